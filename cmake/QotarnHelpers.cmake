@@ -1,0 +1,42 @@
+# Build helpers shared by every folder of the project.
+
+# Strict warnings for project code only (third-party headers come in as system includes).
+function(qo_project_target target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/generated")
+endfunction()
+
+# qo_library(<name> [UI] SOURCES ... [LIBS ...])
+# A static library of the project whose public headers live in its own folder and are
+# included as "<subsystem>/<Header>.h" from the src folder.
+function(qo_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_BINARY_DIR}/generated")
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    qo_project_target(${name})
+endfunction()
+
+# qo_test(<name> SOURCES ... LIBS ...)
+# One GoogleTest executable registered with CTest test by test. Tests always run headless.
+function(qo_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    qo_project_target(${name})
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${QOTARN_TEST_ENVIRONMENT}"
+                   LABELS "${name}")
+endfunction()
+
+# Adds a sub-folder when it holds a CMakeLists.txt, so that folders can appear one at a time.
+function(qo_add_subdirectories)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()

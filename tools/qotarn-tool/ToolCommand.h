@@ -1,0 +1,24 @@
+// The interface every qotarn-tool subcommand implements, so that commands can be run in-process by tests.
+#pragma once
+
+#include <QStringList>
+
+#include <iosfwd>
+
+struct ToolStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Each returns the process exit code; args are the words after the subcommand's name.
+[[nodiscard]] int runCipherCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runTextCipherCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runDigestCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runInitCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runConfigCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runDbCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runScoreCommand(const QStringList& args, ToolStreams& io);
+
+// Writes text as UTF-8.
+std::ostream& operator<<(std::ostream& os, const QString& text);
