@@ -1,0 +1,24 @@
+// Desktop actions (open a document with its application, start a program, beep, clipboard) behind one
+// replaceable service, so that tests record them instead of touching the desktop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DesktopService {
+public:
+    virtual ~DesktopService();
+    // Opens a document or page with the application associated to it; true when the request was handed over.
+    virtual bool openDocument(const QString& path) = 0;
+    // Starts a program detached (never awaited); true when it started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    virtual void beep() = 0;
+    virtual void setClipboardText(const QString& text) = 0;
+};
+
+// Installs the service and returns the one it replaces; nullptr restores the default
+// (QDesktopServices, QProcess, the terminal bell). The panel library installs one that uses the widgets.
+std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service);
+DesktopService& desktopService();
