@@ -6,37 +6,31 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
-
 #include <cstdio>
 
 namespace {
 
 class DefaultDesktopService final : public DesktopService {
 public:
-    bool openDocument(const QString& path) override
-    {
+    bool openDocument(const QString& path) override {
         const QUrl url = path.contains(QStringLiteral("://")) ? QUrl(path) : QUrl::fromLocalFile(path);
         return QDesktopServices::openUrl(url);
     }
-    bool startProgram(const QString& program, const QStringList& arguments) override
-    {
+    bool startProgram(const QString& program, const QStringList& arguments) override {
         return QProcess::startDetached(program, arguments);
     }
-    void beep() override
-    {
+    void beep() override {
         std::fputc('\a', stderr);
         std::fflush(stderr);
     }
-    void setClipboardText(const QString& text) override
-    {
+    void setClipboardText(const QString& text) override {
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
             QGuiApplication::clipboard()->setText(text);
         }
     }
 };
 
-std::unique_ptr<DesktopService>& serviceSlot()
-{
+std::unique_ptr<DesktopService>& serviceSlot() {
     static std::unique_ptr<DesktopService> slot = std::make_unique<DefaultDesktopService>();
     return slot;
 }
@@ -45,8 +39,7 @@ std::unique_ptr<DesktopService>& serviceSlot()
 
 DesktopService::~DesktopService() = default;
 
-std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service)
-{
+std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service) {
     if (!service) {
         service = std::make_unique<DefaultDesktopService>();
     }
@@ -54,7 +47,10 @@ std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService
     return service;
 }
 
-DesktopService& desktopService()
-{
+DesktopService& desktopService() {
     return *serviceSlot();
+}
+
+std::unique_ptr<DesktopService> makeDefaultDesktopService() {
+    return std::make_unique<DefaultDesktopService>();
 }

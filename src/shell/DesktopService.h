@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 class DesktopService {
@@ -22,3 +21,5 @@ public:
 // (QDesktopServices, QProcess, the terminal bell). The panel library installs one that uses the widgets.
 std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service);
 DesktopService& desktopService();
+// A new instance of the default service (for services that change only part of it).
+[[nodiscard]] std::unique_ptr<DesktopService> makeDefaultDesktopService();

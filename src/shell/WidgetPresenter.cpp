@@ -1,0 +1,63 @@
+// The widget presenter: the message panels on screen.
+#include "shell/WidgetPresenter.h"
+
+#include "shell/DesktopService.h"
+#include "shell/FRMspotTemporizzato.h"
+#include "shell/frmOKGrazie.h"
+#include "shell/frmSINOpiccola.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+QPointer<FRMspotTemporizzato>& noticeSlot() {
+    static QPointer<FRMspotTemporizzato> notice;
+    return notice;
+}
+
+// The window the panels are modal over: the active window, else the first visible top-level window.
+QWidget* owner() {
+    if (QWidget* active = QApplication::activeModalWidget()) {
+        return active;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void WidgetPresenter::showOkPanel(int colourCode, const QString& message, const QString& title) {
+    frmOKGrazie panel(owner());
+    panel.prepare(colourCode, message, title);
+    static_cast<void>(panel.exec());
+}
+
+int WidgetPresenter::askYesNo(int colourCode, const QString& message, const QString& title) {
+    frmSINOpiccola panel(owner());
+    panel.prepare(colourCode, message, title);
+    return panel.exec() == kAnswerOk ? kAnswerOk : kAnswerNo;
+}
+
+void WidgetPresenter::showTimedNotice(const QString& text, int durationMs, bool nonModal) {
+    desktopService().beep();
+    if (FRMspotTemporizzato* previous = noticeSlot()) {
+        previous->onTimerSpot();
+    }
+    // The notice deletes itself once it has closed; until then its owner window (if any) also holds it.
+    auto* notice = new FRMspotTemporizzato(owner());
+    QObject::connect(notice, &QDialog::finished, notice, &QObject::deleteLater);
+    noticeSlot() = notice;
+    notice->start(text, durationMs);
+    if (nonModal) {
+        notice->show();
+    } else {
+        notice->exec();
+    }
+}
+
+FRMspotTemporizzato* WidgetPresenter::openNotice() {
+    return noticeSlot();
+}
