@@ -1,0 +1,10 @@
+// The staff database's schema.
+#include "profiles/StaffSchema.h"
+
+QStringList staffTableNames() {
+    return {QStringLiteral("Supervisore"), QStringLiteral("ProfiliPersonali"), QStringLiteral("Autore")};
+}
+
+DbStatus createStaffDatabase(const QString& path, const QString& password, ExistingFile existing) {
+    return createDatabaseFromScript(path, password, staffSchemaScript(), existing);
+}

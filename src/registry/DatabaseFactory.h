@@ -1,0 +1,26 @@
+// Making new database files from schema scripts. A new file is built beside its target under another name and
+// renamed into place only when complete, so a target is never half-made.
+#pragma once
+
+#include <QString>
+
+enum class ExistingFile {
+    // An existing target is left untouched and the call fails.
+    Keep,
+    // An existing target is replaced in one step.
+    Replace,
+};
+
+struct DbStatus {
+    bool ok = false;
+    QString error;
+};
+
+// Creates the database file at path, enciphered with the password (which must not be empty), and runs the script
+// in it in one transaction. The target's folder must exist.
+[[nodiscard]] DbStatus createDatabaseFromScript(const QString& path, const QString& password, const QString& script,
+                                                ExistingFile existing = ExistingFile::Keep);
+// The same with the script read from a UTF-8 file.
+[[nodiscard]] DbStatus createDatabaseFromScriptFile(const QString& path, const QString& password,
+                                                    const QString& scriptPath,
+                                                    ExistingFile existing = ExistingFile::Keep);

@@ -1,0 +1,11 @@
+// The registry database's schema.
+#include "registry/RegistrySchema.h"
+
+QStringList registryTableNames() {
+    return {QStringLiteral("Pazienti"), QStringLiteral("Tracciati"), QStringLiteral("PesiIndicatori"),
+            QStringLiteral("ImmaginiAllegate")};
+}
+
+DbStatus createRegistryDatabase(const QString& path, const QString& password, ExistingFile existing) {
+    return createDatabaseFromScript(path, password, registrySchemaScript(), existing);
+}

@@ -1,0 +1,16 @@
+// The registry database's schema: its script (built into the program from the factory tree), its tables, and the
+// making of a new, empty registry file with the factory weights.
+#pragma once
+
+#include "registry/DatabaseFactory.h"
+
+#include <QString>
+#include <QStringList>
+
+// The text of the registry schema script.
+[[nodiscard]] QString registrySchemaScript();
+// Pazienti, Tracciati, PesiIndicatori, ImmaginiAllegate.
+[[nodiscard]] QStringList registryTableNames();
+// Makes a new registry file at path, enciphered with the (deciphered) registry password.
+[[nodiscard]] DbStatus createRegistryDatabase(const QString& path, const QString& password,
+                                              ExistingFile existing = ExistingFile::Keep);
