@@ -1,0 +1,140 @@
+// The tracing sheet: the scoring part of the tracing panel as a model without widgets. It holds every answer
+// control as a value and every raw, total and index label as a text, and runs the group evaluations, the totals
+// and the index the way the panel does, so that the panel's controls and labels are views of it.
+//
+// How values move: each group evaluation writes its raw label with two decimals; each label reacts only when its
+// text changes (a raw label renormalises its total, a total recomputes the index), so every computation works on
+// the rounded text of the step before. A control set to the value it already has raises nothing. While a stored
+// tracing is being loaded the group evaluations and the index do nothing; the totals still follow the loaded raw
+// values. Consequences the registry's stored tracings rely on:
+//   - the pain total is the normalised pain intensity after a pain-intensity change, and becomes the mean of itself
+//     and the pain-character total at each pain-character change (two changes fold it in twice);
+//   - after loading a tracing the pain-intensity evaluation runs again, so the pain total is the normalised pain
+//     intensity and the index is recomputed from the loaded values under the current weights;
+//   - a group whose maximum equals its minimum (all its weights 0) shows "0,0 " and counts 0.
+#pragma once
+
+#include "assessment/IndicatorExtremes.h"
+#include "assessment/IndicatorWeights.h"
+#include "assessment/TracingControls.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <functional>
+#include <optional>
+
+class TracingRow;
+
+class TracingSheet {
+public:
+    // Default weights, every control at 0, the sub-panel "SVA", every label "0,00". A panel runs
+    // AzzeraInterfaccia once its weights are set.
+    TracingSheet();
+
+    // --- weights ---
+    // Takes the weights and derives the group extremes from them (CalcolaMassimiIndicatori). Labels already
+    // computed keep their texts until their inputs change.
+    void setWeights(const IndicatorWeights& weights);
+    [[nodiscard]] const IndicatorWeights& weights() const { return m_weights; }
+    [[nodiscard]] const IndicatorExtremes& extremes() const { return m_extremes; }
+
+    // --- controls ---
+    [[nodiscard]] int value(Control control) const { return m_values[indexOf(control)]; }
+    [[nodiscard]] bool isChecked(Control control) const { return value(control) != 0; }
+    // A change of the control (a click, a key, the end of a drag, or the program setting it): the value is
+    // brought into the control's range; when it differs from the current one the control changes and its
+    // reaction runs.
+    void setValue(Control control, int value);
+    void setChecked(Control control, bool checked) { setValue(control, checked ? 1 : 0); }
+    // A step while the user drags a slider or bar: like setValue, except that HSMalditesta and SliderSonno only
+    // take the value and react when the drag ends (endScroll), and dragging SliderIntellettivo also redraws the
+    // charts.
+    void scrollTo(Control control, int value);
+    void endScroll(Control control);
+    // The result check of an exam can be clicked only while the exam is selected.
+    [[nodiscard]] bool isResultCheckEnabled(int exam) const { return isChecked(examSelection(exam)); }
+    // The frame picRapportiSessuali with SliderDRS shows while the intercourse check is on.
+    [[nodiscard]] bool isIntercourseFrameVisible() const { return isChecked(Control::chkRapportiSessuali); }
+
+    // The sub-panel selector (listaPannelliDoloreIta); the frame of the selected value is the one shown.
+    [[nodiscard]] SubPanel subPanel() const { return static_cast<SubPanel>(value(Control::listaPannelliDoloreIta)); }
+    // False, changing nothing, for a value that is none of "SVA", "IQD", "VID", "VM" (the panel beeps).
+    [[nodiscard]] bool selectSubPanel(QStringView code);
+    // The selector's arrow buttons: the first steps SVA -> VM -> VID -> IQD -> SVA, the second the other way.
+    void stepSubPanelBack();
+    void stepSubPanelForward();
+
+    // --- labels ---
+    [[nodiscard]] const QString& text(Label label) const { return m_labels[indexOf(label)]; }
+    // "Peso indicatore = <weight>" on every slider and on the progress bar of every bar (the pulsating row shows
+    // pPulsante although it is scored with pCostante), "Enfatizzatore ... : <weight> x" on the emphasiser checks;
+    // empty for the other controls.
+    [[nodiscard]] QString toolTip(Control control) const;
+    // "Peso collezione = <weight>" on the first five raw labels; empty for the others.
+    [[nodiscard]] QString toolTip(Label label) const;
+
+    // --- procedures ---
+    // Resets every answer and total, in the panel's order, so that each reset control's reaction runs only when
+    // its value changes.
+    void AzzeraInterfaccia();
+    // The six group evaluations: each computes its raw group value from its answers and writes its raw label.
+    void ValutazioneDelDolore();
+    void ValutazioneCaratterizzazione();
+    void ValutazioneLimitazioni();
+    void ValutazioneAlterazioni();
+    void ValutazioneVisitaMedica();
+    void ValutazioneIndaginiStrumentali();
+    // Recomputes the weighted mean and the index from the six totals.
+    void ValutazioneIPE();
+
+    // --- the stored tracing ---
+    // Copies a stored tracing into the controls and labels, then re-runs the pain-intensity evaluation (which
+    // recomputes the index). Null or missing fields load as 0 and false; a value outside a control's range is
+    // brought into it.
+    void LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(const TracingRow& row);
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    // The date and patient code the last loaded row gave (a null date leaves the previous one).
+    [[nodiscard]] std::optional<QDate> tracingDate() const { return m_tracingDate; }
+    [[nodiscard]] const QString& patientCode() const { return m_patientCode; }
+
+    // Writes what registering the tracing stores from the sheet: QO (the index rounded to two decimals),
+    // LivelloQO, the five stored totals, every answer and the raw group values rounded to two decimals.
+    // The chart files, the date and the installation code are the record editor's.
+    void storeScoresInto(TracingRow& row) const;
+    // The QO and level a registration would store now.
+    [[nodiscard]] double storedIndex() const;
+    [[nodiscard]] int storedLevel() const;
+
+    // --- views ---
+    // Called after a control's value changed (by the user, a reaction, the reset or the loading).
+    void setControlChangedHandler(std::function<void(Control)> handler) { m_controlChanged = std::move(handler); }
+    // Called after a label's text changed, before the label's own reaction runs.
+    void setLabelChangedHandler(std::function<void(Label)> handler) { m_labelChanged = std::move(handler); }
+    // Called when the charts must be redrawn from the labels and sliders (after each total rule, and while
+    // SliderIntellettivo is dragged).
+    void setChartsRedrawHandler(std::function<void()> handler) { m_chartsRedraw = std::move(handler); }
+
+private:
+    void changeValue(Control control, int value, bool react);
+    void react(Control control);
+    void setLabel(Label label, const QString& text);
+    void labelChanged(Label label);
+    void setTotal(Label total, double raw, double maximum);
+    void redrawCharts();
+    [[nodiscard]] double labelValue(Label label) const;
+    [[nodiscard]] double weight(Weight w) const { return m_weights[w]; }
+
+    IndicatorWeights m_weights;
+    IndicatorExtremes m_extremes;
+    std::array<int, kControlCount> m_values{};
+    std::array<bool, kControlCount> m_dragPending{};
+    std::array<QString, kLabelCount> m_labels;
+    bool m_loading = false;
+    std::optional<QDate> m_tracingDate;
+    QString m_patientCode;
+    std::function<void(Control)> m_controlChanged;
+    std::function<void(Label)> m_labelChanged;
+    std::function<void()> m_chartsRedraw;
+};
