@@ -6,13 +6,13 @@
 
 class QWidget;
 
-// How PlaySoundFile treats a name.
+// How PlaySoundFile treats a name, judged on its file name part.
 enum class SoundKind {
     Wave,     // the first ".WAV" (any case) ends the name
     Sequence, // the first dot is the fourth character from the end (".MID" and other three-letter extensions)
     System,   // anything else: a system sound of that name
 };
-[[nodiscard]] SoundKind classifySoundName(const QString& name);
+[[nodiscard]] SoundKind classifySoundName(const QString& path);
 
 // True when at least one audio output device exists.
 [[nodiscard]] bool soundOutputAvailable();

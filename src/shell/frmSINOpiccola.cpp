@@ -25,11 +25,11 @@ frmSINOpiccola::frmSINOpiccola(QWidget* parent)
     btsiNoOk->setObjectName(QStringLiteral("btsiNo(0)"));
     btsiNoOk->setGeometry(twipsRect(1080, 2985, 1305, 360));
     btsiNoOk->setDefault(true);
-    connect(btsiNoOk, &QPushButton::clicked, this, [this] { answer(kAnswerOk); });
+    connect(btsiNoOk, &QPushButton::clicked, this, [this] { done(kAnswerOk); });
 
     btsiNoNo->setObjectName(QStringLiteral("btsiNo(1)"));
     btsiNoNo->setGeometry(twipsRect(2535, 2985, 1305, 360));
-    connect(btsiNoNo, &QPushButton::clicked, this, [this] { answer(kAnswerNo); });
+    connect(btsiNoNo, &QPushButton::clicked, this, [this] { done(kAnswerNo); });
 
     aniRosso->setGeometry(twipsRect(5640, 870, 915, 1125));
     aniVerde->setGeometry(twipsRect(5640, 870, 915, 1125));
@@ -72,18 +72,19 @@ void frmSINOpiccola::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();
-        answer(kAnswerOk);
+        done(kAnswerOk);
         return;
     case Qt::Key_Escape:
         event->accept();
-        answer(kAnswerNo);
+        done(kAnswerNo);
         return;
     default:
         QoPanel::keyPressEvent(event);
     }
 }
 
-void frmSINOpiccola::answer(int value) {
-    PanelAnswer() = value;
-    done(value);
+void frmSINOpiccola::done(int result)
+{
+    PanelAnswer() = result == kAnswerOk ? kAnswerOk : kAnswerNo;
+    QoPanel::done(PanelAnswer());
 }

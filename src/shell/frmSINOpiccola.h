@@ -19,6 +19,9 @@ public:
 
     [[nodiscard]] static QFont messageFont(QFont base, qsizetype length);
 
+    // Every way of closing leaves its answer in PanelAnswer: 1 for OK, 0 for anything else.
+    void done(int result) override;
+
     QLabel* lbMessaggio;
     QPushButton* btsiNoOk; // btsiNo(0)
     QPushButton* btsiNoNo; // btsiNo(1)
@@ -30,7 +33,5 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void answer(int value);
-
     QString m_message;
 };

@@ -4,5 +4,16 @@ qo_library(qo_shell
         MessagePanels.cpp
         ScriptedPresenter.cpp
         DesktopService.cpp
+        Clock.cpp
+        Installation.cpp
+        Settings.cpp
+        IniFile.cpp
+        ConfigFile.cpp
+        LgLogger.cpp
+        Logs.cpp
+        PlatformLayer.cpp
+        SharedMemoryBlock.cpp
+        Utilities.cpp
+        ProgramFolder.cpp
     LIBS
-        Qt6::Core Qt6::Gui)
+        qo_crypto Qt6::Core Qt6::Gui)

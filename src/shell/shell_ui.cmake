@@ -12,5 +12,13 @@ qo_library(qo_shell_ui
         WidgetPresenter.cpp
         WidgetDesktopService.cpp
         Sounds.cpp
+        ProgramVersion.cpp
+        PanelArt.cpp
+        frmSplash.cpp
+        frmSplashAutore.cpp
+        frmShellSwitches.cpp
+        frmLogoCV.cpp
+        frmIPE.cpp
+        PanelGallery.cpp
     LIBS
         qo_shell Qt6::Widgets Qt6::Multimedia Qt6::Svg)

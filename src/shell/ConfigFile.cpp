@@ -1,0 +1,232 @@
+// Readers and writers of the configuration file, over the INI layer and the file cipher.
+#include "shell/ConfigFile.h"
+
+#include "crypto/CipherProcedures.h"
+#include "crypto/CipherSettings.h"
+#include "shell/IniFile.h"
+#include "shell/Installation.h"
+#include "shell/MessagePanels.h"
+#include "shell/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+namespace {
+
+struct PlainCopy {
+    QString path;
+    bool intact = true; // false when sys.key exists but does not decipher
+};
+
+// The plain file of the configuration, deciphering sys.key when there is no sys.sys. A damaged sys.key (or one
+// enciphered with another key) leaves no copy: its keys read as their defaults and no writer may replace it.
+PlainCopy openPlainCopy() {
+    const Installation& inst = installation();
+    const QString plainOverride = inst.plainConfigFile();
+    if (QFileInfo(plainOverride).isFile()) {
+        return {plainOverride, true};
+    }
+    const QString copy = inst.configCopyFile();
+    QFile::remove(copy); // a copy left by a crash is never read
+    const QString key = inst.configFile();
+    const QFileInfo keyInfo(key);
+    if (!keyInfo.isFile() || keyInfo.size() == 0) {
+        return {copy, true};
+    }
+    const int result = DecifraFile(key, copy, fixedCipherKey());
+    // A good container holds at least 12 bytes more than its plain text; a bad size descriptor writes them all.
+    const QFileInfo copyInfo(copy);
+    if (result != 0 || !copyInfo.isFile() || copyInfo.size() >= keyInfo.size()) {
+        QFile::remove(copy);
+        return {copy, false};
+    }
+    return {copy, true};
+}
+
+qint64 containerSize(qint64 plainSize) {
+    return (12 + plainSize + 15) / 16 * 16;
+}
+
+// Enciphers the plain file into sys.key, replacing it atomically.
+bool encipherIntoConfig(const QString& plainPath) {
+    const QString target = installation().configFile();
+    const QFileInfo plainInfo(plainPath);
+    if (!plainInfo.isFile() || plainInfo.size() == 0) {
+        return false;
+    }
+    QTemporaryFile staging(QFileInfo(target).absolutePath() + QStringLiteral("/sys.key.XXXXXX"));
+    if (!staging.open()) {
+        return false;
+    }
+    staging.close();
+    if (CifraFile(plainPath, staging.fileName(), fixedCipherKey()) != 0) {
+        return false;
+    }
+    QFile enciphered(staging.fileName());
+    if (!enciphered.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = enciphered.readAll();
+    enciphered.close();
+    if (bytes.size() != containerSize(plainInfo.size())) {
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        return false;
+    }
+    return out.commit();
+}
+
+bool readSection(const char* section, const QString& givenPath) {
+    const QString path = givenPath.isEmpty() ? ConfigSource() : givenPath;
+    IniFile ini;
+    const bool loaded = ini.load(path);
+    DropConfigCopy(path);
+    if (!loaded) {
+        return false;
+    }
+    const QString sectionName = QString::fromUtf8(section);
+    Settings& record = settings();
+    for (const SettingKey& key : sectionKeys(section)) {
+        record.*key.field = ini.value(sectionName, QString::fromUtf8(key.name), QString::fromUtf8(key.defaultValue));
+    }
+    if (sectionName == QLatin1String(kSectionUserProfile)) {
+        const QString written = ini.value(sectionName, QString::fromUtf8(kKeyLetterheadLogoWritten));
+        if (!written.isEmpty()) {
+            record.FileLogoTestata = written;
+        }
+    }
+    return true;
+}
+
+bool writeSection(const char* section, const QString& givenPath) {
+    const PlainCopy copy = givenPath.isEmpty() ? openPlainCopy() : PlainCopy{givenPath, true};
+    const auto dropCopy = qScopeGuard([&copy] { DropConfigCopy(copy.path); });
+    if (!copy.intact) {
+        return false;
+    }
+    IniFile ini;
+    if (!ini.load(copy.path)) {
+        return false;
+    }
+    const QString sectionName = QString::fromUtf8(section);
+    const Settings& record = settings();
+    for (const SettingKey& key : sectionKeys(section)) {
+        ini.setValue(sectionName, QString::fromUtf8(key.name), record.*key.field);
+    }
+    if (sectionName == QLatin1String(kSectionUserProfile)) {
+        ini.setValue(sectionName, QString::fromUtf8(kKeyLetterheadLogoWritten), record.FileLogoTestata);
+    }
+    return ini.save(copy.path) && encipherIntoConfig(copy.path);
+}
+
+} // namespace
+
+QString ConfigSource() {
+    return openPlainCopy().path;
+}
+
+void DropConfigCopy(const QString& path) {
+    // Only the file name counts: a program folder whose path holds ".dat" must not cost the sys.sys override.
+    if (QFileInfo(path).fileName().contains(QLatin1String(".dat"), Qt::CaseInsensitive)) {
+        QFile::remove(path);
+    }
+}
+
+bool ReadSystemStructure(const QString& path) {
+    return readSection(kSectionSystemStructure, path);
+}
+
+bool ReadInterfaceSettings(const QString& path) {
+    return readSection(kSectionInterface, path);
+}
+
+bool ReadUserProfile(const QString& path) {
+    return readSection(kSectionUserProfile, path);
+}
+
+bool ReadAuthorProfile(const QString& path) {
+    return readSection(kSectionAuthorProfile, path);
+}
+
+bool ReadDistributorProfile(const QString& path) {
+    return readSection(kSectionDistributorProfile, path);
+}
+
+bool WriteInterfaceSettings(const QString& path) {
+    return writeSection(kSectionInterface, path);
+}
+
+bool WriteUserProfile(const QString& path) {
+    if (writeSection(kSectionUserProfile, path)) {
+        return true;
+    }
+    ShowOkPanel(kColourRed,
+                QStringLiteral("Attention error occurred while updating User profile in NELTA configuration template"
+                               "\r\n\r\n"
+                               "Please report to author Err. # ; 2093/34 on SYS.SYS"));
+    return false;
+}
+
+bool WriteConfigValue(const QString& file, const QString& section, const QString& key, const QString& value) {
+    IniFile ini;
+    if (!ini.load(file)) {
+        return false;
+    }
+    ini.setValue(section, key, value);
+    return ini.save(file);
+}
+
+bool EncipherPlainOverride() {
+    const QString plainOverride = installation().plainConfigFile();
+    if (!QFileInfo(plainOverride).isFile()) {
+        return true;
+    }
+    return encipherIntoConfig(plainOverride);
+}
+
+std::optional<QByteArray> ReadPlainConfig(QString& error) {
+    const PlainCopy copy = openPlainCopy();
+    const auto dropCopy = qScopeGuard([&copy] { DropConfigCopy(copy.path); });
+    if (!copy.intact) {
+        error = QStringLiteral("%1 does not decipher: the file is damaged or enciphered with another key")
+                    .arg(installation().configFile());
+        return std::nullopt;
+    }
+    QFile file(copy.path);
+    if (!file.exists()) {
+        error =
+            QStringLiteral("no configuration in %1 (neither sys.key nor sys.sys)").arg(installation().systemFolder());
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1: %2").arg(copy.path, file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool StorePlainConfig(const QByteArray& plain, QString& error) {
+    IniFile ini;
+    ini.setContent(plain);
+    if (ini.sections().isEmpty()) {
+        error = QStringLiteral("not a configuration: no [section] line found; nothing stored");
+        return false;
+    }
+    const Installation& inst = installation();
+    const QString target = QFileInfo(inst.plainConfigFile()).isFile() ? inst.plainConfigFile() : inst.configCopyFile();
+    const auto dropCopy = qScopeGuard([&target] { DropConfigCopy(target); });
+    if (!ini.save(target)) {
+        error = QStringLiteral("cannot write %1; nothing stored").arg(target);
+        return false;
+    }
+    if (!encipherIntoConfig(target)) {
+        error = QStringLiteral("cannot encipher into %1; it is unchanged").arg(inst.configFile());
+        return false;
+    }
+    return true;
+}
