@@ -95,7 +95,9 @@ bool playSequence(const QString& file, bool asynchronous, bool loop) {
 
 } // namespace
 
-SoundKind classifySoundName(const QString& name) {
+SoundKind classifySoundName(const QString& path) {
+    // Only the file name counts: a dot in a folder of the path says nothing about the sound.
+    const QString name = QFileInfo(path).fileName();
     const qsizetype wave = name.indexOf(QStringLiteral(".WAV"), 0, Qt::CaseInsensitive);
     if (wave >= 0 && wave == name.size() - 4) {
         return SoundKind::Wave;

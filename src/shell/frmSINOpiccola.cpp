@@ -83,8 +83,7 @@ void frmSINOpiccola::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void frmSINOpiccola::done(int result)
-{
+void frmSINOpiccola::done(int result) {
     PanelAnswer() = result == kAnswerOk ? kAnswerOk : kAnswerNo;
     QoPanel::done(PanelAnswer());
 }

@@ -1,0 +1,15 @@
+// The panel gallery: renders the shell's panels, filled with sample data, into PNG files so that anyone can look
+// at the program without clicking through it. Needs a QApplication (the offscreen platform will do).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct GalleryResult {
+    bool ok = false;
+    QString error;
+    QStringList files; // the PNG files written
+};
+
+// Renders every panel into outputFolder (created when missing), with the skin in use of the current settings.
+[[nodiscard]] GalleryResult renderPanelGallery(const QString& outputFolder);
