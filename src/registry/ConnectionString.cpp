@@ -2,6 +2,7 @@
 #include "registry/ConnectionString.h"
 
 #include "crypto/CipherProcedures.h"
+#include "shell/Installation.h"
 
 #include <QDir>
 
@@ -103,7 +104,9 @@ QString databaseFilePath(const QString& systemFolder, const QString& fileName) {
     // File names in the configuration may be written with backslashes, as on the system the values come from.
     QString name = fileName;
     name.replace(u'\\', u'/');
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(systemFolder) + u'/' + name));
+    // A name written in another case than the file's on disk reaches the same file.
+    return QDir::toNativeSeparators(
+        resolvePathCase(QDir::cleanPath(QDir::fromNativeSeparators(systemFolder) + u'/' + name)));
 }
 
 QString BuildConnectionString(const QString& systemFolder, const QString& fileName, const QString& encipheredPassword) {

@@ -17,7 +17,8 @@ struct ConnectionInfo {
 // Nullopt for malformed text or a missing data source; a missing password reads as the empty one.
 [[nodiscard]] std::optional<ConnectionInfo> parseConnectionString(const QString& text);
 
-// The path of a database file in the system folder: folder, separator, file name.
+// The path of a database file in the system folder: folder, separator, file name; the existing part of the path
+// is matched without regard to case.
 [[nodiscard]] QString databaseFilePath(const QString& systemFolder, const QString& fileName);
 // The connection string of a database in the system folder, the password being the configured (enciphered)
 // value deciphered with the text cipher and its default key.

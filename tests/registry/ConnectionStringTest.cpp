@@ -4,6 +4,8 @@
 #include "crypto/CipherProcedures.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,19 @@ TEST(ConnectionString, BuiltFromTheSystemFolderAndTheDecipheredPassword) {
               QDir::toNativeSeparators(QStringLiteral("/home/u/SYSTEM/staff.cvd")));
     EXPECT_EQ(databaseFilePath(QStringLiteral("/home/u/SYSTEM"), QStringLiteral("\\dati\\qo.cvd")),
               QDir::toNativeSeparators(QStringLiteral("/home/u/SYSTEM/dati/qo.cvd")));
+}
+
+TEST(ConnectionString, AFileNameInAnotherCaseReachesTheFileOnDisk) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("SYSTEM")));
+    QFile file(dir.filePath(QStringLiteral("SYSTEM/qo.cvd")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(databaseFilePath(dir.filePath(QStringLiteral("system")), QStringLiteral("QO.CVD")),
+              QDir::toNativeSeparators(dir.filePath(QStringLiteral("SYSTEM/qo.cvd"))));
+    EXPECT_EQ(databaseFilePath(dir.filePath(QStringLiteral("system")), QStringLiteral("staff.cvd")),
+              QDir::toNativeSeparators(dir.filePath(QStringLiteral("SYSTEM/staff.cvd"))))
+        << "a missing file keeps its name as written";
 }
 
 } // namespace

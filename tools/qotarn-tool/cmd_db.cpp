@@ -1,10 +1,126 @@
-// qotarn-tool db: not available in this build yet.
+// qotarn-tool db: the technician's check of an installation's registry database.
 #include "ToolCommand.h"
+#include "registry/ConnectionString.h"
+#include "registry/RegistryCheck.h"
+#include "shell/ConfigFile.h"
+#include "shell/Installation.h"
+#include "shell/Settings.h"
 
+#include <QFileInfo>
 #include <ostream>
 
-int runDbCommand(const QStringList& /*args*/, ToolStreams& io)
-{
-    io.err << "qotarn-tool db: not available in this build\n";
-    return 1;
+namespace {
+
+void printDbUsage(std::ostream& os) {
+    os << "Usage: qotarn-tool db check --home DIR\n\n"
+       << "check  opens the installation's registry database (SYSTEM/qo.cvd, or the file the configuration names)\n"
+       << "       with the configured password, runs the database engine's integrity check and prints the number\n"
+       << "       of rows of its four tables. A wrong password, a damaged file or a missing table gives a one-line\n"
+       << "       error and exit status 1.\n"
+       << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+}
+
+// Leaves the process-wide settings as they were, so that the command can run inside another program.
+class SettingsRestorer {
+public:
+    SettingsRestorer() : m_saved(settings()) {}
+    ~SettingsRestorer() { settings() = m_saved; }
+    SettingsRestorer(const SettingsRestorer&) = delete;
+    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
+
+private:
+    Settings m_saved;
+};
+
+// The system folder as start-up resolves it: SYSTEM under the program folder, or under QOTARN on the network
+// volume when one is configured.
+QString systemFolder() {
+    const QString volume = settings().VolumeLAN.trimmed();
+    return volume.isEmpty() ? installation().systemFolder() : NativePath(volume + QStringLiteral("\\QOTARN\\SYSTEM"));
+}
+
+int check(ToolStreams& io) {
+    const SettingsRestorer restorer;
+    if (!ReadSystemStructure()) {
+        io.err << "qotarn-tool db check: cannot read the configuration of " << installation().programFolder() << '\n';
+        return 1;
+    }
+    const QString folder = systemFolder();
+    const QString file = databaseFilePath(folder, settings().DBRecords);
+    if (!QFileInfo(file).isFile()) {
+        io.err << "qotarn-tool db check: registry database not found: " << file << '\n';
+        return 1;
+    }
+    const RegistryCheckReport report =
+        checkRegistry(BuildConnectionString(folder, settings().DBRecords, settings().PWDBRecords));
+    if (!report.opened) {
+        io.err << "qotarn-tool db check: " << report.error << '\n';
+        return 1;
+    }
+    if (!report.integrityProblems.isEmpty()) {
+        const qsizetype more = report.integrityProblems.size() - 1;
+        io.err << "qotarn-tool db check: database file " << file
+               << " is damaged: " << report.integrityProblems.first().simplified();
+        if (more > 0) {
+            io.err << " (and " << more << " more problems)";
+        }
+        io.err << '\n';
+        return 1;
+    }
+    QStringList missing;
+    for (const TableRowCount& count : report.rowCounts) {
+        if (!count.rows) {
+            missing << count.table;
+        }
+    }
+    if (!missing.isEmpty()) {
+        io.err << "qotarn-tool db check: database file " << file
+               << " lacks the registry tables: " << missing.join(QStringLiteral(", ")) << '\n';
+        return 1;
+    }
+    io.out << "registry database: " << file << '\n' << "integrity check: ok\n";
+    for (const TableRowCount& count : report.rowCounts) {
+        io.out << count.table.leftJustified(18) << QString::number(*count.rows).rightJustified(8) << '\n';
+    }
+    return 0;
+}
+
+} // namespace
+
+int runDbCommand(const QStringList& args, ToolStreams& io) {
+    QString home;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            printDbUsage(io.out);
+            return 0;
+        }
+        if (arg == QLatin1String("--home") && i + 1 < args.size()) {
+            home = args.at(++i);
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            io.err << "qotarn-tool db: unknown option '" << arg << "'\n";
+            return 1;
+        } else {
+            positional.append(arg);
+        }
+    }
+    if (positional != QStringList{QStringLiteral("check")}) {
+        printDbUsage(io.err);
+        return 1;
+    }
+    if (home.isEmpty()) {
+        home = qEnvironmentVariable("QOTARN_HOME");
+    }
+    if (home.isEmpty()) {
+        io.err << "qotarn-tool db: no program folder: give --home DIR or set QOTARN_HOME\n";
+        return 1;
+    }
+    const ScopedInstallation scoped{Installation(home)};
+    if (!installation().holdsInstallation()) {
+        io.err << "qotarn-tool db: " << installation().programFolder()
+               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
+        return 1;
+    }
+    return check(io);
 }

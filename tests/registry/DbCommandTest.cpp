@@ -1,0 +1,94 @@
+// qotarn-tool db check, run in-process on program folders made in a temporary folder.
+#include "RegistryTestSupport.h"
+#include "ToolCommand.h"
+#include "crypto/CipherProcedures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sstream>
+
+namespace {
+
+class DbCommandTest : public RegistryFolder {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("SYSTEM"))); }
+
+    // The plain configuration override, which the configuration readers prefer to sys.key.
+    void writeConfiguration(const QString& registryPassword, const QString& fileName = QStringLiteral("qo.cvd")) {
+        writeFile(path(QStringLiteral("SYSTEM/sys.sys")),
+                  QStringLiteral("[STRUTTURA SISTEMA]\r\nDBRecords=%1\r\nPWDBRecords=%2\r\n")
+                      .arg(fileName, CifraTesto(registryPassword))
+                      .toUtf8());
+    }
+
+    int run(const QStringList& args) {
+        m_out.str({});
+        m_err.str({});
+        ToolStreams io{m_in, m_out, m_err};
+        return runDbCommand(args, io);
+    }
+
+    int check() { return run({QStringLiteral("check"), QStringLiteral("--home"), m_dir.path()}); }
+
+    // The error output is one line.
+    void expectOneLineError(const char* expected) {
+        const std::string err = m_err.str();
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find(kTestPassword.toStdString()), std::string::npos) << err;
+        EXPECT_TRUE(m_out.str().empty()) << m_out.str();
+    }
+
+    std::istringstream m_in;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+};
+
+TEST_F(DbCommandTest, PrintsTheRowCountsOfASoundRegistry) {
+    writeConfiguration(kTestPassword, QStringLiteral("QO.CVD"));
+    (void)makeRegistry(QStringLiteral("SYSTEM/qo.cvd"));
+
+    ASSERT_EQ(check(), 0) << m_err.str();
+    const std::string out = m_out.str();
+    for (const char* line : {"integrity check: ok", "Pazienti                 0", "Tracciati                0",
+                             "PesiIndicatori          45", "ImmaginiAllegate         0"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    EXPECT_EQ(out.find(kTestPassword.toStdString()), std::string::npos);
+}
+
+TEST_F(DbCommandTest, AWrongPasswordADamagedFileOrAMissingFileGiveOneLineAndStatusOne) {
+    writeConfiguration(QStringLiteral("un'altra"));
+    (void)makeRegistry(QStringLiteral("SYSTEM/qo.cvd"));
+    EXPECT_EQ(check(), 1);
+    expectOneLineError("wrong password or not a database");
+
+    writeConfiguration(kTestPassword);
+    QByteArray bytes = readFile(path(QStringLiteral("SYSTEM/qo.cvd")));
+    for (qsizetype i = 2048; i < bytes.size(); i += 61) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x33);
+    }
+    writeFile(path(QStringLiteral("SYSTEM/qo.cvd")), bytes);
+    EXPECT_EQ(check(), 1);
+    expectOneLineError("qotarn-tool db check: ");
+
+    writeFile(path(QStringLiteral("SYSTEM/qo.cvd")), QByteArray("not a database at all\n").repeated(200));
+    EXPECT_EQ(check(), 1);
+    expectOneLineError("wrong password or not a database");
+
+    writeConfiguration(kTestPassword, QStringLiteral("assente.cvd"));
+    EXPECT_EQ(check(), 1);
+    expectOneLineError("registry database not found");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("SYSTEM/assente.cvd"))));
+}
+
+TEST_F(DbCommandTest, UsageAndFoldersWithoutAnInstallation) {
+    EXPECT_EQ(run({QStringLiteral("--help")}), 0);
+    EXPECT_EQ(run({}), 1);
+    EXPECT_EQ(run({QStringLiteral("repair"), QStringLiteral("--home"), m_dir.path()}), 1);
+    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("--force")}), 1);
+    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("--home"), path(QStringLiteral("SYSTEM"))}), 1);
+    expectOneLineError("holds no installation");
+}
+
+} // namespace
