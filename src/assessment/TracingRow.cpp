@@ -1,8 +1,29 @@
 // The stored tracing row and the columns of Tracciati.
 #include "assessment/TracingRow.h"
 
+#include <array>
+
+namespace {
+
+// Column names are compared by their simple case folding, code unit by code unit.
+constexpr qsizetype kShortName = 64;
+
+void foldInto(QStringView column, QChar* out) {
+    for (qsizetype i = 0; i < column.size(); ++i) {
+        out[i] = column[i].toCaseFolded();
+    }
+}
+
+QString foldedKey(QStringView column) {
+    QString key(column.size(), Qt::Uninitialized);
+    foldInto(column, key.data());
+    return key;
+}
+
+} // namespace
+
 void TracingRow::setValue(QStringView column, const QVariant& value) {
-    const QString key = column.toString().toCaseFolded();
+    const QString key = foldedKey(column);
     auto it = m_values.find(key);
     if (it != m_values.end()) {
         it->value = value;
@@ -11,13 +32,26 @@ void TracingRow::setValue(QStringView column, const QVariant& value) {
     }
 }
 
+const TracingRow::Entry* TracingRow::find(QStringView column) const {
+    // Looked up once per column for every loaded tracing: short names are folded on the stack.
+    if (column.size() > kShortName) {
+        const auto it = m_values.constFind(foldedKey(column));
+        return it != m_values.constEnd() ? &*it : nullptr;
+    }
+    std::array<QChar, kShortName> buffer;
+    foldInto(column, buffer.data());
+    const QString key = QString::fromRawData(buffer.data(), column.size());
+    const auto it = m_values.constFind(key);
+    return it != m_values.constEnd() ? &*it : nullptr;
+}
+
 QVariant TracingRow::value(QStringView column) const {
-    const auto it = m_values.constFind(column.toString().toCaseFolded());
-    return it != m_values.constEnd() ? it->value : QVariant();
+    const Entry* entry = find(column);
+    return entry ? entry->value : QVariant();
 }
 
 bool TracingRow::contains(QStringView column) const {
-    return m_values.contains(column.toString().toCaseFolded());
+    return find(column) != nullptr;
 }
 
 QStringList TracingRow::columns() const {

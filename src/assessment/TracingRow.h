@@ -24,6 +24,8 @@ private:
         QString column;
         QVariant value;
     };
+    [[nodiscard]] const Entry* find(QStringView column) const;
+
     QHash<QString, Entry> m_values; // keyed by the case-folded column name
 };
 

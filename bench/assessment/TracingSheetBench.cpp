@@ -1,0 +1,66 @@
+// Benchmarks of the tracing sheet model. Goals on the project's build machine (Release, no sanitizers): one
+// slider change with all its reactions under 5 microseconds, loading a stored tracing under 50.
+#include "assessment/TracingRow.h"
+#include "assessment/TracingSheet.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A sheet with answers in every group, as during a visit.
+TracingSheet answeredSheet()
+{
+    TracingSheet sheet;
+    sheet.AzzeraInterfaccia();
+    sheet.setChecked(Control::chkRapportiSessuali, true);
+    for (Control control : {Control::SliderIDM, Control::SliderDRS, Control::hs2, Control::hs5, Control::SliderFisico,
+                            Control::barraAlvo3, Control::HSUREA2, Control::hsvm1, Control::hsvm4}) {
+        sheet.setValue(control, 6);
+    }
+    sheet.setChecked(examSelection(1), true);
+    sheet.setChecked(resultCheck(1), true);
+    return sheet;
+}
+
+// Alternates a slider between two values so that every change runs the evaluation, the total and the index.
+void sliderChange(benchmark::State& state, Control slider)
+{
+    TracingSheet sheet = answeredSheet();
+    int value = 3;
+    for (auto _ : state) {
+        value = value == 3 ? 4 : 3;
+        sheet.setValue(slider, value);
+        benchmark::DoNotOptimize(sheet.text(Label::lbIPETOT).constData());
+    }
+}
+BENCHMARK_CAPTURE(sliderChange, SliderIDP, Control::SliderIDP);
+// The pain-character change also folds its total into the pain total: the longest chain.
+BENCHMARK_CAPTURE(sliderChange, hs3, Control::hs3);
+BENCHMARK_CAPTURE(sliderChange, hsvm2, Control::hsvm2);
+
+void loadStoredTracing(benchmark::State& state)
+{
+    // Two stored tracings loaded in turn, so that every load changes the controls and labels.
+    TracingRow rows[2];
+    for (int i = 0; i < 2; ++i) {
+        TracingSheet registered = answeredSheet();
+        registered.setValue(Control::SliderIDP, 2 + 5 * i);
+        registered.setValue(Control::hs1, 1 + 7 * i);
+        registered.setValue(Control::hsvm5, 9 - 4 * i);
+        registered.setChecked(examSelection(4), i == 1);
+        registered.storeScoresInto(rows[i]);
+        rows[i].setValue(u"NumeroPaziente", 154);
+        rows[i].setValue(u"CodicePaziente", QStringLiteral("ROSMAR45"));
+    }
+    TracingSheet sheet;
+    sheet.AzzeraInterfaccia();
+    int next = 0;
+    for (auto _ : state) {
+        sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(rows[next]);
+        next ^= 1;
+        benchmark::DoNotOptimize(sheet.text(Label::lbIPETOT).constData());
+    }
+}
+BENCHMARK(loadStoredTracing);
+
+} // namespace
