@@ -17,5 +17,6 @@ struct CipherKeyOption {
     [[nodiscard]] std::optional<QString> resolve(QString& error) const;
 };
 
-// The --help lines that describe the key options.
-extern const char* const kCipherKeyHelp;
+// The --help lines of the key options, and the paragraph on the default key that ends the help.
+extern const char* const kCipherKeyOptionsHelp;
+extern const char* const kCipherKeyDefaultHelp;

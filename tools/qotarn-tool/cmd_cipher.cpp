@@ -12,12 +12,16 @@
 #include <memory>
 #include <ostream>
 
-const char* const kCipherKeyHelp =
-    "  --key TEXT         the key text. A key on the command line can be seen by other users of this\n"
-    "                     machine: prefer --key-file or the QOTARN_CIPHER_KEY environment variable\n"
-    "  --key-file PATH    read the key text from the first line of PATH (UTF-8)\n"
-    "Without --key or --key-file the key is the installation's fixed key: the value of QOTARN_CIPHER_KEY\n"
-    "when it is set and not empty, else the key the program uses by default.\n";
+const char* const kCipherKeyOptionsHelp =
+    "  --key TEXT                the key text. A key on the command line can be seen by other users of\n"
+    "                            this machine: prefer --key-file or the QOTARN_CIPHER_KEY variable\n"
+    "  --key-file PATH           read the key text from the first line of PATH (UTF-8)\n"
+    "  --help                    show this help\n";
+
+const char* const kCipherKeyDefaultHelp =
+    "\n"
+    "Without --key or --key-file the key is the installation's fixed key: the value of the environment\n"
+    "variable QOTARN_CIPHER_KEY when it is set and not empty, else the key the program uses by default.\n";
 
 bool CipherKeyOption::take(const QStringList& args, qsizetype& index, QString& error) {
     const QString& word = args[index];
@@ -70,7 +74,8 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --algo twofish|blowfish   the block cipher (default twofish, the one the program uses)\n"
-    "  --base64           the container is Base64 text (CR LF after every 76 characters) instead of bytes\n";
+    "  --base64                  the container is Base64 text (CR LF after every 76 characters)\n"
+    "                            instead of bytes\n";
 
 constexpr const char* kCommand = "qotarn-tool cipher: ";
 
@@ -83,7 +88,7 @@ int fail(ToolStreams& io, const QString& message) {
 
 int runCipherCommand(const QStringList& args, ToolStreams& io) {
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        io.out << kUsage << kCipherKeyHelp << "  --help             show this help\n";
+        io.out << kUsage << kCipherKeyOptionsHelp << kCipherKeyDefaultHelp;
         return 0;
     }
     CipherKeyOption keyOption;

@@ -39,7 +39,7 @@ int runTextCipherCommand(const QStringList& args, ToolStreams& io) {
         } else if (word == QLatin1String("--")) {
             optionsEnded = true;
         } else if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
-            io.out << kUsage << kCipherKeyHelp << "  --help             show this help\n";
+            io.out << kUsage << kCipherKeyOptionsHelp << kCipherKeyDefaultHelp;
             return 0;
         } else if (keyOption.take(args, i, error)) {
             if (!error.isEmpty()) {
