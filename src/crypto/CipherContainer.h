@@ -44,6 +44,7 @@ public:
     [[nodiscard]] QString errorText() const;
     [[nodiscard]] bool hasKey() const { return m_hasKey; }
     [[nodiscard]] const QString& algorithmName() const { return m_algorithmName; }
+    [[nodiscard]] std::size_t blockSize() const { return m_blockSize; }
 
 protected:
     CipherContainer(std::size_t blockSize, QString algorithmName);

@@ -179,7 +179,7 @@ int runCipherCommand(const QStringList& args, ToolStreams& io) {
                                            "%4-byte blocks")
                                 .arg(source, cipher->algorithmName())
                                 .arg(cipheredSize)
-                                .arg(algorithm == QLatin1String("twofish") ? 16 : 8));
+                                .arg(cipher->blockSize()));
         case CipherStatus::BadSizeDescriptor:
             return fail(
                 io,
