@@ -490,8 +490,12 @@ void TracingSheet::AzzeraInterfaccia() {
     setValue(C::SliderIntellettivo, 0);
     setValue(C::SliderSonno, 0);
 
-    for (std::size_t i = indexOf(C::chkAA); i <= indexOf(C::HSMalditesta); ++i) {
-        setValue(static_cast<Control>(i), 0); // the ten bars and the three emphasiser checks
+    for (Control bar : {C::barraAlvo1, C::barraAlvo2, C::barraAlvo3, C::barraAlvo4, C::barraAlvo5, C::HSUREA1,
+                        C::HSUREA2, C::HSUREA3, C::HSUREA4, C::HSMalditesta}) {
+        setValue(bar, 0);
+    }
+    for (Control emphasiser : {C::chkAA, C::chkAU, C::chkMDT}) {
+        setChecked(emphasiser, false);
     }
     // The headache kinds are answers too: a reset sheet must not keep them for the next registration.
     for (int kind = 0; kind < kHeadacheKindCount; ++kind) {

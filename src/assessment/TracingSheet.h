@@ -41,6 +41,7 @@ public:
     [[nodiscard]] const IndicatorExtremes& extremes() const { return m_extremes; }
 
     // --- controls ---
+    // The progress bar beside every slider and bar always shows the control's value.
     [[nodiscard]] int value(Control control) const { return m_values[indexOf(control)]; }
     [[nodiscard]] bool isChecked(Control control) const { return value(control) != 0; }
     // A change of the control (a click, a key, the end of a drag, or the program setting it): the value is
