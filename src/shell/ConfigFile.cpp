@@ -25,12 +25,12 @@ struct PlainCopy {
 // enciphered with another key) leaves no copy: its keys read as their defaults and no writer may replace it.
 PlainCopy openPlainCopy() {
     const Installation& inst = installation();
+    const QString copy = inst.configCopyFile();
+    QFile::remove(copy); // a copy left by a crash is never read, nor left behind
     const QString plainOverride = inst.plainConfigFile();
     if (QFileInfo(plainOverride).isFile()) {
         return {plainOverride, true};
     }
-    const QString copy = inst.configCopyFile();
-    QFile::remove(copy); // a copy left by a crash is never read
     const QString key = inst.configFile();
     const QFileInfo keyInfo(key);
     if (!keyInfo.isFile() || keyInfo.size() == 0) {

@@ -188,6 +188,13 @@ TEST_F(ConfigFileTest, StaleCopyLeftByACrashIsNeverRead) {
     ASSERT_TRUE(ReadSystemStructure());
     EXPECT_EQ(settings().FileLogSistema, "sys.log");
     EXPECT_FALSE(tempCopyExists());
+
+    // Also when the plain override is the file in use.
+    writeBytes(inSystem("temp.dat"), "[STRUTTURA SISTEMA]\r\nFileLogSistema=stale.log\r\n");
+    writeBytes(inSystem("sys.sys"), "[STRUTTURA SISTEMA]\r\n");
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_EQ(settings().FileLogSistema, "sys.log");
+    EXPECT_FALSE(tempCopyExists());
 }
 
 TEST_F(ConfigFileTest, ConfigurationIsReplacedInOneStep) {
