@@ -2,7 +2,7 @@
 #include "shell/ColourSign.h"
 
 #include "shell/MessagePanels.h"
-#include "shell/UiSettings.h"
+#include "shell/Settings.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -37,7 +37,7 @@ ColourSign::ColourSign(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kin
 
 void ColourSign::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (uiSettings().animations) {
+    if (SettingIsTrue(settings().AnimazioniProgramma)) {
         m_timer.start();
     }
 }

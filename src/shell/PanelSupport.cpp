@@ -2,8 +2,9 @@
 #include "shell/PanelSupport.h"
 
 #include "shell/MessagePanels.h"
+#include "shell/Settings.h"
 #include "shell/Skins.h"
-#include "shell/UiSettings.h"
+#include "shell/WindowHelpers.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -87,7 +88,7 @@ void QoPanel::onEscape() {
 }
 
 bool ConfirmPanelExit(const QString& title) {
-    if (!uiSettings().confirmExit) {
+    if (!SettingIsTrue(settings().ConfermaUscitaProgramma)) {
         return true;
     }
     return AskYesNo(kColourRed, QStringLiteral("Panel will be closed\r\n\r\nDo you confirm?"),
@@ -125,20 +126,10 @@ PauseHook setPauseHook(PauseHook hook) {
     return hook;
 }
 
-void centreOnScreen(QWidget& window) {
-    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-}
-
 void centreOnOwner(QWidget& window) {
     const QWidget* owner = window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
     if (owner == nullptr || !owner->isVisible()) {
-        centreOnScreen(window);
+        CenterForm(&window);
         return;
     }
     QRect frame = window.frameGeometry();

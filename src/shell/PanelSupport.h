@@ -109,8 +109,6 @@ private:
 using ScopedModalPanelHook = ScopedHook<ModalPanelHook, &setModalPanelHook>;
 using ScopedPauseHook = ScopedHook<PauseHook, &setPauseHook>;
 
-// Places a window at the centre of the screen it is on (the primary screen when it has none yet).
-void centreOnScreen(QWidget& window);
 // Places a window at the centre of its owner (parent window), or of the screen when it has none.
 void centreOnOwner(QWidget& window);
 // Puts back the normal mouse pointer, whatever busy pointers were set before.

@@ -2,7 +2,7 @@
 #include "shell/Skins.h"
 
 #include "shell/PanelSupport.h"
-#include "shell/UiSettings.h"
+#include "shell/Settings.h"
 
 #include <QColor>
 #include <QDir>
@@ -13,13 +13,13 @@
 namespace {
 
 QString skinPath(const QString& name) {
-    return QDir(uiSettings().skinsFolder).filePath(name);
+    return QDir(settings().folders.dirSkins).filePath(name);
 }
 
 } // namespace
 
 QString SkinStyleSheet(const QString& name) {
-    if (name.isEmpty() || uiSettings().skinsFolder.isEmpty()) {
+    if (name.isEmpty() || settings().folders.dirSkins.isEmpty()) {
         return {};
     }
     QFile file(skinPath(name));
@@ -33,7 +33,7 @@ bool ApplySkin(QWidget* form, const QString& name) {
     if (form == nullptr) {
         return false;
     }
-    const QString skin = name.isEmpty() ? uiSettings().skinInUse : name;
+    const QString skin = name.isEmpty() ? settings().skinInUse : name;
     const QString sheet = SkinStyleSheet(skin);
     if (sheet.isEmpty()) {
         return false;
@@ -68,8 +68,8 @@ void SkinCloseSweep(QWidget* form, const QString& skin, bool fast) {
         return;
     }
     const QString original = form->styleSheet();
-    const QString base = skin.isEmpty() ? (original.isEmpty() ? SkinStyleSheet(uiSettings().skinInUse) : original)
-                                        : SkinStyleSheet(skin);
+    const QString base =
+        skin.isEmpty() ? (original.isEmpty() ? SkinStyleSheet(settings().skinInUse) : original) : SkinStyleSheet(skin);
     if (base.isEmpty()) {
         return;
     }

@@ -2,7 +2,8 @@
 #include "shell/Sounds.h"
 
 #include "shell/DesktopService.h"
-#include "shell/UiSettings.h"
+#include "shell/Installation.h"
+#include "shell/Settings.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -125,12 +126,12 @@ bool PlaySoundFile(const QString& file, bool asynchronous, bool loop) {
 
 QString eventSoundFile(int code) {
     if (code == 0) {
-        return QDir(uiSettings().programFolder).filePath(QStringLiteral("dati/sys/event.wav"));
+        return installation().path(QStringLiteral("\\dati\\sys\\event.wav"));
     }
     static const char* const names[] = {"hover.wav", "context.wav", "blemish.wav", "success.wav",
                                         "event.wav", "ok.wav",      "cancel.wav",  "cancel.wav"};
     const char* name = code >= 1 && code <= 8 ? names[code - 1] : "fill.wav";
-    return QDir(uiSettings().multimediaFolder).filePath(QString::fromLatin1(name));
+    return QDir(settings().folders.dirMultimediale).filePath(QString::fromLatin1(name));
 }
 
 void PlayEventSound(int code) {
@@ -153,7 +154,7 @@ void StopSounds(int which) {
 }
 
 bool PlayMusic(QWidget* /*owner*/, const QString& name) {
-    const QDir folder(uiSettings().multimediaFolder);
+    const QDir folder(settings().folders.dirMultimediale);
     if (!name.isEmpty()) {
         const QString file = folder.filePath(name);
         return QFileInfo::exists(file) && PlaySoundFile(file);

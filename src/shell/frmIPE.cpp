@@ -5,6 +5,7 @@
 #include "shell/PanelSupport.h"
 #include "shell/ProgramVersion.h"
 #include "shell/Skins.h"
+#include "shell/WindowHelpers.h"
 #include "shell/frmLogoCV.h"
 #include "shell/frmSplashAutore.h"
 
@@ -195,7 +196,7 @@ frmIPE::frmIPE(const MainMenuFacts& facts, std::function<void()> removeWorkFiles
 
     static_cast<void>(ApplySkin(this));
     setFixedSize(twips(11700), twips(8700));
-    centreOnScreen(*this);
+    CenterForm(this);
 }
 
 void frmIPE::run(const MainMenuActions::Action& action) {
@@ -217,12 +218,7 @@ void frmIPE::closeEvent(QCloseEvent* event) {
         return;
     }
     m_unloading = true;
-    // Every other window of the program goes with the menu.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible()) {
-            window->close();
-        }
-    }
+    UnloadAllForms(); // every other window of the program goes with the menu
     emit unloaded();
 }
 

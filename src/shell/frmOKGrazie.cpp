@@ -4,6 +4,7 @@
 #include "shell/ColourSign.h"
 #include "shell/MessagePanels.h"
 #include "shell/Skins.h"
+#include "shell/WindowHelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,7 +62,7 @@ void frmOKGrazie::onActivate() {
     lbMessaggio->setText(displayText(m_message));
     static_cast<void>(ApplySkin(this));
     restoreNormalPointer();
-    centreOnScreen(*this);
+    CenterForm(this);
     btSiNo->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "shell/PanelSupport.h"
 #include "shell/ProgramVersion.h"
 #include "shell/Skins.h"
+#include "shell/WindowHelpers.h"
 
 #include <QImageReader>
 #include <QLabel>
@@ -59,7 +60,7 @@ frmSplash::frmSplash(QWidget* parent)
     progress->setTextVisible(false);
 
     static_cast<void>(ApplySkin(this));
-    centreOnScreen(*this);
+    CenterForm(this);
 }
 
 void frmSplash::setMonitor(const QString& text, int value) {

@@ -4,6 +4,7 @@
 #include "shell/PanelArt.h"
 #include "shell/PanelSupport.h"
 #include "shell/ProgramVersion.h"
+#include "shell/WindowHelpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,7 +46,7 @@ void frmSplashAutore::paintEvent(QPaintEvent*) {
 
 void ShowCreditsSplash() {
     frmSplashAutore splash(QApplication::activeWindow());
-    centreOnScreen(splash);
+    CenterForm(&splash);
     splash.show();
     splash.repaint();
     uiPause(kCreditsSplashMs);

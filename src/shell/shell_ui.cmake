@@ -2,7 +2,6 @@
 # presenter, skins, sounds, the splash, the switch help, the main menu and the start-up procedure.
 qo_library(qo_shell_ui
     SOURCES
-        UiSettings.cpp
         PanelSupport.cpp
         Skins.cpp
         ColourSign.cpp
@@ -20,8 +19,10 @@ qo_library(qo_shell_ui
         frmLogoCV.cpp
         frmIPE.cpp
         PanelGallery.cpp
+        Startup.cpp
+        WidgetStartupScreens.cpp
     LIBS
-        qo_shell Qt6::Widgets Qt6::Multimedia Qt6::Svg)
+        qo_shell qo_shell_windows qo_registry Qt6::Widgets Qt6::Multimedia Qt6::Svg)
 
 # The event sounds, synthesised at build time and added to the factory tree (the multimedia folder, and the
 # program's own event sound under dati\sys).

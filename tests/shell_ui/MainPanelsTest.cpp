@@ -1,7 +1,7 @@
 // The main menu, the splash, the switch help and the gallery.
 #include "shell/PanelGallery.h"
 #include "shell/PanelSupport.h"
-#include "shell/UiSettings.h"
+#include "shell/Settings.h"
 #include "shell/frmIPE.h"
 #include "shell/frmShellSwitches.h"
 #include "shell/frmSplash.h"
@@ -165,12 +165,12 @@ TEST(Splash, NarratesAndShowsTheDistributorLogoWhenItLoads) {
 
 TEST(Gallery, RendersEveryPanel) {
     QTemporaryDir folder;
-    const UiSettings saved = uiSettings();
-    uiSettings().skinsFolder = sourcePath(QStringLiteral("factory/skins"));
-    uiSettings().skinInUse = QStringLiteral("default.skn");
+    const Settings saved = settings();
+    settings().folders.dirSkins = sourcePath(QStringLiteral("factory/skins"));
+    settings().skinInUse = QStringLiteral("default.skn");
     const QString output = qEnvironmentVariable("QOTARN_GALLERY_DIR", folder.path());
     const GalleryResult result = renderPanelGallery(output);
-    uiSettings() = saved;
+    settings() = saved;
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     for (const char* name : {"frmSplash", "frmIPE", "frmShellSwitches", "frmOKGrazie_short_red",
                              "frmSINOpiccola_long_green", "FRMspotTemporizzato", "frmSplashAutore"}) {

@@ -5,7 +5,7 @@
 #include "shell/MessagePanels.h"
 #include "shell/PanelSupport.h"
 #include "shell/ScriptedPresenter.h"
-#include "shell/UiSettings.h"
+#include "shell/Settings.h"
 #include "shell/WidgetPresenter.h"
 #include "shell/frmOKGrazie.h"
 #include "shell/frmSINOpiccola.h"
@@ -19,29 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingDesktop final : public DesktopService {
-public:
-    explicit RecordingDesktop(int& beeps) : m_beeps(beeps) {}
-    bool openDocument(const QString&) override { return true; }
-    bool startProgram(const QString&, const QStringList&) override { return true; }
-    void beep() override { ++m_beeps; }
-    void setClipboardText(const QString&) override {}
-
-private:
-    int& m_beeps;
-};
-
-// Replaces the desktop service for one test and counts the beeps.
-class ScopedRecordingDesktop {
-public:
-    ScopedRecordingDesktop() : m_previous(setDesktopService(std::make_unique<RecordingDesktop>(beeps))) {}
-    ~ScopedRecordingDesktop() { setDesktopService(std::move(m_previous)); }
-    int beeps = 0;
-
-private:
-    std::unique_ptr<DesktopService> m_previous;
-};
 
 // Runs action on the modal panel as soon as it is up.
 void onModal(std::function<void(QWidget&)> action) {
@@ -254,7 +231,7 @@ TEST(PanelBase, EscAsksBeforeClosingWhenTheSettingIsOn) {
     const Case cases[] = {{true, kAnswerNo, false}, {true, kAnswerOk, true}, {false, std::nullopt, true}};
     for (const Case& c : cases) {
         ScopedScriptedPresenter presenter;
-        uiSettings().confirmExit = c.confirm;
+        settings().ConfermaUscitaProgramma = SettingFromBool(c.confirm);
         if (c.answer) {
             presenter->queueAnswer(*c.answer);
         }
@@ -271,7 +248,7 @@ TEST(PanelBase, EscAsksBeforeClosingWhenTheSettingIsOn) {
             EXPECT_EQ(call.text, QStringLiteral("Panel will be closed\r\n\r\nDo you confirm?"));
         }
     }
-    uiSettings().confirmExit = true;
+    settings().ConfermaUscitaProgramma = SettingFromBool(true);
 }
 
 TEST(PanelBase, ModalOpeningGoesThroughTheHook) {

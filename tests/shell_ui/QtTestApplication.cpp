@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -25,8 +24,30 @@ private:
 [[maybe_unused]] const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment); // gtest owns it
 
+class RecordingDesktop final : public DesktopService {
+public:
+    explicit RecordingDesktop(ScopedRecordingDesktop& record) : m_record(record) {}
+    bool openDocument(const QString& path) override {
+        m_record.openedDocuments << path;
+        return true;
+    }
+    bool startProgram(const QString&, const QStringList&) override { return true; }
+    void beep() override { ++m_record.beeps; }
+    void setClipboardText(const QString&) override {}
+
+private:
+    ScopedRecordingDesktop& m_record;
+};
+
 } // namespace
 
 QString sourcePath(const QString& relative) {
     return QStringLiteral(QOTARN_SOURCE_DIR "/") + relative;
+}
+
+ScopedRecordingDesktop::ScopedRecordingDesktop()
+    : m_previous(setDesktopService(std::make_unique<RecordingDesktop>(*this))) {}
+
+ScopedRecordingDesktop::~ScopedRecordingDesktop() {
+    setDesktopService(std::move(m_previous));
 }

@@ -2,7 +2,7 @@
 #include "shell/Skins.h"
 
 #include "shell/PanelSupport.h"
-#include "shell/UiSettings.h"
+#include "shell/Settings.h"
 #include "shell_ui/QtTestApplication.h"
 
 #include <QDir>
@@ -17,13 +17,13 @@ class SkinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
-        m_saved = uiSettings();
-        uiSettings().skinsFolder = m_folder.path();
-        uiSettings().skinInUse = QStringLiteral("default.skn");
+        m_saved = settings();
+        settings().folders.dirSkins = m_folder.path();
+        settings().skinInUse = QStringLiteral("default.skn");
         write(QStringLiteral("default.skn"), QStringLiteral("QWidget { background-color: #ff0000; }"));
         write(QStringLiteral("altro.skn"), QStringLiteral("QWidget { background-color: #0000ff; }"));
     }
-    void TearDown() override { uiSettings() = m_saved; }
+    void TearDown() override { settings() = m_saved; }
 
     void write(const QString& name, const QString& text) {
         QFile file(QDir(m_folder.path()).filePath(name));
@@ -32,7 +32,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    UiSettings m_saved;
+    Settings m_saved;
 };
 
 TEST_F(SkinsTest, ApplySkinUsesTheNamedSkinOrTheSkinInUse) {
@@ -48,7 +48,7 @@ TEST_F(SkinsTest, MissingSkinLeavesTheWindowAsItIs) {
     form.setStyleSheet(QStringLiteral("QWidget { color: #123456; }"));
     EXPECT_FALSE(ApplySkin(&form, QStringLiteral("assente.skn")));
     EXPECT_FALSE(ApplySkin(nullptr));
-    uiSettings().skinInUse.clear();
+    settings().skinInUse.clear();
     EXPECT_FALSE(ApplySkin(&form));
     EXPECT_EQ(form.styleSheet(), QStringLiteral("QWidget { color: #123456; }"));
 }
@@ -88,15 +88,15 @@ TEST(FactorySkins, EveryFactorySkinApplies) {
     const QStringList skins = factory.entryList({QStringLiteral("*.skn")}, QDir::Files);
     EXPECT_TRUE(skins.contains(QStringLiteral("default.skn")));
     EXPECT_GE(skins.size(), 2);
-    const UiSettings saved = uiSettings();
-    uiSettings().skinsFolder = factory.path();
+    const Settings saved = settings();
+    settings().folders.dirSkins = factory.path();
     for (const QString& skin : skins) {
         SCOPED_TRACE(skin.toStdString());
         QWidget form;
         EXPECT_TRUE(ApplySkin(&form, skin));
         EXPECT_TRUE(form.styleSheet().contains(QStringLiteral("#lbMessaggio")));
     }
-    uiSettings() = saved;
+    settings() = saved;
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "shell/Sounds.h"
 
 #include "shell/DesktopService.h"
-#include "shell/UiSettings.h"
+#include "shell/Installation.h"
+#include "shell/Settings.h"
+#include "shell_ui/QtTestApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,18 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class BeepCounter final : public DesktopService {
-public:
-    explicit BeepCounter(int& beeps) : m_beeps(beeps) {}
-    bool openDocument(const QString&) override { return true; }
-    bool startProgram(const QString&, const QStringList&) override { return true; }
-    void beep() override { ++m_beeps; }
-    void setClipboardText(const QString&) override {}
-
-private:
-    int& m_beeps;
-};
 
 TEST(Sounds, NamesAreClassifiedByTheirFileName) {
     const std::pair<const char*, SoundKind> cases[] = {
@@ -41,9 +31,9 @@ TEST(Sounds, NamesAreClassifiedByTheirFileName) {
 }
 
 TEST(Sounds, EventCodesNameTheirFiles) {
-    const UiSettings saved = uiSettings();
-    uiSettings().programFolder = QStringLiteral("/p/");
-    uiSettings().multimediaFolder = QStringLiteral("/p/SYSTEM/mm/");
+    const Settings saved = settings();
+    ScopedInstallation installation(Installation(QStringLiteral("/p")));
+    settings().folders.dirMultimediale = QStringLiteral("/p/SYSTEM/mm/");
     const std::pair<int, const char*> cases[] = {
         {0, "/p/dati/sys/event.wav"},    {1, "/p/SYSTEM/mm/hover.wav"},   {2, "/p/SYSTEM/mm/context.wav"},
         {3, "/p/SYSTEM/mm/blemish.wav"}, {4, "/p/SYSTEM/mm/success.wav"}, {5, "/p/SYSTEM/mm/event.wav"},
@@ -53,31 +43,29 @@ TEST(Sounds, EventCodesNameTheirFiles) {
     for (const auto& [code, file] : cases) {
         EXPECT_EQ(eventSoundFile(code), QString::fromUtf8(file)) << code;
     }
-    uiSettings() = saved;
+    settings() = saved;
 }
 
 TEST(Sounds, WithoutSoundOutputEverySoundIsABeep) {
-    int beeps = 0;
-    auto previous = setDesktopService(std::make_unique<BeepCounter>(beeps));
+    ScopedRecordingDesktop desktop;
     // A system sound is a beep on this platform whatever the output.
     EXPECT_FALSE(PlaySoundFile(QStringLiteral("SystemAsterisk")));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(desktop.beeps, 1);
     if (!soundOutputAvailable()) {
         EXPECT_FALSE(PlaySoundFile(QStringLiteral("ok.wav")));
         EXPECT_FALSE(PlaySoundFile(QStringLiteral("tune.mid"), false, true));
-        EXPECT_EQ(beeps, 3);
+        EXPECT_EQ(desktop.beeps, 3);
     }
-    setDesktopService(std::move(previous));
 }
 
 TEST(Sounds, MusicNeedsAFileToPlay) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const UiSettings saved = uiSettings();
-    uiSettings().multimediaFolder = folder.path() + QLatin1Char('/');
+    const Settings saved = settings();
+    settings().folders.dirMultimediale = folder.path() + QLatin1Char('/');
     EXPECT_FALSE(PlayMusic(nullptr)); // no "*.MID" in the folder
     EXPECT_FALSE(PlayMusic(nullptr, QStringLiteral("assente.mid")));
-    uiSettings() = saved;
+    settings() = saved;
 }
 
 } // namespace
