@@ -93,6 +93,13 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         gallery.shoot(menu, QStringLiteral("frmIPE"));
         frmIPE network({QStringLiteral("\\\\server\\clinica"), QStringLiteral("Dott. Paolo Verdi")}, {});
         gallery.shoot(network, QStringLiteral("frmIPE_network"));
+        // As the menu looks once every panel it opens exists.
+        const MainMenuActions saved = mainMenuActions();
+        const MainMenuActions::Action nothing = [](QWidget&) {};
+        mainMenuActions() = {nothing, nothing, nothing, nothing, nothing};
+        frmIPE complete({QString(), QStringLiteral("Dott.ssa Maria Bianchi")}, {});
+        gallery.shoot(complete, QStringLiteral("frmIPE_all_panels"));
+        mainMenuActions() = saved;
     }
     {
         frmShellSwitches help;

@@ -58,7 +58,7 @@ frmShellSwitches::frmShellSwitches(QWidget* parent)
     : QoPanel(QStringLiteral("frmShellSwitches"), parent), lbTabella(new QLabel(this)), lbNota(new QLabel(this)),
       Command1(new QPushButton(QStringLiteral("CLOSE"), this)), Picture1(new QLabel(this)) {
     setWindowTitle(QStringLiteral("HELP FOR SHELL's SWITCH"));
-    setSizeTwips(9600, 5400);
+    setSizeTwips(9600, 4560);
     setEscapeMode(EscapeMode::Close);
 
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -68,19 +68,19 @@ frmShellSwitches::frmShellSwitches(QWidget* parent)
     Picture1->installEventFilter(this);
 
     lbTabella->setObjectName(QStringLiteral("lbTabella"));
-    lbTabella->setGeometry(twipsRect(1680, 240, 7680, 3300));
+    lbTabella->setGeometry(twipsRect(1680, 240, 7680, 2580));
     lbTabella->setTextFormat(Qt::RichText);
     lbTabella->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbTabella->setText(tableHtml());
 
     lbNota->setObjectName(QStringLiteral("lbNota"));
-    lbNota->setGeometry(twipsRect(1680, 3660, 7680, 780));
+    lbNota->setGeometry(twipsRect(1680, 2940, 7680, 780));
     lbNota->setTextFormat(Qt::PlainText);
     lbNota->setWordWrap(true);
     lbNota->setText(kNote);
 
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(7860, 4710, 1500, 420));
+    Command1->setGeometry(twipsRect(7860, 3900, 1500, 420));
     connect(Command1, &QPushButton::clicked, this, [this] {
         ShowCreditsSplash();
         accept();
