@@ -442,6 +442,41 @@ TEST_F(StartupTest, ChiudiRemovesWorkFilesTheCloseBoxLeavesThem) {
     }
 }
 
+TEST_F(StartupTest, DistributorLogoIsLookedForInTheSystemFolderThenWithTheTemplates) {
+    start();
+    m_result.session.reset();
+    writeText(inProgram(QStringLiteral("SYSTEM/templates/dlogo.img")), "t");
+    start();
+    EXPECT_TRUE(m_screens.calls.contains(QStringLiteral("logo dlogo.img")));
+    m_result.session.reset();
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/templates/dlogo.img")));
+    start();
+    EXPECT_FALSE(m_screens.calls.contains(QStringLiteral("logo dlogo.img")));
+    m_result.session.reset();
+    writeText(inProgram(QStringLiteral("SYSTEM/dlogo.img")), "s");
+    start();
+    EXPECT_TRUE(m_screens.calls.contains(QStringLiteral("logo dlogo.img")));
+}
+
+TEST_F(StartupTest, AnUnreadableConfigurationIsReportedAndStartUpGoesOn) {
+    start();
+    m_result.session.reset();
+    // The plain copy cannot be written where it belongs, so the configuration cannot be read.
+    ASSERT_TRUE(QDir().mkpath(inProgram(QStringLiteral("SYSTEM/temp.dat"))));
+    start();
+    ASSERT_GE(m_presenter->calls().size(), 1);
+    const ScriptedPresenter::Call message = m_presenter->calls().front();
+    EXPECT_EQ(message.kind, ScriptedPresenter::Kind::OkPanel);
+    EXPECT_EQ(message.colourCode, kColourNone);
+    EXPECT_EQ(message.text, QStringLiteral("We are sorry, an unexpected system error will stop the program. Please "
+                                           "report this message to you supervisor.\r\n\r\nError Ref : [Settings "
+                                           "loader: System structure section]"));
+    EXPECT_EQ(m_result.settingsStatus, 0);
+    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    EXPECT_EQ(m_screens.monitor, QStringList{QStringLiteral("Scanning System structure...")});
+    EXPECT_EQ(readText(log(QStringLiteral("sys.log"))).count(QStringLiteral("Ingresso programma")), 2);
+}
+
 TEST_F(StartupTest, AProgramFolderThatCannotBeMadeIsReported) {
     writeText(m_home.filePath(QStringLiteral("file")), "x");
     StartupOptions options;
