@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSoundEffect>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -34,17 +35,21 @@ QPointer<QMediaPlayer>& sequenceSlot() {
     return player;
 }
 
-template <typename Sender, typename Signal, typename Done>
-void waitUntil(Sender* sender, Signal signal, Done done) {
+// Plays a sound to its end: runs window events until done() holds, re-checked at each of the sender's signals
+// given, and at most for a minute whatever happens to the device.
+template <typename Sender, typename Done, typename... Triggers>
+void waitUntil(Sender* sender, Done done, Triggers... triggers) {
     if (done()) {
         return;
     }
     QEventLoop loop;
-    QObject::connect(sender, signal, &loop, [&] {
+    const auto check = [&] {
         if (done()) {
             loop.quit();
         }
-    });
+    };
+    (QObject::connect(sender, triggers, &loop, check), ...);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -60,8 +65,9 @@ bool playWave(const QString& file, bool asynchronous, bool loop) {
     player->setLoopCount(loop ? QSoundEffect::Infinite : 1);
     player->play();
     if (!asynchronous && !loop) {
-        waitUntil(player, &QSoundEffect::playingChanged,
-                  [player] { return !player->isPlaying() && player->status() != QSoundEffect::Loading; });
+        waitUntil(
+            player, [player] { return !player->isPlaying() && player->status() != QSoundEffect::Loading; },
+            &QSoundEffect::playingChanged, &QSoundEffect::statusChanged);
     }
     return true;
 }
@@ -85,10 +91,14 @@ bool playSequence(const QString& file, bool asynchronous, bool loop) {
     player->play();
     if (!asynchronous) {
         QMediaPlayer* playing = player;
-        waitUntil(playing, &QMediaPlayer::mediaStatusChanged, [playing] {
-            return playing->mediaStatus() == QMediaPlayer::EndOfMedia ||
-                   playing->mediaStatus() == QMediaPlayer::InvalidMedia || playing->error() != QMediaPlayer::NoError;
-        });
+        waitUntil(
+            playing,
+            [playing] {
+                return playing->mediaStatus() == QMediaPlayer::EndOfMedia ||
+                       playing->mediaStatus() == QMediaPlayer::InvalidMedia ||
+                       playing->error() != QMediaPlayer::NoError;
+            },
+            &QMediaPlayer::mediaStatusChanged, &QMediaPlayer::errorOccurred);
         playing->deleteLater();
     }
     return true;

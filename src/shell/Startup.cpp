@@ -296,8 +296,8 @@ void RunSession::end() {
     }
 }
 
-bool HasSwitch(const QString& upperCommandLine, const QString& name) {
-    return upperCommandLine.contains(name, Qt::CaseInsensitive);
+bool HasSwitch(const QString& commandLine, const QString& name) {
+    return commandLine.contains(name, Qt::CaseInsensitive);
 }
 
 bool AsksForHelp(const QString& commandLine) {
@@ -333,10 +333,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     settings() = defaultSettings();
     if (!installation().holdsInstallation()) {
         QString error;
-        const bool made = options.factoryRoot.isEmpty()
-                              ? MakeProgramFolder(installation().programFolder(), error)
-                              : MakeProgramFolder(installation().programFolder(), error, options.factoryRoot);
-        if (!made) {
+        if (!MakeProgramFolder(installation().programFolder(), error)) {
             ShowOkPanel(kColourRed,
                         QStringLiteral("Impossibile preparare la cartella del programma") + kBlankLine +
                             installation().programFolder() + kBlankLine + error,

@@ -47,7 +47,6 @@ struct StartupOptions {
     StartupScreens* screens = nullptr; // none: nothing is shown (the menu counts as shown)
     std::function<void(int)> pause;    // empty: uiPause
     ConnectTestHook connectTest;       // empty: ConnectTestDatabase
-    QString factoryRoot;               // empty: the factory tree linked into the program
 };
 
 enum class StartupOutcome {
@@ -92,8 +91,8 @@ struct StartupResult {
 // The entry procedure. Sets the installation of the process to options.installation.
 [[nodiscard]] StartupResult RunEntryProcedure(const StartupOptions& options);
 
-// True when the switch is in the upper-cased command line (found anywhere, so "TUTOR" finds "tutorial").
-[[nodiscard]] bool HasSwitch(const QString& upperCommandLine, const QString& name);
+// True when the switch is in the command line, found anywhere and in any case (so "TUTOR" finds "tutorial").
+[[nodiscard]] bool HasSwitch(const QString& commandLine, const QString& name);
 [[nodiscard]] bool AsksForHelp(const QString& commandLine);
 
 // The settings status after the loader: 0 all well, 10 no staff database file, 11 the registry does not connect,

@@ -16,13 +16,19 @@ QPointer<FRMspotTemporizzato>& noticeSlot() {
     return notice;
 }
 
-// The window the panels are modal over: the active window, else the first visible top-level window.
+// The window the panels are modal over: the active modal panel or window, else a visible window of the program
+// (the splash during start-up), so that a panel never opens behind it.
 QWidget* owner() {
     if (QWidget* active = QApplication::activeModalWidget()) {
         return active;
     }
     if (QWidget* active = QApplication::activeWindow()) {
         return active;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() != Qt::ToolTip) {
+            return window;
+        }
     }
     return nullptr;
 }
