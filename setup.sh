@@ -43,7 +43,7 @@ case "$mode" in
     run)
         install_missing
         configure_and_build "$here/build/release" -DCMAKE_BUILD_TYPE=Release
-        exec "$here/build/release/tools/qotarn-tool/qotarn-tool" --help "$@"
+        exec "$here/build/release/src/app/qotarn" "$@"
         ;;
     test)
         install_missing
