@@ -1,7 +1,6 @@
 // The four cipher procedures: each call makes its own cipher object, so no key survives between calls.
 #include "crypto/CipherProcedures.h"
 
-#include "crypto/CipherSettings.h"
 #include "crypto/TextCipher.h"
 #include "crypto/clsTwofish.h"
 
@@ -11,9 +10,8 @@ constexpr int kFailed = 99;
 
 QString CifraTesto(const QString& text, const QString& key) {
     try {
-        TextCipher cipher;
-        cipher.setKey(key.isEmpty() ? fixedCipherKey() : key);
-        return cipher.encipher(text);
+        // An empty key selects the fixed key.
+        return TextCipher(key).encipher(text);
     } catch (...) {
         return {};
     }
@@ -21,9 +19,7 @@ QString CifraTesto(const QString& text, const QString& key) {
 
 QString DecifraTesto(const QString& text, const QString& key) {
     try {
-        TextCipher cipher;
-        cipher.setKey(key.isEmpty() ? fixedCipherKey() : key);
-        return cipher.decipher(text).value_or(QString{});
+        return TextCipher(key).decipher(text).value_or(QString{});
     } catch (...) {
         return {};
     }

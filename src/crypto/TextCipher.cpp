@@ -17,8 +17,8 @@ constexpr char kCipherKeyLabel[] = "QO-TARN text cipher / encryption key";
 
 } // namespace
 
-TextCipher::TextCipher() {
-    setKey({});
+TextCipher::TextCipher(const QString& keyText) {
+    setKey(keyText);
 }
 
 void TextCipher::setKey(const QString& keyText) {

@@ -14,8 +14,8 @@
 
 class TextCipher {
 public:
-    // Works with the default key, the fixed cipher key, until setKey is called.
-    TextCipher();
+    // Works with the key text given, or with the default key, the fixed cipher key, when it is empty.
+    explicit TextCipher(const QString& keyText = {});
 
     // Derives the MAC and cipher keys from the key text (UTF-8). The empty text selects the default key.
     void setKey(const QString& keyText);

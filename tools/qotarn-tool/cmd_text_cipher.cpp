@@ -59,8 +59,7 @@ int runTextCipherCommand(const QStringList& args, ToolStreams& io) {
     if (!key) {
         return fail(io, error);
     }
-    TextCipher cipher;
-    cipher.setKey(*key);
+    const TextCipher cipher(*key);
     if (positional[0] == QLatin1String("encrypt")) {
         io.out << cipher.encipher(positional[1]) << '\n';
         return 0;
