@@ -14,10 +14,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("SYSTEM"))); }
 
     // The plain configuration override, which the configuration readers prefer to sys.key.
-    void writeConfiguration(const QString& registryPassword, const QString& fileName = QStringLiteral("qo.cvd")) {
+    void writeConfiguration(const QString& registryPassword, const QString& fileName = QStringLiteral("qo.cvd"),
+                            const QString& volume = QString()) {
         writeFile(path(QStringLiteral("SYSTEM/sys.sys")),
-                  QStringLiteral("[STRUTTURA SISTEMA]\r\nDBRecords=%1\r\nPWDBRecords=%2\r\n")
-                      .arg(fileName, CifraTesto(registryPassword))
+                  QStringLiteral("[STRUTTURA SISTEMA]\r\nVolumeLAN=%1\r\nDBRecords=%2\r\nPWDBRecords=%3\r\n")
+                      .arg(volume, fileName, CifraTesto(registryPassword))
                       .toUtf8());
     }
 
@@ -76,10 +77,30 @@ TEST_F(DbCommandTest, AWrongPasswordADamagedFileOrAMissingFileGiveOneLineAndStat
     EXPECT_EQ(check(), 1);
     expectOneLineError("wrong password or not a database");
 
+    ASSERT_TRUE(createDatabaseFromScript(path(QStringLiteral("SYSTEM/altro.cvd")), kTestPassword,
+                                         QStringLiteral("CREATE TABLE Pazienti (ID INTEGER PRIMARY KEY)"))
+                    .ok);
+    writeConfiguration(kTestPassword, QStringLiteral("altro.cvd"));
+    EXPECT_EQ(check(), 1);
+    expectOneLineError("lacks the registry tables: Tracciati, PesiIndicatori, ImmaginiAllegate");
+
     writeConfiguration(kTestPassword, QStringLiteral("assente.cvd"));
     EXPECT_EQ(check(), 1);
     expectOneLineError("registry database not found");
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("SYSTEM/assente.cvd"))));
+}
+
+TEST_F(DbCommandTest, ChecksTheRegistryOnTheNetworkVolumeWhenOneIsConfigured) {
+    // In network mode the registry is SYSTEM under QOTARN on the volume, not the one of the program folder.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("rete/QOTARN/SYSTEM")));
+    (void)makeRegistry(QStringLiteral("rete/QOTARN/SYSTEM/qo.cvd"));
+    writeConfiguration(kTestPassword, QStringLiteral("qo.cvd"), path(QStringLiteral("rete")));
+
+    ASSERT_EQ(check(), 0) << m_err.str();
+    const std::string expected =
+        "registry database: " + path(QStringLiteral("rete/QOTARN/SYSTEM/qo.cvd")).toStdString();
+    EXPECT_NE(m_out.str().find(expected), std::string::npos) << m_out.str();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("SYSTEM/qo.cvd"))));
 }
 
 TEST_F(DbCommandTest, UsageAndFoldersWithoutAnInstallation) {
