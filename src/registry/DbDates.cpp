@@ -15,7 +15,8 @@ QString dbDateText(const QDate& date) {
 }
 
 QString dbDateTimeText(const QDateTime& moment) {
-    return moment.isValid() ? moment.toString(kDateTimeFormat) : QString();
+    // The stored text carries no zone: a moment kept in another zone is written as its local time.
+    return moment.isValid() ? moment.toLocalTime().toString(kDateTimeFormat) : QString();
 }
 
 std::optional<QDate> parseDbDate(QStringView text) {

@@ -9,6 +9,10 @@ TEST(DbDates, StoredFormsAndTheirReading) {
     EXPECT_EQ(dbDateText(QDate(2024, 3, 7)), QStringLiteral("2024-03-07"));
     EXPECT_EQ(dbDateTimeText(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1))), QStringLiteral("2024-03-07T09:05:01"));
     EXPECT_EQ(dbDateText(QDate()), QString());
+    // A moment kept in another time zone is stored as the same instant in local time.
+    const QDateTime elsewhere(QDate(2024, 3, 7), QTime(9, 5, 1), Qt::OffsetFromUTC, 5400);
+    EXPECT_EQ(parseDbDateTime(dbDateTimeText(elsewhere)), elsewhere);
+    EXPECT_EQ(parseDbDateTime(dbDateTimeText(elsewhere.toUTC())), elsewhere);
 
     EXPECT_EQ(parseDbDate(u"2024-03-07"), QDate(2024, 3, 7));
     EXPECT_EQ(parseDbDate(u"2024-03-07T09:05:01"), QDate(2024, 3, 7));
