@@ -176,8 +176,14 @@ void TracingSheet::setWeights(const IndicatorWeights& weights) {
 // --- controls ---
 
 void TracingSheet::setValue(Control control, int value) {
-    m_dragPending[indexOf(control)] = false;
+    // A drag of HSMalditesta or SliderSonno may end with the program setting the value the drag left: the
+    // reaction held back during the drag still runs then.
+    const bool dragPending = std::exchange(m_dragPending[indexOf(control)], false);
+    const int before = this->value(control);
     changeValue(control, value, true);
+    if (dragPending && this->value(control) == before) {
+        react(control);
+    }
 }
 
 void TracingSheet::scrollTo(Control control, int value) {

@@ -51,8 +51,8 @@ public:
     void setValue(Control control, int value);
     void setChecked(Control control, bool checked) { setValue(control, checked ? 1 : 0); }
     // A step while the user drags a slider or bar: like setValue, except that HSMalditesta and SliderSonno only
-    // take the value and react when the drag ends (endScroll), and dragging SliderIntellettivo also redraws the
-    // charts.
+    // take the value and react when the drag ends (endScroll, or setValue with the final value), and dragging
+    // SliderIntellettivo also redraws the charts.
     void scrollTo(Control control, int value);
     void endScroll(Control control);
     // The result check of an exam can be clicked only while the exam is selected.

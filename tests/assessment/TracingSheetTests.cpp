@@ -267,12 +267,18 @@ TEST_F(TracingSheetTest, DraggingTwoControlsCountsOnlyWhenTheDragEnds) {
     EXPECT_EQ(text(L::LBspa), QStringLiteral("1,00"));
     EXPECT_EQ(text(L::LbLDD), QStringLiteral("3,33"));
 
+    // A drag may also end with the value set to where the drag left it (a slider's change at release).
+    sheet.scrollTo(C::SliderSonno, 15);
+    EXPECT_EQ(text(L::LbLDD), QStringLiteral("3,33"));
+    sheet.setValue(C::SliderSonno, 15);
+    EXPECT_EQ(text(L::LbLDD), QStringLiteral("1,67"));
+
     // The other controls react while dragged; dragging SliderIntellettivo also redraws the charts.
     sheet.scrollTo(C::hs2, 4);
     EXPECT_EQ(text(L::lbCDD), QStringLiteral("1,00"));
     redraws = 0;
     sheet.scrollTo(C::SliderIntellettivo, 3);
-    EXPECT_EQ(text(L::LbLDD), QStringLiteral("4,33"));
+    EXPECT_EQ(text(L::LbLDD), QStringLiteral("2,67"));
     EXPECT_EQ(redraws, 2);
 }
 
