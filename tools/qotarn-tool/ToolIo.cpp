@@ -3,8 +3,7 @@
 
 #include <ostream>
 
-std::ostream& operator<<(std::ostream& os, const QString& text)
-{
+std::ostream& operator<<(std::ostream& os, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return os.write(utf8.constData(), utf8.size());
 }

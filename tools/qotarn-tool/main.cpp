@@ -3,7 +3,6 @@
 #include "qotarn_version.h"
 
 #include <QCoreApplication>
-
 #include <array>
 #include <iostream>
 
@@ -25,8 +24,7 @@ constexpr std::array<CommandEntry, 7> kCommands{{
     {"score", "score a tracing sheet given as JSON on standard input", &runScoreCommand},
 }};
 
-void printUsage(std::ostream& os)
-{
+void printUsage(std::ostream& os) {
     os << "qotarn-tool " << QOTARN_VERSION_TEXT << " - command-line companion of QO-TARN\n\n"
        << "Usage: qotarn-tool <command> [options]\n"
        << "       qotarn-tool <command> --help\n\n"
@@ -39,8 +37,7 @@ void printUsage(std::ostream& os)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
