@@ -49,16 +49,18 @@ TEST_F(DatabaseServicesTest, ConnectTestOpensButNeverCreates) {
 }
 
 TEST_F(DatabaseServicesTest, EseguiComandoSQLRunsTheCommandAndSwallowsEveryError) {
+    // Failures are swallowed and change nothing: a command whose values do not fit its parameters never runs.
+    EseguiComandoSQL(m_connection, QStringLiteral("DELETE FROM Nessuna"));
+    EseguiComandoSQL(m_connection, QStringLiteral("DELETE FROM Tracciati WHERE ID = ?1"), {m_rowId, 1, 2});
+    EseguiComandoSQL(makeConnectionString(path(QStringLiteral("qo.cvd")), QStringLiteral("sbagliata")),
+                     QStringLiteral("DELETE FROM Tracciati"));
+    EseguiComandoSQL(QString(), QStringLiteral("DELETE FROM Tracciati"));
+    EXPECT_EQ(tracingCount(), 1);
+
     EseguiComandoSQL(m_connection, QStringLiteral("DELETE From Tracciati WHERE NumeroPaziente = 999"));
     EXPECT_EQ(tracingCount(), 1);
     EseguiComandoSQL(m_connection, QStringLiteral("DELETE From Tracciati WHERE NumeroPaziente = ?1"), {154});
     EXPECT_EQ(tracingCount(), 0);
-
-    EseguiComandoSQL(m_connection, QStringLiteral("DELETE FROM Nessuna"));
-    EseguiComandoSQL(m_connection, QStringLiteral("DELETE FROM Tracciati WHERE ID = ?1"), {QVariant(), 1, 2});
-    EseguiComandoSQL(makeConnectionString(path(QStringLiteral("qo.cvd")), QStringLiteral("sbagliata")),
-                     QStringLiteral("DELETE FROM Tracciati"));
-    EseguiComandoSQL(QString(), QStringLiteral("DELETE FROM Tracciati"));
 }
 
 TEST_F(DatabaseServicesTest, SalvaFileInCampoStoresTheFileBytesOrLeavesTheRowUnchanged) {
