@@ -16,6 +16,7 @@
 #include "shell/WindowHelpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -258,6 +259,15 @@ bool checkInterruptedRun(const QString& marker) {
                     QStringLiteral("OUTSTANDING PREVIOUS PROGRAM SESSION")) == kAnswerOk;
 }
 
+// Whether a folder may be emptied as the spool: only a folder inside the system folder. A blank dirSpoolSystema
+// resolves to the system folder itself and "\.." to the program folder; emptying either would delete the
+// registry and the configuration.
+bool isInsideSystemFolder(const QString& folder) {
+    const QString resolvedSystem = settings().folders.systemFolder;
+    const QString system = QDir::cleanPath(resolvedSystem.isEmpty() ? installation().systemFolder() : resolvedSystem);
+    return QDir::cleanPath(folder).startsWith(system + QLatin1Char('/'));
+}
+
 // The marker of a run in progress; it holds nothing but the moment the run began.
 void writeRunMarker(const QString& marker) {
     static_cast<void>(WriteTextFile(QStringLiteral("QO-TARN run started ") + generalDateText(now()), marker));
@@ -319,7 +329,9 @@ void CleanWorkFiles() {
     }
     DeleteFileIfAny(program + QStringLiteral("/*.cmx"));
     DeleteFileIfAny(program + QStringLiteral("/*.cdo"));
-    DeleteFileIfAny(SpoolFolder() + QStringLiteral("*.*"));
+    if (const QString spool = SpoolFolder(); isInsideSystemFolder(spool)) {
+        DeleteFileIfAny(spool + QStringLiteral("*.*"));
+    }
     DeleteFileIfAny(installation().systemFolder() + QStringLiteral("/jc.bat"));
 }
 
@@ -408,7 +420,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     writeRunMarker(marker);
     result.session = std::make_shared<RunSession>(std::move(lock), marker);
 
-    if (result.recoveryRequested && !settings().folders.dirSpoolSystema.isEmpty()) {
+    if (result.recoveryRequested && isInsideSystemFolder(settings().folders.dirSpoolSystema)) {
         static_cast<void>(checkUpFolder(settings().folders.dirSpoolSystema));
     }
     CleanWorkFiles();

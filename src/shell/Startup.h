@@ -105,6 +105,6 @@ inline constexpr int kStatusStaffFails = 12;
 [[nodiscard]] QString interruptedRunMarker(const Installation& where);
 [[nodiscard]] QString instanceLockFile(const Installation& where);
 
-// Deletes the run's work files: "*.cmx" and "*.cdo" in the program folder, every file of the spool folder and
-// jc.bat in the system folder. Missing files are no error.
+// Deletes the run's work files: "*.cmx" and "*.cdo" in the program folder, every file of the spool folder (only
+// when it lies inside the system folder) and jc.bat in the system folder. Missing files are no error.
 void CleanWorkFiles();

@@ -442,6 +442,33 @@ TEST_F(StartupTest, ChiudiRemovesWorkFilesTheCloseBoxLeavesThem) {
     }
 }
 
+TEST_F(StartupTest, ASpoolFolderOutsideTheSystemFolderIsNeverEmptied) {
+    start();
+    const QString marker = interruptedRunMarker(installation());
+    // A blank dirSpoolSystema makes the system folder the spool, "\.." the program folder.
+    for (const char* value : {"", "\\.."}) {
+        SCOPED_TRACE(value);
+        m_result.session.reset();
+        editConfiguration([value](QByteArray& plain) {
+            const qsizetype start = plain.indexOf("dirSpoolSystema=");
+            ASSERT_GE(start, 0);
+            const qsizetype end = plain.indexOf('\n', start);
+            plain.replace(start, end - start, QByteArray("dirSpoolSystema=") + value + "\r");
+        });
+        writeText(marker, "x"); // an interrupted run, whose check-up the user asks for
+        m_presenter->queueAnswer(kAnswerOk);
+        start();
+        ASSERT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+        EXPECT_TRUE(m_result.recoveryRequested);
+        m_screens.onUnloaded(); // the orderly end, as after "CHIUDI"
+        CleanWorkFiles();
+        for (const char* file : {"SYSTEM/qo.cvd", "SYSTEM/staff.cvd", "SYSTEM/sys.key", "SYSTEM/sys.sys",
+                                 "SYSTEM/templates/sys.key.stampo", "SYSTEM/skins/default.skn"}) {
+            EXPECT_TRUE(QFileInfo(inProgram(QString::fromLatin1(file))).isFile()) << file;
+        }
+    }
+}
+
 TEST_F(StartupTest, DistributorLogoIsLookedForInTheSystemFolderThenWithTheTemplates) {
     start();
     m_result.session.reset();
