@@ -259,13 +259,18 @@ bool checkInterruptedRun(const QString& marker) {
                     QStringLiteral("OUTSTANDING PREVIOUS PROGRAM SESSION")) == kAnswerOk;
 }
 
+// The system folder of the run: the resolved one (on the network volume in network mode), or the local one
+// while the folders are not resolved.
+QString runSystemFolder() {
+    const QString& resolved = settings().folders.systemFolder;
+    return resolved.isEmpty() ? installation().systemFolder() : resolved;
+}
+
 // Whether a folder may be emptied as the spool: only a folder inside the system folder. A blank dirSpoolSystema
 // resolves to the system folder itself and "\.." to the program folder; emptying either would delete the
 // registry and the configuration.
 bool isInsideSystemFolder(const QString& folder) {
-    const QString resolvedSystem = settings().folders.systemFolder;
-    const QString system = QDir::cleanPath(resolvedSystem.isEmpty() ? installation().systemFolder() : resolvedSystem);
-    return QDir::cleanPath(folder).startsWith(system + QLatin1Char('/'));
+    return QDir::cleanPath(folder).startsWith(QDir::cleanPath(runSystemFolder()) + QLatin1Char('/'));
 }
 
 // The marker of a run in progress; it holds nothing but the moment the run began.
@@ -332,7 +337,7 @@ void CleanWorkFiles() {
     if (const QString spool = SpoolFolder(); isInsideSystemFolder(spool)) {
         DeleteFileIfAny(spool + QStringLiteral("*.*"));
     }
-    DeleteFileIfAny(installation().systemFolder() + QStringLiteral("/jc.bat"));
+    DeleteFileIfAny(AddBackslash(runSystemFolder()) + QStringLiteral("jc.bat"));
 }
 
 StartupResult RunEntryProcedure(const StartupOptions& options) {

@@ -275,6 +275,12 @@ TEST_F(StartupTest, NetworkVolumeMustHoldTheRegistry) {
     EXPECT_EQ(m_result.settingsStatus, 0);
     EXPECT_EQ(settings().folders.systemFolder, share + QStringLiteral("/QOTARN/SYSTEM/"));
     EXPECT_TRUE(QFileInfo(share + QStringLiteral("/QOTARN/SYSTEM/spool")).isDir());
+    // The work files of the run are those of the system folder in use.
+    writeText(share + QStringLiteral("/QOTARN/SYSTEM/jc.bat"), "x");
+    writeText(share + QStringLiteral("/QOTARN/SYSTEM/spool/lavoro.tmp"), "x");
+    CleanWorkFiles();
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/QOTARN/SYSTEM/jc.bat")));
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/QOTARN/SYSTEM/spool/lavoro.tmp")));
 }
 
 TEST_F(StartupTest, SettingsStatusFollowsTheLastFailingTest) {
