@@ -34,6 +34,11 @@ void LgLogger::succeed() {
 void LgLogger::CreateLog(const QString& path, int mode) {
     begin("CreateLog");
     if (path.isEmpty()) {
+        if (!m_isOpen) {
+            // A failed creation leaves no name behind, also that of a file closed before.
+            m_fileName.clear();
+            m_filePath.clear();
+        }
         fail(kContextNoFileName, static_cast<std::int32_t>(kContextNoFileName),
              QStringLiteral("Parametro file non fornito"));
         return;

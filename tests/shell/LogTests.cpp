@@ -67,10 +67,14 @@ TEST_F(LogTest, SecondCreateFailsAndKeepsTheFirstFileOpen) {
 TEST_F(LogTest, FailuresAreStoredNeverRaised) {
     std::array<QString, 3> status;
     LgLogger logger;
+    logger.CreateLog(logPath("a.log"), LgLogger::kModeCreate);
+    logger.CloseLog();
     logger.CreateLog({}, LgLogger::kModeCreate);
     logger.GetErrStatus(status);
     EXPECT_EQ(status[1], "-2147221502");
     EXPECT_EQ(status[2], "Parametro file non fornito");
+    EXPECT_TRUE(logger.FileName().isEmpty());
+    EXPECT_TRUE(logger.FilePath().isEmpty());
 
     logger.CreateLog(logPath("missing.log"), LgLogger::kModeAppend);
     EXPECT_FALSE(logger.Executed());
