@@ -1,8 +1,8 @@
 // Readers and writers of the configuration file, over the INI layer and the file cipher.
 #include "shell/ConfigFile.h"
 
-#include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
+#include "crypto/clsTwofish.h"
 #include "shell/IniFile.h"
 #include "shell/Installation.h"
 #include "shell/MessagePanels.h"
@@ -10,9 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -36,49 +34,20 @@ PlainCopy openPlainCopy() {
     if (!keyInfo.isFile() || keyInfo.size() == 0) {
         return {copy, true};
     }
-    const int result = DecifraFile(key, copy, fixedCipherKey());
-    // A good container holds at least 12 bytes more than its plain text; a bad size descriptor writes them all.
-    const QFileInfo copyInfo(copy);
-    if (result != 0 || !copyInfo.isFile() || copyInfo.size() >= keyInfo.size()) {
+    // A wrong key or damaged data deciphers all the same, with an invalid size descriptor.
+    clsTwofish cipher;
+    if (!cipher.DecryptFile(key, copy, true, fixedCipherKey(), false) || cipher.status() != CipherStatus::Ok) {
         QFile::remove(copy);
         return {copy, false};
     }
     return {copy, true};
 }
 
-qint64 containerSize(qint64 plainSize) {
-    return (12 + plainSize + 15) / 16 * 16;
-}
-
-// Enciphers the plain file into sys.key, replacing it atomically.
+// Enciphers the plain file into sys.key; the cipher writes beside it and renames over it once the new content
+// is complete, so sys.key is replaced atomically or not at all.
 bool encipherIntoConfig(const QString& plainPath) {
-    const QString target = installation().configFile();
-    const QFileInfo plainInfo(plainPath);
-    if (!plainInfo.isFile() || plainInfo.size() == 0) {
-        return false;
-    }
-    QTemporaryFile staging(QFileInfo(target).absolutePath() + QStringLiteral("/sys.key.XXXXXX"));
-    if (!staging.open()) {
-        return false;
-    }
-    staging.close();
-    if (CifraFile(plainPath, staging.fileName(), fixedCipherKey()) != 0) {
-        return false;
-    }
-    QFile enciphered(staging.fileName());
-    if (!enciphered.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = enciphered.readAll();
-    enciphered.close();
-    if (bytes.size() != containerSize(plainInfo.size())) {
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        return false;
-    }
-    return out.commit();
+    clsTwofish cipher;
+    return cipher.EncryptFile(plainPath, installation().configFile(), true, fixedCipherKey(), false);
 }
 
 bool readSection(const char* section, const QString& givenPath) {
