@@ -1,9 +1,9 @@
 // Log entries and the opening of the program's logs.
 #include "shell/Logs.h"
 
-#include "qotarn_version.h"
 #include "shell/Clock.h"
 #include "shell/Installation.h"
+#include "shell/ProgramVersion.h"
 #include "shell/Settings.h"
 #include "shell/Utilities.h"
 
@@ -63,11 +63,9 @@ void WriteLogEntry(LgLogger& logger, const QString& text, int format) {
         entry = line67 + kCrLf + dated + kCrLf + line67;
         break;
     case 7:
-        entry =
-            line67 + kCrLf + QLatin1Char('(') + programFileName() + QStringLiteral("  [") +
-            QStringLiteral("%1.%2.%3").arg(QOTARN_VERSION_MAJOR).arg(QOTARN_VERSION_MINOR).arg(QOTARN_VERSION_PATCH) +
-            QStringLiteral("])") + kCrLf + date + QStringLiteral(" alle ") + longTimeText(moment) + kCrLf + text +
-            kCrLf + line67;
+        entry = line67 + kCrLf + QLatin1Char('(') + programFileName() + QStringLiteral("  [") + programVersionText() +
+                QStringLiteral("])") + kCrLf + date + QStringLiteral(" alle ") + longTimeText(moment) + kCrLf + text +
+                kCrLf + line67;
         break;
     default:
         entry = dated;

@@ -11,6 +11,7 @@ qo_library(qo_shell
         ConfigFile.cpp
         LgLogger.cpp
         Logs.cpp
+        ProgramVersion.cpp
         PlatformLayer.cpp
         SharedMemoryBlock.cpp
         Utilities.cpp

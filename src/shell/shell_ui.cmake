@@ -11,7 +11,6 @@ qo_library(qo_shell_ui
         WidgetPresenter.cpp
         WidgetDesktopService.cpp
         Sounds.cpp
-        ProgramVersion.cpp
         PanelArt.cpp
         frmSplash.cpp
         frmSplashAutore.cpp
