@@ -4,6 +4,7 @@
 #include "shell/DesktopService.h"
 #include "shell/Installation.h"
 #include "shell/Settings.h"
+#include "shell/Utilities.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -14,7 +15,6 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
@@ -173,7 +173,7 @@ bool PlayMusic(QWidget* /*owner*/, const QString& name) {
     if (tunes.isEmpty()) {
         return false;
     }
-    const QString pick = tunes.at(static_cast<qsizetype>(QRandomGenerator::global()->bounded(tunes.size())));
+    const QString pick = tunes.at(RandomInRange(0, static_cast<int>(tunes.size()) - 1));
     StopSounds();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return PlaySoundFile(folder.filePath(pick));
