@@ -8,8 +8,7 @@
 namespace {
 
 // A sheet with answers in every group, as during a visit.
-TracingSheet answeredSheet()
-{
+TracingSheet answeredSheet() {
     TracingSheet sheet;
     sheet.AzzeraInterfaccia();
     sheet.setChecked(Control::chkRapportiSessuali, true);
@@ -23,8 +22,7 @@ TracingSheet answeredSheet()
 }
 
 // Alternates a slider between two values so that every change runs the evaluation, the total and the index.
-void sliderChange(benchmark::State& state, Control slider)
-{
+void sliderChange(benchmark::State& state, Control slider) {
     TracingSheet sheet = answeredSheet();
     int value = 3;
     for (auto _ : state) {
@@ -38,8 +36,7 @@ BENCHMARK_CAPTURE(sliderChange, SliderIDP, Control::SliderIDP);
 BENCHMARK_CAPTURE(sliderChange, hs3, Control::hs3);
 BENCHMARK_CAPTURE(sliderChange, hsvm2, Control::hsvm2);
 
-void loadStoredTracing(benchmark::State& state)
-{
+void loadStoredTracing(benchmark::State& state) {
     // Two stored tracings loaded in turn, so that every load changes the controls and labels.
     TracingRow rows[2];
     for (int i = 0; i < 2; ++i) {

@@ -8,23 +8,20 @@ namespace {
 class ConsolePresenter final : public MessagePresenter {
 public:
     void showOkPanel(int, const QString& message, const QString& title) override { print(title, message); }
-    int askYesNo(int, const QString& message, const QString& title) override
-    {
+    int askYesNo(int, const QString& message, const QString& title) override {
         print(title, message);
         return kAnswerNo;
     }
     void showTimedNotice(const QString& text, int, bool) override { print({}, text); }
 
 private:
-    static void print(const QString& title, const QString& message)
-    {
+    static void print(const QString& title, const QString& message) {
         const QByteArray line = (title.isEmpty() ? message : title + QStringLiteral(": ") + message).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());
     }
 };
 
-std::unique_ptr<MessagePresenter>& presenterSlot()
-{
+std::unique_ptr<MessagePresenter>& presenterSlot() {
     static std::unique_ptr<MessagePresenter> slot = std::make_unique<ConsolePresenter>();
     return slot;
 }
@@ -33,26 +30,22 @@ std::unique_ptr<MessagePresenter>& presenterSlot()
 
 MessagePresenter::~MessagePresenter() = default;
 
-QString& MessageText()
-{
+QString& MessageText() {
     static QString value;
     return value;
 }
 
-int& PanelAnswer()
-{
+int& PanelAnswer() {
     static int value = kAnswerNo;
     return value;
 }
 
-bool& PanelOpenOk()
-{
+bool& PanelOpenOk() {
     static bool value = false;
     return value;
 }
 
-std::unique_ptr<MessagePresenter> setMessagePresenter(std::unique_ptr<MessagePresenter> presenter)
-{
+std::unique_ptr<MessagePresenter> setMessagePresenter(std::unique_ptr<MessagePresenter> presenter) {
     if (!presenter) {
         presenter = std::make_unique<ConsolePresenter>();
     }
@@ -60,13 +53,11 @@ std::unique_ptr<MessagePresenter> setMessagePresenter(std::unique_ptr<MessagePre
     return presenter;
 }
 
-MessagePresenter& messagePresenter()
-{
+MessagePresenter& messagePresenter() {
     return *presenterSlot();
 }
 
-void ShowOkPanel(int colourCode, const QString& text, const QString& title)
-{
+void ShowOkPanel(int colourCode, const QString& text, const QString& title) {
     if (!text.isEmpty()) {
         MessageText() = text;
     }
@@ -74,8 +65,7 @@ void ShowOkPanel(int colourCode, const QString& text, const QString& title)
     MessageText().clear();
 }
 
-int AskYesNo(int colourCode, const QString& text, const QString& title)
-{
+int AskYesNo(int colourCode, const QString& text, const QString& title) {
     if (!text.isEmpty()) {
         MessageText() = text;
     }
@@ -83,8 +73,7 @@ int AskYesNo(int colourCode, const QString& text, const QString& title)
     return PanelAnswer();
 }
 
-void ShowTimedNotice(const QString& text, int durationMs, bool nonModal)
-{
+void ShowTimedNotice(const QString& text, int durationMs, bool nonModal) {
     messagePresenter().showTimedNotice(text.isEmpty() ? QStringLiteral("processed, thanks...") : text,
                                        durationMs == 0 ? 1500 : durationMs, nonModal);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 // Colour codes that choose the sign shown on the message panels.

@@ -1,13 +1,11 @@
 // Scripted presenter: the test double of the message panels.
 #include "shell/ScriptedPresenter.h"
 
-void ScriptedPresenter::showOkPanel(int colourCode, const QString& message, const QString& title)
-{
+void ScriptedPresenter::showOkPanel(int colourCode, const QString& message, const QString& title) {
     m_calls.append({Kind::OkPanel, colourCode, message, title, 0, false});
 }
 
-int ScriptedPresenter::askYesNo(int colourCode, const QString& message, const QString& title)
-{
+int ScriptedPresenter::askYesNo(int colourCode, const QString& message, const QString& title) {
     m_calls.append({Kind::YesNo, colourCode, message, title, 0, false});
     if (m_answers.empty()) {
         return kAnswerNo;
@@ -17,19 +15,16 @@ int ScriptedPresenter::askYesNo(int colourCode, const QString& message, const QS
     return answer;
 }
 
-void ScriptedPresenter::showTimedNotice(const QString& text, int durationMs, bool nonModal)
-{
+void ScriptedPresenter::showTimedNotice(const QString& text, int durationMs, bool nonModal) {
     m_calls.append({Kind::TimedNotice, kColourNone, text, {}, durationMs, nonModal});
 }
 
-ScopedScriptedPresenter::ScopedScriptedPresenter()
-{
+ScopedScriptedPresenter::ScopedScriptedPresenter() {
     auto presenter = std::make_unique<ScriptedPresenter>();
     m_presenter = presenter.get();
     m_previous = setMessagePresenter(std::move(presenter));
 }
 
-ScopedScriptedPresenter::~ScopedScriptedPresenter()
-{
+ScopedScriptedPresenter::~ScopedScriptedPresenter() {
     setMessagePresenter(std::move(m_previous));
 }

@@ -4,7 +4,6 @@
 #include "shell/MessagePanels.h"
 
 #include <QList>
-
 #include <deque>
 
 class ScriptedPresenter final : public MessagePresenter {
@@ -15,8 +14,8 @@ public:
         Kind kind;
         int colourCode = kColourNone; // not used by notices
         QString text;
-        QString title; // not used by notices
-        int durationMs = 0; // notices only
+        QString title;         // not used by notices
+        int durationMs = 0;    // notices only
         bool nonModal = false; // notices only
     };
 
