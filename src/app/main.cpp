@@ -149,7 +149,18 @@ int main(int argc, char** argv) {
         noPauses.emplace([](int) {});
     }
     const StartupResult result = RunEntryProcedure(startup);
-    if (result.outcome != StartupOutcome::MainMenu) {
+    switch (result.outcome) {
+    case StartupOutcome::MainMenu:
+        break;
+    case StartupOutcome::ProgramFolderFailed:
+    case StartupOutcome::NetworkUnreachable:
+    case StartupOutcome::RegistryMissing:
+    case StartupOutcome::SecondInstance:
+        return 1; // the run could not take place: scripts starting the program see it
+    case StartupOutcome::SwitchHelp:
+    case StartupOutcome::Tutorial:
+    case StartupOutcome::StaffRefused:
+    case StartupOutcome::SystemSettings:
         return 0;
     }
     if (options.startupProbe) {

@@ -48,6 +48,15 @@ QString Installation::systemFolder() const {
     return path(QStringLiteral("\\SYSTEM"));
 }
 
+QString Installation::dataBaseFolder(const QString& volumeLan) const {
+    const QString volume = volumeLan.trimmed();
+    return volume.isEmpty() ? m_programFolder : NativePath(volume + QStringLiteral("\\QOTARN"));
+}
+
+QString Installation::dataSystemFolder(const QString& volumeLan) const {
+    return NativePath(dataBaseFolder(volumeLan) + QStringLiteral("\\SYSTEM"));
+}
+
 QString Installation::templatesFolder() const {
     return path(QStringLiteral("\\SYSTEM\\templates"));
 }

@@ -19,6 +19,10 @@ public:
     // The folder SYSTEM under the program folder (the configuration always lives here, also in network mode).
     [[nodiscard]] QString systemFolder() const;
     [[nodiscard]] QString templatesFolder() const;
+    // The base of the data folders: the program folder in local mode (volumeLan blank), else QOTARN on the
+    // network volume; and the system folder in use, SYSTEM under that base.
+    [[nodiscard]] QString dataBaseFolder(const QString& volumeLan) const;
+    [[nodiscard]] QString dataSystemFolder(const QString& volumeLan) const;
     // sys.key, sys.sys, temp.dat and the factory configuration template.
     [[nodiscard]] QString configFile() const;
     [[nodiscard]] QString plainConfigFile() const;

@@ -78,10 +78,10 @@ QString findDistributorLogo() {
 std::optional<StartupOutcome> ResolveFolders() {
     Settings& record = settings();
     ResolvedFolders& folders = record.folders;
-    folders.base = record.VolumeLAN.isEmpty() ? installation().programFolder()
-                                              : NativePath(record.VolumeLAN + QStringLiteral("\\QOTARN"));
-    if (!record.VolumeLAN.isEmpty() &&
-        !QFileInfo(NativePath(folders.base + QStringLiteral("\\SYSTEM\\") + record.DBRecords)).isFile()) {
+    folders.base = installation().dataBaseFolder(record.VolumeLAN);
+    folders.systemFolder = installation().dataSystemFolder(record.VolumeLAN);
+    if (!record.VolumeLAN.trimmed().isEmpty() &&
+        !QFileInfo(NativePath(folders.systemFolder + QStringLiteral("\\") + record.DBRecords)).isFile()) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("ATTENZIONE.") + kBlankLine + QStringLiteral("IL VOLUME DI RETE [") +
                         record.VolumeLAN +
@@ -94,7 +94,6 @@ std::optional<StartupOutcome> ResolveFolders() {
                     QStringLiteral("Controllo Congruità Configurazione (CCC)"));
         return StartupOutcome::NetworkUnreachable;
     }
-    folders.systemFolder = NativePath(folders.base + QStringLiteral("\\SYSTEM"));
 
     const auto resolve = [](const QString& parent, const QString& value, bool create) {
         const QString path = NativePath(parent + value);

@@ -32,20 +32,13 @@ private:
     Settings m_saved;
 };
 
-// The system folder as start-up resolves it: SYSTEM under the program folder, or under QOTARN on the network
-// volume when one is configured.
-QString systemFolder() {
-    const QString volume = settings().VolumeLAN.trimmed();
-    return volume.isEmpty() ? installation().systemFolder() : NativePath(volume + QStringLiteral("\\QOTARN\\SYSTEM"));
-}
-
 int check(ToolStreams& io) {
     const SettingsRestorer restorer;
     if (!ReadSystemStructure()) {
         io.err << "qotarn-tool db check: cannot read the configuration of " << installation().programFolder() << '\n';
         return 1;
     }
-    const QString folder = systemFolder();
+    const QString folder = installation().dataSystemFolder(settings().VolumeLAN);
     const QString file = databaseFilePath(folder, settings().DBRecords);
     if (!QFileInfo(file).isFile()) {
         io.err << "qotarn-tool db check: registry database not found: " << file << '\n';
