@@ -5,6 +5,7 @@ qo_library(qo_shell_ui
         PanelSupport.cpp
         Skins.cpp
         ColourSign.cpp
+        MessagePanelBase.cpp
         frmOKGrazie.cpp
         frmSINOpiccola.cpp
         FRMspotTemporizzato.cpp
