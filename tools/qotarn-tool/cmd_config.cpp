@@ -1,4 +1,5 @@
 // qotarn-tool config: the technician's access to an installation's ciphered configuration.
+#include "HomeArguments.h"
 #include "ToolCommand.h"
 #include "shell/ConfigFile.h"
 #include "shell/Installation.h"
@@ -20,6 +21,11 @@ void printConfigUsage(std::ostream& os) {
        << "         SYSTEM/sys.key, which is replaced in one step (and written into SYSTEM/sys.sys too when that\n"
        << "         override exists, since start-up enciphers it again). A text with no [section] is refused.\n"
        << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+}
+
+bool acceptsConfigWords(const QStringList& words) {
+    return words.size() == 2 &&
+           (words.first() == QLatin1String("decrypt") || words.first() == QLatin1String("encrypt"));
 }
 
 int decrypt(const QString& out, ToolStreams& io) {
@@ -67,36 +73,11 @@ int encrypt(const QString& in, ToolStreams& io) {
 } // namespace
 
 int runConfigCommand(const QStringList& args, ToolStreams& io) {
-    QString home;
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            printConfigUsage(io.out);
-            return 0;
-        }
-        if (arg == QLatin1String("--home") && i + 1 < args.size()) {
-            home = args.at(++i);
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            io.err << "qotarn-tool config: unknown option '" << arg << "'\n";
-            return 1;
-        } else {
-            positional.append(arg);
-        }
+    const auto parsed = parseHomeArguments(args, "config", printConfigUsage, acceptsConfigWords, io);
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
     }
-    const bool known = positional.size() == 2 && (positional.first() == QLatin1String("decrypt") ||
-                                                  positional.first() == QLatin1String("encrypt"));
-    if (!known) {
-        printConfigUsage(io.err);
-        return 1;
-    }
-    if (home.isEmpty()) {
-        home = qEnvironmentVariable("QOTARN_HOME");
-    }
-    if (home.isEmpty()) {
-        io.err << "qotarn-tool config: no program folder: give --home DIR or set QOTARN_HOME\n";
-        return 1;
-    }
+    const auto& [home, positional] = std::get<HomeArguments>(parsed);
     const ScopedInstallation scoped{Installation(home)};
     if (!installation().holdsInstallation()) {
         io.err << "qotarn-tool config: " << installation().programFolder()

@@ -1,4 +1,5 @@
 // qotarn-tool db: the technician's check of an installation's registry database.
+#include "HomeArguments.h"
 #include "ToolCommand.h"
 #include "registry/ConnectionString.h"
 #include "registry/RegistryCheck.h"
@@ -18,6 +19,10 @@ void printDbUsage(std::ostream& os) {
        << "       of rows of its four tables. A wrong password, a damaged file or a missing table gives a one-line\n"
        << "       error and exit status 1.\n"
        << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+}
+
+bool acceptsDbWords(const QStringList& words) {
+    return words == QStringList{QStringLiteral("check")};
 }
 
 // Leaves the process-wide settings as they were, so that the command can run inside another program.
@@ -81,34 +86,11 @@ int check(ToolStreams& io) {
 } // namespace
 
 int runDbCommand(const QStringList& args, ToolStreams& io) {
-    QString home;
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            printDbUsage(io.out);
-            return 0;
-        }
-        if (arg == QLatin1String("--home") && i + 1 < args.size()) {
-            home = args.at(++i);
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            io.err << "qotarn-tool db: unknown option '" << arg << "'\n";
-            return 1;
-        } else {
-            positional.append(arg);
-        }
+    const auto parsed = parseHomeArguments(args, "db", printDbUsage, acceptsDbWords, io);
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
     }
-    if (positional != QStringList{QStringLiteral("check")}) {
-        printDbUsage(io.err);
-        return 1;
-    }
-    if (home.isEmpty()) {
-        home = qEnvironmentVariable("QOTARN_HOME");
-    }
-    if (home.isEmpty()) {
-        io.err << "qotarn-tool db: no program folder: give --home DIR or set QOTARN_HOME\n";
-        return 1;
-    }
+    const QString& home = std::get<HomeArguments>(parsed).home;
     const ScopedInstallation scoped{Installation(home)};
     if (!installation().holdsInstallation()) {
         io.err << "qotarn-tool db: " << installation().programFolder()

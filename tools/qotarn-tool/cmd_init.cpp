@@ -1,4 +1,5 @@
 // qotarn-tool init: makes a new program folder from the factory tree built into the tool.
+#include "HomeArguments.h"
 #include "ToolCommand.h"
 #include "shell/Installation.h"
 #include "shell/ProgramFolder.h"
@@ -16,31 +17,18 @@ void printInitUsage(std::ostream& os) {
        << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 }
 
+bool acceptsNoWords(const QStringList& words) {
+    return words.isEmpty();
+}
+
 } // namespace
 
 int runInitCommand(const QStringList& args, ToolStreams& io) {
-    QString home;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            printInitUsage(io.out);
-            return 0;
-        }
-        if (arg == QLatin1String("--home") && i + 1 < args.size()) {
-            home = args.at(++i);
-        } else {
-            io.err << "qotarn-tool init: unexpected argument '" << arg << "'\n";
-            printInitUsage(io.err);
-            return 1;
-        }
+    const auto parsed = parseHomeArguments(args, "init", printInitUsage, acceptsNoWords, io);
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
     }
-    if (home.isEmpty()) {
-        home = qEnvironmentVariable("QOTARN_HOME");
-    }
-    if (home.isEmpty()) {
-        io.err << "qotarn-tool init: no program folder: give --home DIR or set QOTARN_HOME\n";
-        return 1;
-    }
+    const QString& home = std::get<HomeArguments>(parsed).home;
     QString error;
     if (!MakeProgramFolder(home, error)) {
         io.err << "qotarn-tool init: " << error << '\n';
