@@ -80,17 +80,24 @@ void CipherContainer::runCbc(QByteArray& bytes, Direction direction) {
     }
 }
 
+bool CipherContainer::beginCall(const QByteArray& bytes, const QString& keyText) {
+    if (!keyText.isEmpty()) {
+        Key(keyText);
+    }
+    if (!m_hasKey) {
+        setStatus(CipherStatus::NoKey);
+        return false;
+    }
+    if (bytes.isEmpty()) {
+        setStatus(CipherStatus::EmptySource);
+        return false;
+    }
+    return true;
+}
+
 void CipherContainer::EncryptByte(QByteArray& bytes, const QString& keyText) {
     try {
-        if (!keyText.isEmpty()) {
-            Key(keyText);
-        }
-        if (!m_hasKey) {
-            setStatus(CipherStatus::NoKey);
-            return;
-        }
-        if (bytes.isEmpty()) {
-            setStatus(CipherStatus::EmptySource);
+        if (!beginCall(bytes, keyText)) {
             return;
         }
         const qsizetype plainSize = bytes.size();
@@ -118,15 +125,7 @@ void CipherContainer::EncryptByte(QByteArray& bytes, const QString& keyText) {
 
 void CipherContainer::DecryptByte(QByteArray& bytes, const QString& keyText) {
     try {
-        if (!keyText.isEmpty()) {
-            Key(keyText);
-        }
-        if (!m_hasKey) {
-            setStatus(CipherStatus::NoKey);
-            return;
-        }
-        if (bytes.isEmpty()) {
-            setStatus(CipherStatus::EmptySource);
+        if (!beginCall(bytes, keyText)) {
             return;
         }
         const qsizetype total = bytes.size();

@@ -67,6 +67,8 @@ protected:
 private:
     enum class Direction { Encrypt, Decrypt };
 
+    // Sets the key when a key text is given; false (with the status set) when there is no key or no bytes.
+    [[nodiscard]] bool beginCall(const QByteArray& bytes, const QString& keyText);
     void runCbc(QByteArray& bytes, Direction direction);
     [[nodiscard]] CipherStatus readSource(const QString& source, const QString& destination, bool overwrite,
                                           QByteArray& bytes);

@@ -1,7 +1,8 @@
 // MD5 as in RFC 1321.
 #include "crypto/clsMD5.h"
 
-#include <QFile>
+#include "crypto/FilePieces.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -20,8 +21,6 @@ constexpr std::array<std::uint32_t, 64> kSineTable = {
 };
 
 constexpr int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
-constexpr qint64 kFileChunk = 64 * 1024; // whole 64-byte pieces
 
 } // namespace
 
@@ -123,19 +122,8 @@ QString clsMD5::DigestStrToHexStr(const QString& text) {
 }
 
 QString clsMD5::DigestFileToHexStr(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
     MD5Init();
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kFileChunk);
-        if (piece.isEmpty()) {
-            return {}; // a read error before the end
-        }
-        MD5Update(piece.size(), piece);
-    }
-    if (file.error() != QFileDevice::NoError) {
+    if (!readFileInPieces(path, [this](const QByteArray& piece) { MD5Update(piece.size(), piece); })) {
         return {};
     }
     MD5Final();

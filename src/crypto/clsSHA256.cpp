@@ -1,6 +1,8 @@
 // SHA-256 as in FIPS 180-2.
 #include "crypto/clsSHA256.h"
 
+#include "crypto/FilePieces.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
@@ -126,4 +128,12 @@ QString clsSHA256::SHA256(QString& text) {
                    [](QChar c) { return static_cast<char>(c.unicode() & 0xFF); });
     text.clear();
     return QString::fromLatin1(digest(bytes).toHex());
+}
+
+std::optional<QByteArray> clsSHA256::digestFile(const QString& path) {
+    clsSHA256 hash;
+    if (!readFileInPieces(path, [&hash](const QByteArray& piece) { hash.update(piece); })) {
+        return std::nullopt;
+    }
+    return hash.finish();
 }

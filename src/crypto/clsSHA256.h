@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class clsSHA256 {
 public:
@@ -21,6 +22,8 @@ public:
     [[nodiscard]] QByteArray finish();
 
     [[nodiscard]] static QByteArray digest(QByteArrayView bytes);
+    // The 32 digest bytes of a file's contents; nothing when the file cannot be read.
+    [[nodiscard]] static std::optional<QByteArray> digestFile(const QString& path);
 
 private:
     void compress(const std::uint8_t* block);

@@ -3,7 +3,6 @@
 #include "crypto/clsMD5.h"
 #include "crypto/clsSHA256.h"
 
-#include <QFile>
 #include <optional>
 #include <ostream>
 
@@ -19,7 +18,6 @@ constexpr const char* kUsage =
     "Put \"--\" before a TEXT that begins with \"--\".\n";
 
 constexpr const char* kCommand = "qotarn-tool digest: ";
-constexpr qint64 kChunk = 64 * 1024;
 
 int fail(ToolStreams& io, const QString& message) {
     io.err << kCommand << message << '\n';
@@ -27,19 +25,11 @@ int fail(ToolStreams& io, const QString& message) {
 }
 
 std::optional<QString> sha256OfFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> digest = clsSHA256::digestFile(path);
+    if (!digest) {
         return std::nullopt;
     }
-    clsSHA256 hash;
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kChunk);
-        if (piece.isEmpty()) {
-            return std::nullopt;
-        }
-        hash.update(piece);
-    }
-    return QString::fromLatin1(hash.finish().toHex());
+    return QString::fromLatin1(digest->toHex());
 }
 
 } // namespace
