@@ -3,12 +3,13 @@
 // (with the database passwords enciphered by the text cipher), and the template registry and staff databases
 // made from the schema scripts.
 //
-//   qotarn-make-factory-tree --out DIR --config PLAIN.ini --registry-schema SQL --staff-schema SQL
+//   qotarn-make-factory-tree --out DIR --config PLAIN.ini
 //                            [--file SOURCE=TREE/PATH]...
 // The database password comes from the environment variable QOTARN_FACTORY_DB_PASSWORD.
 #include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
-#include "registry/DatabaseFactory.h"
+#include "profiles/StaffSchema.h"
+#include "registry/RegistrySchema.h"
 #include "shell/IniFile.h"
 #include "shell/PlatformLayer.h"
 #include "shell/ProgramFolder.h"
@@ -53,8 +54,6 @@ bool isSafeRelative(const QString& relative) {
 struct Options {
     QString out;
     QString config;
-    QString registrySchema;
-    QString staffSchema;
     QStringList files; // SOURCE=TREE/PATH
 };
 
@@ -71,10 +70,6 @@ std::optional<Options> parseOptions(const QStringList& args, QString& error) {
             options.out = value;
         } else if (name == QLatin1String("--config")) {
             options.config = value;
-        } else if (name == QLatin1String("--registry-schema")) {
-            options.registrySchema = value;
-        } else if (name == QLatin1String("--staff-schema")) {
-            options.staffSchema = value;
         } else if (name == QLatin1String("--file")) {
             options.files.append(value);
         } else {
@@ -82,9 +77,8 @@ std::optional<Options> parseOptions(const QStringList& args, QString& error) {
             return std::nullopt;
         }
     }
-    if (options.out.isEmpty() || options.config.isEmpty() || options.registrySchema.isEmpty() ||
-        options.staffSchema.isEmpty()) {
-        error = QStringLiteral("--out, --config, --registry-schema and --staff-schema are required");
+    if (options.out.isEmpty() || options.config.isEmpty()) {
+        error = QStringLiteral("--out and --config are required");
         return std::nullopt;
     }
     return options;
@@ -165,8 +159,7 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("cannot encipher the factory configuration into %1").arg(configTemplate));
     }
 
-    const DbStatus registry = createDatabaseFromScriptFile(out + QStringLiteral("/SYSTEM/templates/qo.cvd.stampo"),
-                                                           password, options->registrySchema);
+    const DbStatus registry = createRegistryDatabase(out + QStringLiteral("/SYSTEM/templates/qo.cvd.stampo"), password);
     if (!registry.ok) {
         return fail(QStringLiteral("registry template: %1").arg(registry.error));
     }
@@ -174,8 +167,7 @@ int main(int argc, char* argv[]) {
     if (!isSafeRelative(staffName) || staffName.contains(QLatin1Char('/'))) {
         return fail(QStringLiteral("the staff database name '%1' is not a plain file name").arg(staffName));
     }
-    const DbStatus staff =
-        createDatabaseFromScriptFile(out + QStringLiteral("/SYSTEM/") + staffName, password, options->staffSchema);
+    const DbStatus staff = createStaffDatabase(out + QStringLiteral("/SYSTEM/") + staffName, password);
     if (!staff.ok) {
         return fail(QStringLiteral("staff database: %1").arg(staff.error));
     }
