@@ -17,12 +17,17 @@ function(qo_library name)
     qo_project_target(${name})
 endfunction()
 
-# qo_test(<name> SOURCES ... LIBS ...)
-# One GoogleTest executable registered with CTest test by test. Tests always run headless.
+# qo_test(<name> [WIDGETS] SOURCES ... LIBS ...)
+# One GoogleTest executable registered with CTest test by test. Tests always run headless. WIDGETS gives the binary
+# one offscreen QApplication for all its tests. Every test binary links the test-support library.
 function(qo_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+    set(sources ${ARG_SOURCES})
+    if(ARG_WIDGETS)
+        list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/QtTestApplication.cpp")
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     qo_project_target(${name})
     gtest_discover_tests(${name}

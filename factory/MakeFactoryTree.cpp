@@ -6,14 +6,14 @@
 //   qotarn-make-factory-tree --out DIR --config PLAIN.ini
 //                            [--file SOURCE=TREE/PATH]...
 // The database password comes from the environment variable QOTARN_FACTORY_DB_PASSWORD.
+#include "core/IniFile.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
 #include "profiles/StaffSchema.h"
 #include "registry/RegistrySchema.h"
-#include "shell/IniFile.h"
-#include "shell/PlatformLayer.h"
-#include "shell/ProgramFolder.h"
-#include "shell/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

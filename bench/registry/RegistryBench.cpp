@@ -1,10 +1,10 @@
 // Speed of the registry database on a registry of 20000 cases with 4 tracings each.
-#include "registry/ConnectionString.h"
-#include "registry/Database.h"
-#include "registry/DatabaseServices.h"
 #include "registry/RegistryQueries.h"
 #include "registry/RegistrySchema.h"
-#include "registry/Transaction.h"
+#include "registry/db/ConnectionString.h"
+#include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
+#include "registry/db/Transaction.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,12 +2,12 @@
 // once the main menu is shown) and times the whole process, library loading and exit included; the program
 // folder is made by a first run outside the timing, as on every start after the first. EntryProcedure times the
 // entry procedure alone inside one process, from the splash to the menu shown.
-#include "shell/Logs.h"
-#include "shell/PanelSupport.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
-#include "shell/WidgetStartupScreens.h"
-#include "shell/frmIPE.h"
+#include "app/Startup.h"
+#include "app/WidgetStartupScreens.h"
+#include "app/frmIPE.h"
+#include "core/Logs.h"
+#include "core/Settings.h"
+#include "ui/PanelSupport.h"
 
 #include <QApplication>
 #include <QProcess>

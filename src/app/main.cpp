@@ -1,17 +1,17 @@
 // QO-TARN: the program's start. Reads this platform's own options (--home, --gallery, ...), prints the help on the
 // terminal, then runs the entry procedure with the real panels and lives as long as the main menu.
-#include "shell/DesktopService.h"
-#include "shell/MessagePanels.h"
-#include "shell/PanelGallery.h"
-#include "shell/PanelSupport.h"
-#include "shell/ProgramVersion.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
-#include "shell/WidgetDesktopService.h"
-#include "shell/WidgetPresenter.h"
-#include "shell/WidgetStartupScreens.h"
-#include "shell/frmIPE.h"
-#include "shell/frmShellSwitches.h"
+#include "app/PanelGallery.h"
+#include "app/Startup.h"
+#include "app/WidgetStartupScreens.h"
+#include "app/frmIPE.h"
+#include "app/frmShellSwitches.h"
+#include "core/DesktopService.h"
+#include "core/MessagePanels.h"
+#include "core/ProgramVersion.h"
+#include "core/Settings.h"
+#include "ui/PanelSupport.h"
+#include "ui/WidgetDesktopService.h"
+#include "ui/WidgetPresenter.h"
 
 #include <QApplication>
 #include <QDir>

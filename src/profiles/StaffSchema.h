@@ -2,7 +2,7 @@
 // empty staff file.
 #pragma once
 
-#include "registry/DatabaseFactory.h"
+#include "registry/db/DatabaseFactory.h"
 
 #include <QString>
 #include <QStringList>

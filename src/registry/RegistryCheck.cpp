@@ -1,8 +1,8 @@
 // The check of a registry file.
 #include "registry/RegistryCheck.h"
 
-#include "registry/Database.h"
 #include "registry/RegistrySchema.h"
+#include "registry/db/Database.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // making of a new, empty registry file with the factory weights.
 #pragma once
 
-#include "registry/DatabaseFactory.h"
+#include "registry/db/DatabaseFactory.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,8 +4,8 @@
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/WeightLoader.h"
-#include "registry/Database.h"
 #include "registry/RegistrySchema.h"
+#include "registry/db/Database.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // qotarn-tool score run in-process: JSON in, JSON out, and its errors.
 #include "QtPrinters.h"
-#include "ToolCommand.h"
+#include "support/ToolRunner.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,26 +11,12 @@
 
 namespace {
 
-struct Outcome {
-    int code = 0;
-    std::string out;
-    std::string err;
-};
-
-Outcome score(const std::string& input, const QStringList& args = {}) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    ToolStreams io{in, out, err};
-    Outcome run;
-    run.code = runScoreCommand(args, io);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+ToolRun score(const std::string& input, const QStringList& args = {}) {
+    return runTool(&runScoreCommand, args, input);
 }
 
 QJsonObject scored(const std::string& input) {
-    const Outcome run = score(input);
+    const ToolRun run = score(input);
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(run.err.empty());
     return QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
@@ -105,7 +91,7 @@ TEST(ScoreCommand, ErrorsNameTheEventAndPrintNothingOnStandardOutput) {
         {R"j({"events": [{"load": {"IDM": [3]}}]})j", "the value of column 'IDM' must be"},
     };
     for (const auto& c : cases) {
-        const Outcome run = score(c.input);
+        const ToolRun run = score(c.input);
         EXPECT_EQ(run.code, 1) << c.input;
         EXPECT_TRUE(run.out.empty()) << c.input;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.input << " -> " << run.err;
@@ -115,10 +101,10 @@ TEST(ScoreCommand, ErrorsNameTheEventAndPrintNothingOnStandardOutput) {
 }
 
 TEST(ScoreCommand, HelpAndStrayArguments) {
-    const Outcome help = score("", {QStringLiteral("--help")});
+    const ToolRun help = score("", {QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("Usage: qotarn-tool score"), std::string::npos);
-    const Outcome stray = score("{}", {QStringLiteral("extra")});
+    const ToolRun stray = score("{}", {QStringLiteral("extra")});
     EXPECT_EQ(stray.code, 1);
     EXPECT_TRUE(stray.out.empty());
 }

@@ -4,7 +4,7 @@
 #include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
 #include "profiles/StaffSchema.h"
-#include "registry/Database.h"
+#include "registry/db/Database.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // qotarn-tool db check, run in-process on program folders made in a temporary folder.
-#include "RegistryTestSupport.h"
-#include "ToolCommand.h"
 #include "crypto/CipherProcedures.h"
+#include "registry/db/DbTestSupport.h"
+#include "support/ToolRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,34 +23,30 @@ protected:
     }
 
     int run(const QStringList& args) {
-        m_out.str({});
-        m_err.str({});
-        ToolStreams io{m_in, m_out, m_err};
-        return runDbCommand(args, io);
+        m_run = runTool(&runDbCommand, args);
+        return m_run.code;
     }
 
     int check() { return run({QStringLiteral("check"), QStringLiteral("--home"), m_dir.path()}); }
 
     // The error output is one line.
     void expectOneLineError(const char* expected) {
-        const std::string err = m_err.str();
+        const std::string err = m_run.err;
         EXPECT_NE(err.find(expected), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.find(kTestPassword.toStdString()), std::string::npos) << err;
-        EXPECT_TRUE(m_out.str().empty()) << m_out.str();
+        EXPECT_TRUE(m_run.out.empty()) << m_run.out;
     }
 
-    std::istringstream m_in;
-    std::ostringstream m_out;
-    std::ostringstream m_err;
+    ToolRun m_run;
 };
 
 TEST_F(DbCommandTest, PrintsTheRowCountsOfASoundRegistry) {
     writeConfiguration(kTestPassword, QStringLiteral("QO.CVD"));
     (void)makeRegistry(QStringLiteral("SYSTEM/qo.cvd"));
 
-    ASSERT_EQ(check(), 0) << m_err.str();
-    const std::string out = m_out.str();
+    ASSERT_EQ(check(), 0) << m_run.err;
+    const std::string out = m_run.out;
     for (const char* line : {"integrity check: ok", "Pazienti                 0", "Tracciati                0",
                              "PesiIndicatori          45", "ImmaginiAllegate         0"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
@@ -96,10 +92,10 @@ TEST_F(DbCommandTest, ChecksTheRegistryOnTheNetworkVolumeWhenOneIsConfigured) {
     (void)makeRegistry(QStringLiteral("rete/QOTARN/SYSTEM/qo.cvd"));
     writeConfiguration(kTestPassword, QStringLiteral("qo.cvd"), path(QStringLiteral("rete")));
 
-    ASSERT_EQ(check(), 0) << m_err.str();
+    ASSERT_EQ(check(), 0) << m_run.err;
     const std::string expected =
         "registry database: " + path(QStringLiteral("rete/QOTARN/SYSTEM/qo.cvd")).toStdString();
-    EXPECT_NE(m_out.str().find(expected), std::string::npos) << m_out.str();
+    EXPECT_NE(m_run.out.find(expected), std::string::npos) << m_run.out;
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("SYSTEM/qo.cvd"))));
 }
 

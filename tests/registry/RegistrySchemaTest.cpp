@@ -1,10 +1,10 @@
 // The registry schema: tables and columns, factory weights, the indexes the registry list relies on, making new
 // files, the file check, and what the file on disk shows.
-#include "RegistryTestSupport.h"
-#include "registry/Database.h"
-#include "registry/DatabaseFactory.h"
 #include "registry/RegistryCheck.h"
 #include "registry/RegistryQueries.h"
+#include "registry/db/Database.h"
+#include "registry/db/DatabaseFactory.h"
+#include "registry/db/DbTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

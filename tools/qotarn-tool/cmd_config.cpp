@@ -1,8 +1,8 @@
 // qotarn-tool config: the technician's access to an installation's ciphered configuration.
 #include "HomeArguments.h"
 #include "ToolCommand.h"
-#include "shell/ConfigFile.h"
-#include "shell/Installation.h"
+#include "core/ConfigFile.h"
+#include "core/Installation.h"
 
 #include <QFile>
 #include <QSaveFile>

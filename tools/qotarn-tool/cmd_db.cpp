@@ -1,11 +1,11 @@
 // qotarn-tool db: the technician's check of an installation's registry database.
 #include "HomeArguments.h"
 #include "ToolCommand.h"
-#include "registry/ConnectionString.h"
+#include "core/ConfigFile.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
 #include "registry/RegistryCheck.h"
-#include "shell/ConfigFile.h"
-#include "shell/Installation.h"
-#include "shell/Settings.h"
+#include "registry/db/ConnectionString.h"
 
 #include <QFileInfo>
 #include <ostream>

@@ -1,8 +1,8 @@
 // qotarn-tool init: makes a new program folder from the factory tree built into the tool.
 #include "HomeArguments.h"
 #include "ToolCommand.h"
-#include "shell/Installation.h"
-#include "shell/ProgramFolder.h"
+#include "core/Installation.h"
+#include "core/ProgramFolder.h"
 
 #include <ostream>
 

@@ -1,0 +1,133 @@
+// The shell's panel gallery.
+#include "app/PanelGallery.h"
+
+#include "app/frmIPE.h"
+#include "app/frmLogoCV.h"
+#include "app/frmShellSwitches.h"
+#include "app/frmSplash.h"
+#include "app/frmSplashAutore.h"
+#include "core/MessagePanels.h"
+#include "ui/FRMspotTemporizzato.h"
+#include "ui/frmOKGrazie.h"
+#include "ui/frmSINOpiccola.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+namespace {
+
+class Gallery {
+public:
+    explicit Gallery(const QString& folder) : m_folder(folder) {}
+
+    // Shows the window (so that its activation runs), grabs it and hides it again.
+    void shoot(QWidget& window, const QString& name) {
+        window.show();
+        QApplication::processEvents();
+        const QString file = m_folder.filePath(name + QStringLiteral(".png"));
+        if (window.grab().save(file, "PNG")) {
+            m_result.files << file;
+        } else if (m_result.error.isEmpty()) {
+            m_result.error = QStringLiteral("cannot write ") + file;
+        }
+        window.hide();
+    }
+
+    GalleryResult finish() {
+        m_result.ok = m_result.error.isEmpty();
+        return m_result;
+    }
+
+private:
+    QDir m_folder;
+    GalleryResult m_result;
+};
+
+struct SampleMessage {
+    const char* name;
+    QString text;
+    QString title;
+};
+
+QList<SampleMessage> sampleMessages() {
+    return {
+        {"short", QStringLiteral("NON CI SONO SCHEDE NEL REGISTRO!"), QString()},
+        {"medium",
+         QStringLiteral("Desolato, non risulta alcuna scheda nel registro\r\n\r\nIl modulo di manutenzione "
+                        "dati e gestione copie di sicurezza è accessibile solo quando il registro contiene "
+                        "dati, grazie"),
+         QStringLiteral("Integrità motore dati")},
+        {"long",
+         QStringLiteral("Attentione. database non è presente alla locazione configurata!\r\n\r\nE' anche possibile "
+                        "che : a) il file sia stato accidentalmente spostato, b) il volume di rete abbia un'altra "
+                        "lettera e c) il file di database sia corrotto.\r\n\r\nIN OGNI CASO IL PROGRAMMA SARA' "
+                        "TERMINATO"),
+         QStringLiteral("ERRORE DI SISTEMA")},
+    };
+}
+
+struct SampleColour {
+    const char* name;
+    int code;
+};
+
+constexpr SampleColour kColours[] = {{"none", kColourNone}, {"red", kColourRed}, {"green", kColourGreen}};
+
+} // namespace
+
+GalleryResult renderPanelGallery(const QString& outputFolder) {
+    if (!QDir().mkpath(outputFolder)) {
+        return {false, QStringLiteral("cannot create ") + outputFolder, {}};
+    }
+    Gallery gallery(outputFolder);
+
+    {
+        frmSplash splash;
+        splash.setMonitor(QStringLiteral("User interface settings..."), 40);
+        gallery.shoot(splash, QStringLiteral("frmSplash"));
+    }
+    {
+        frmIPE menu({QString(), QStringLiteral("Dott.ssa Maria Bianchi")}, {});
+        gallery.shoot(menu, QStringLiteral("frmIPE"));
+        frmIPE network({QStringLiteral("\\\\server\\clinica"), QStringLiteral("Dott. Paolo Verdi")}, {});
+        gallery.shoot(network, QStringLiteral("frmIPE_network"));
+        // As the menu looks once every panel it opens exists.
+        const MainMenuActions saved = mainMenuActions();
+        const MainMenuActions::Action nothing = [](QWidget&) {};
+        mainMenuActions() = {nothing, nothing, nothing, nothing, nothing};
+        frmIPE complete({QString(), QStringLiteral("Dott.ssa Maria Bianchi")}, {});
+        gallery.shoot(complete, QStringLiteral("frmIPE_all_panels"));
+        mainMenuActions() = saved;
+    }
+    {
+        frmShellSwitches help;
+        gallery.shoot(help, QStringLiteral("frmShellSwitches"));
+    }
+    for (const SampleMessage& message : sampleMessages()) {
+        for (const SampleColour& colour : kColours) {
+            const QString suffix =
+                QStringLiteral("_%1_%2").arg(QLatin1String(message.name), QLatin1String(colour.name));
+            frmOKGrazie ok;
+            ok.prepare(colour.code, message.text, message.title);
+            gallery.shoot(ok, QStringLiteral("frmOKGrazie") + suffix);
+            frmSINOpiccola question;
+            question.prepare(colour.code, message.text, message.title);
+            gallery.shoot(question, QStringLiteral("frmSINOpiccola") + suffix);
+        }
+    }
+    {
+        FRMspotTemporizzato notice;
+        notice.start(QStringLiteral("processed, thanks..."), 1500);
+        gallery.shoot(notice, QStringLiteral("FRMspotTemporizzato"));
+        notice.TimerSpot.stop();
+    }
+    {
+        frmSplashAutore credits;
+        gallery.shoot(credits, QStringLiteral("frmSplashAutore"));
+        frmLogoCV about;
+        gallery.shoot(about, QStringLiteral("frmLogoCV"));
+    }
+    return gallery.finish();
+}

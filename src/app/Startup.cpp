@@ -1,0 +1,453 @@
+// The entry procedure and its steps.
+#include "app/Startup.h"
+
+#include "core/Clock.h"
+#include "core/ConfigFile.h"
+#include "core/DesktopService.h"
+#include "core/Logs.h"
+#include "core/MessagePanels.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/Utilities.h"
+#include "core/platform/PlatformLayer.h"
+#include "registry/db/ConnectionString.h"
+#include "registry/db/DatabaseServices.h"
+#include "ui/PanelSupport.h"
+#include "ui/WindowHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <optional>
+
+namespace {
+
+const QString kBlankLine = QStringLiteral("\r\n\r\n");
+
+// One run of the entry procedure: its options with the defaults filled in.
+class EntryProcedure {
+public:
+    explicit EntryProcedure(const StartupOptions& options)
+        : m_screens(options.screens), m_pause(options.pause ? options.pause : uiPause),
+          m_connect(options.connectTest ? options.connectTest : ConnectTestDatabase) {}
+
+    // The splash's monitor line and bar.
+    void monitor(const QString& text, int progress) {
+        if (m_screens != nullptr) {
+            m_screens->setSplashMonitor(text, progress);
+        }
+    }
+    void pause(int ms) const { m_pause(ms); }
+    // A stage that only narrates.
+    void narrate(const QString& text, int progress, int ms) {
+        monitor(text, progress);
+        pause(ms);
+    }
+
+    [[nodiscard]] StartupScreens* screens() const { return m_screens; }
+    [[nodiscard]] bool connects(const QString& which) const { return m_connect(which); }
+
+private:
+    StartupScreens* m_screens;
+    std::function<void(int)> m_pause;
+    ConnectTestHook m_connect;
+};
+
+// Where the distributor's logo is looked for: the system folder of the program folder, then the templates folder.
+QString findDistributorLogo() {
+    const Settings& record = settings();
+    if (record.BitMapDistributore.isEmpty()) {
+        return {};
+    }
+    const QString candidates[] = {
+        NativePath(installation().systemFolder() + QLatin1Char('\\') + record.BitMapDistributore),
+        NativePath(installation().systemFolder() + record.dirTemplates + QLatin1Char('\\') + record.BitMapDistributore),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// ResolveFolders: every folder key made absolute, the working folders created. Ends the program when the
+// network volume does not hold the registry.
+std::optional<StartupOutcome> ResolveFolders() {
+    Settings& record = settings();
+    ResolvedFolders& folders = record.folders;
+    folders.base = installation().dataBaseFolder(record.VolumeLAN);
+    folders.systemFolder = installation().dataSystemFolder(record.VolumeLAN);
+    if (!record.VolumeLAN.trimmed().isEmpty() &&
+        !QFileInfo(NativePath(folders.systemFolder + QStringLiteral("\\") + record.DBRecords)).isFile()) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ATTENZIONE.") + kBlankLine + QStringLiteral("IL VOLUME DI RETE [") +
+                        record.VolumeLAN +
+                        QStringLiteral("] RICERCATO DAL PROGRAMMA NON E' RAGGIUNGIUNGIBILE O L'UTENTE NON HA DIRITTI "
+                                       "ADEGUATI") +
+                        kBlankLine +
+                        QStringLiteral("SOLUZIONI : configurare il volume di network nel file di frontiera e/o usare "
+                                       "il programma in modalità locale!") +
+                        kBlankLine + QStringLiteral("Al momento il programma sarà terminato!"),
+                    QStringLiteral("Controllo Congruità Configurazione (CCC)"));
+        return StartupOutcome::NetworkUnreachable;
+    }
+
+    const auto resolve = [](const QString& parent, const QString& value, bool create) {
+        const QString path = NativePath(parent + value);
+        if (create) {
+            static_cast<void>(MakeFolder(path));
+        }
+        return path;
+    };
+    const QString& system = folders.systemFolder;
+    folders.dirMultimediale = resolve(system, record.dirMultimediale, true);
+    folders.dirSpoolSystema = resolve(system, record.dirSpoolSystema, true);
+    folders.dirSkins = resolve(system, record.dirSkins, false);
+    folders.dirTemplates = resolve(system, record.dirTemplates, false);
+    folders.dirDemo = resolve(system, record.dirDemo, false);
+    folders.dirModuliEsterni = resolve(system, record.dirModuliEsterni, false);
+    folders.DirLogs = resolve(system, record.DirLogs, false);
+    folders.dirHelp = resolve(system, record.dirHelp, false);
+    folders.dirTutorial = resolve(system, record.dirTutorial, false);
+    folders.dirDati = resolve(QStringLiteral("c:"), record.dirDati, true);
+    folders.dirLavoroOngoing = resolve(folders.dirDati, record.dirLavoroOngoing, true);
+    folders.dirEditing = resolve(folders.dirDati, record.dirEditing, true);
+    folders.dirReporitory = resolve(folders.dirDati, record.dirReporitory, true);
+    folders.dirStorage = resolve(folders.dirDati, record.dirStorage, true);
+    return std::nullopt;
+}
+
+// BuildConnections: the folders, the skin in use, the check of the registry file and the connection strings.
+std::optional<StartupOutcome> BuildConnections() {
+    if (const std::optional<StartupOutcome> end = ResolveFolders()) {
+        return end;
+    }
+    Settings& record = settings();
+    record.skinInUse = record.SkinInUso.isEmpty() ? record.DefaultSkin : record.SkinInUso;
+    const QString registryFile = NativePath(record.folders.systemFolder + QLatin1Char('\\') + record.DBRecords);
+    if (!QFileInfo(registryFile).isFile()) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("Attentione. database non è presente alla locazione configurata!") + kBlankLine +
+                        QStringLiteral("E' anche possibile che : a) il file sia stato accidentalmente spostato, b) il "
+                                       "volume di rete abbia un'altra lettera e c) il file di database sia corrotto.") +
+                        kBlankLine + QStringLiteral("IN OGNI CASO IL PROGRAMMA SARA' TERMINATO"),
+                    QStringLiteral("ERRORE DI SISTEMA"));
+        UnloadAllForms();
+        return StartupOutcome::RegistryMissing;
+    }
+    record.registryConnection =
+        BuildConnectionString(record.folders.systemFolder, record.DBRecords, record.PWDBRecords);
+    record.staffConnection = BuildConnectionString(record.folders.systemFolder, record.DBStaff, record.PWDBStaff);
+    return std::nullopt;
+}
+
+void reportLoaderFailure(const QString& reference) {
+    ShowOkPanel(kColourNone, QStringLiteral("We are sorry, an unexpected system error will stop the program. Please "
+                                            "report this message to you supervisor.") +
+                                 kBlankLine + QStringLiteral("Error Ref : ") + reference);
+}
+
+struct LoaderResult {
+    int status = 0;
+    std::optional<StartupOutcome> end;
+};
+
+// RunSettingsLoader: the twelve splash stages, then the settings status.
+LoaderResult RunSettingsLoader(EntryProcedure& run) {
+    run.monitor(QStringLiteral("Scanning System structure..."), 20);
+    if (!ReadSystemStructure()) {
+        reportLoaderFailure(QStringLiteral("[Settings loader: System structure section]"));
+        return {};
+    }
+    run.pause(100);
+
+    run.monitor(QStringLiteral("Scanning distributor graphic logo..."), 30);
+    if (const QString logo = findDistributorLogo(); !logo.isEmpty() && run.screens() != nullptr) {
+        static_cast<void>(run.screens()->showSplashLogo(logo));
+    }
+    run.pause(100);
+
+    run.monitor(QStringLiteral("User interface settings..."), 40);
+    if (!ReadInterfaceSettings()) {
+        reportLoaderFailure(QStringLiteral("[Settings loader: User front-end section]"));
+        return {};
+    }
+    run.pause(100);
+
+    run.monitor(QStringLiteral("User personal data information..."), 50);
+    if (!ReadUserProfile()) {
+        reportLoaderFailure(QStringLiteral("[Settings loader: User personal information section]"));
+        return {};
+    }
+    run.pause(100);
+
+    run.monitor(QStringLiteral("Pubblicazione delle variabili globali..."), 75);
+    if (const std::optional<StartupOutcome> end = BuildConnections()) {
+        return {0, end};
+    }
+    run.pause(100);
+
+    // Narration only: nothing is tested here.
+    run.narrate(QStringLiteral("Inherited system storage and performace index..."), 55, 400);
+    run.narrate(QStringLiteral("cpu FREE/BUSY testing ..."), 65, 100);
+    run.narrate(QStringLiteral("Sharing RAM memory resources: test of linearity!"), 75, 0);
+    run.narrate(QStringLiteral("Sharing DRIVES identification: test of modality!"), 80, 100);
+    run.narrate(QStringLiteral("Sharing DRIVES identification: test of normality!"), 85, 100);
+    run.narrate(QStringLiteral("Sharing DRIVES identification: test of coherence!"), 90, 300);
+
+    static_cast<void>(ReadAuthorProfile());
+    static_cast<void>(ReadDistributorProfile());
+
+    Settings& record = settings();
+    record.folders.systemFolder = AddBackslash(record.folders.systemFolder);
+    record.folders.dirDati = AddBackslash(record.folders.dirDati);
+
+    int status = 0;
+    if (!QFileInfo(NativePath(record.folders.systemFolder + record.DBStaff)).isFile()) {
+        status = kStatusNoStaffFile;
+    }
+    if (!run.connects(QStringLiteral("NELTA"))) {
+        status = kStatusRegistryFails;
+    }
+    if (!run.connects(QStringLiteral("Staff"))) {
+        status = kStatusStaffFails;
+    }
+    return {status, std::nullopt};
+}
+
+// The single-instance lock: held for the whole run; a lock left by a crashed instance is taken over.
+std::unique_ptr<QLockFile> takeInstanceLock(bool& refused) {
+    refused = false;
+    auto lock = std::make_unique<QLockFile>(instanceLockFile(installation()));
+    lock->setStaleLockTime(0); // only a dead holder makes a lock stale, however long the first instance runs
+    if (lock->tryLock(0)) {
+        return lock;
+    }
+    // Another instance holds it. Any other error (a folder that cannot be written) cannot tell: go on.
+    refused = lock->error() == QLockFile::LockFailedError;
+    return nullptr;
+}
+
+void refuseSecondInstance() {
+    desktopService().beep();
+    ShowOkPanel(kColourNone, QStringLiteral("Spiacente!") + kBlankLine +
+                                 QStringLiteral("Non è possibile lanciare QO-TARN due volte.") + kBlankLine +
+                                 QStringLiteral("Una copia del programma è già presente in memoria; usate il <task "
+                                                "manager> o <la barra applicazioni> di MS-Windows per richiamare "
+                                                "QO-TARN"));
+}
+
+// The interrupted-run check: true when the user asked for a check-up.
+bool checkInterruptedRun(const QString& marker) {
+    if (!QFileInfo::exists(marker)) {
+        return false;
+    }
+    QFile::remove(marker);
+    WriteLogEntry(appLog(LogId::Error),
+                  QStringLiteral("Apertura programma da precedente interruzione ") + programFileName().toUpper(), 7);
+    return AskYesNo(kColourGreen,
+                    QStringLiteral("Attention:  ") + kBlankLine +
+                        QStringLiteral("Previous run of the program did not close its activity correctly!") +
+                        QStringLiteral("\r\n") +
+                        QStringLiteral("To safely continue you should allow program to verify database integrity and "
+                                       "factory settings alignment prior than using it.") +
+                        kBlankLine + QStringLiteral("Do you wish the software to check-up system before you start?"),
+                    QStringLiteral("OUTSTANDING PREVIOUS PROGRAM SESSION")) == kAnswerOk;
+}
+
+// The system folder of the run: the resolved one (on the network volume in network mode), or the local one
+// while the folders are not resolved.
+QString runSystemFolder() {
+    const QString& resolved = settings().folders.systemFolder;
+    return resolved.isEmpty() ? installation().systemFolder() : resolved;
+}
+
+// Whether a folder may be emptied as the spool: only a folder inside the system folder. A blank dirSpoolSystema
+// resolves to the system folder itself and "\.." to the program folder; emptying either would delete the
+// registry and the configuration.
+bool isInsideSystemFolder(const QString& folder) {
+    return QDir::cleanPath(folder).startsWith(QDir::cleanPath(runSystemFolder()) + QLatin1Char('/'));
+}
+
+// The marker of a run in progress; it holds nothing but the moment the run began.
+void writeRunMarker(const QString& marker) {
+    static_cast<void>(WriteTextFile(QStringLiteral("QO-TARN run started ") + generalDateText(now()), marker));
+}
+
+} // namespace
+
+StartupScreens::~StartupScreens() = default;
+
+bool ConnectTestDatabase(const QString& which) {
+    const Settings& record = settings();
+    const QString& connection = which.compare(QStringLiteral("Staff"), Qt::CaseInsensitive) == 0
+                                    ? record.staffConnection
+                                    : record.registryConnection;
+    return !connection.isEmpty() && ConnectTest(connection);
+}
+
+RunSession::RunSession(std::unique_ptr<QLockFile> lock, QString marker)
+    : m_lock(std::move(lock)), m_marker(std::move(marker)) {}
+
+RunSession::~RunSession() {
+    end();
+}
+
+void RunSession::end() {
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    if (!m_marker.isEmpty()) {
+        QFile::remove(m_marker);
+    }
+    CloseLogs();
+    if (m_lock) {
+        m_lock->unlock();
+    }
+}
+
+bool HasSwitch(const QString& commandLine, const QString& name) {
+    return commandLine.contains(name, Qt::CaseInsensitive);
+}
+
+bool AsksForHelp(const QString& commandLine) {
+    return HasSwitch(commandLine, QStringLiteral("?")) || HasSwitch(commandLine, QStringLiteral("HELP"));
+}
+
+QString interruptedRunMarker(const Installation& where) {
+    return where.path(QStringLiteral("\\spia.sys"));
+}
+
+QString instanceLockFile(const Installation& where) {
+    return where.path(QStringLiteral("\\SYSTEM\\qotarn.lock"));
+}
+
+void CleanWorkFiles() {
+    const QString program = installation().programFolder();
+    if (program.isEmpty()) {
+        return;
+    }
+    DeleteFileIfAny(program + QStringLiteral("/*.cmx"));
+    DeleteFileIfAny(program + QStringLiteral("/*.cdo"));
+    if (const QString spool = SpoolFolder(); isInsideSystemFolder(spool)) {
+        DeleteFileIfAny(spool + QStringLiteral("*.*"));
+    }
+    DeleteFileIfAny(AddBackslash(runSystemFolder()) + QStringLiteral("jc.bat"));
+}
+
+StartupResult RunEntryProcedure(const StartupOptions& options) {
+    StartupResult result;
+    EntryProcedure run(options);
+    StartupScreens* screens = options.screens;
+    const QString commandLine = options.commandLine.toUpper();
+
+    setInstallation(options.installation);
+    settings() = defaultSettings();
+    if (!installation().holdsInstallation()) {
+        QString error;
+        if (!MakeProgramFolder(installation().programFolder(), error)) {
+            ShowOkPanel(kColourRed,
+                        QStringLiteral("Impossibile preparare la cartella del programma") + kBlankLine +
+                            installation().programFolder() + kBlankLine + error,
+                        QStringLiteral("ERRORE DI SISTEMA"));
+            result.outcome = StartupOutcome::ProgramFolderFailed;
+            return result;
+        }
+    }
+    // Until the settings are read, panels wear the factory skin.
+    settings().folders.dirSkins = NativePath(installation().systemFolder() + settings().dirSkins);
+    settings().skinInUse = settings().DefaultSkin;
+
+    if (AsksForHelp(commandLine)) {
+        if (screens != nullptr) {
+            screens->showSwitchHelp();
+        }
+        result.outcome = StartupOutcome::SwitchHelp;
+        return result;
+    }
+
+    static_cast<void>(RestoreFromTemplates(installation()));
+
+    if (HasSwitch(commandLine, QStringLiteral("TUTOR"))) {
+        static_cast<void>(
+            desktopService().openDocument(installation().path(QStringLiteral("\\system\\demo\\demo.html"))));
+        result.outcome = StartupOutcome::Tutorial;
+        return result;
+    }
+
+    bool refused = false;
+    std::unique_ptr<QLockFile> lock = takeInstanceLock(refused);
+    if (refused) {
+        refuseSecondInstance();
+        result.outcome = StartupOutcome::SecondInstance;
+        return result;
+    }
+
+    static_cast<void>(EncipherPlainOverride());
+
+    if (screens != nullptr) {
+        screens->showSplash();
+    }
+    const LoaderResult loaded = RunSettingsLoader(run);
+    result.settingsStatus = loaded.status;
+    if (loaded.end) {
+        if (screens != nullptr) {
+            screens->closeSplash();
+        }
+        result.outcome = *loaded.end;
+        return result;
+    }
+
+    StartLogs();
+
+    if (result.settingsStatus == kStatusNoStaffFile &&
+        AskYesNo(kColourRed,
+                 QStringLiteral("ATTENTION") + kBlankLine +
+                     QStringLiteral("No staff database file was found, thus it will not be possible to log-on the "
+                                    "program") +
+                     kBlankLine + QStringLiteral("Do you wish to continue anyway?"),
+                 QStringLiteral("CRITICAL LACK IN VITAL PROGRAM COMPONENTS")) != kAnswerOk) {
+        CloseLogs();
+        if (screens != nullptr) {
+            screens->closeSplash();
+        }
+        result.outcome = StartupOutcome::StaffRefused;
+        return result;
+    }
+
+    const QString marker = interruptedRunMarker(installation());
+    result.recoveryRequested = checkInterruptedRun(marker);
+    writeRunMarker(marker);
+    result.session = std::make_shared<RunSession>(std::move(lock), marker);
+
+    if (result.recoveryRequested && isInsideSystemFolder(settings().folders.dirSpoolSystema)) {
+        static_cast<void>(checkUpFolder(settings().folders.dirSpoolSystema));
+    }
+    CleanWorkFiles();
+
+    if (!HasSwitch(commandLine, QStringLiteral("SYSTEM"))) {
+        if (screens != nullptr) {
+            screens->closeSplash();
+            screens->showMainMenu([session = std::weak_ptr<RunSession>(result.session)] {
+                if (const std::shared_ptr<RunSession> run = session.lock()) {
+                    run->end();
+                }
+            });
+        }
+        WriteLogEntry(appLog(LogId::System), QStringLiteral("Ingresso programma"), 7);
+        result.outcome = StartupOutcome::MainMenu;
+        return result;
+    }
+
+    if (screens != nullptr) {
+        screens->showSystemSettings();
+        screens->closeSplash();
+    }
+    result.session->end();
+    result.outcome = StartupOutcome::SystemSettings;
+    return result;
+}

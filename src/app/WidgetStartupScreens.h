@@ -1,0 +1,37 @@
+// The windows of start-up on screen: the switch help, the splash, the main menu and the host settings panel.
+#pragma once
+
+#include "app/Startup.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class frmIPE;
+class frmSplash;
+
+// Opens the host system settings panel modally over the splash. Empty until the program has that panel.
+using SystemSettingsPanel = std::function<void(QWidget* owner)>;
+SystemSettingsPanel& systemSettingsPanel();
+
+class WidgetStartupScreens final : public StartupScreens {
+public:
+    WidgetStartupScreens();
+    ~WidgetStartupScreens() override;
+
+    void showSwitchHelp() override;
+    void showSplash() override;
+    void setSplashMonitor(const QString& text, int progress) override;
+    bool showSplashLogo(const QString& path) override;
+    void closeSplash() override;
+    void showMainMenu(std::function<void()> onUnloaded) override;
+    void showSystemSettings() override;
+
+    [[nodiscard]] frmSplash* splash() const { return m_splash.get(); }
+    [[nodiscard]] frmIPE* menu() const { return m_menu.get(); }
+
+private:
+    std::unique_ptr<frmSplash> m_splash;
+    std::unique_ptr<frmIPE> m_menu;
+};

@@ -1,0 +1,54 @@
+// The credits splash frmSplashAutore.
+#include "app/frmSplashAutore.h"
+
+#include "core/ProgramVersion.h"
+#include "ui/PanelArt.h"
+#include "ui/PanelSupport.h"
+#include "ui/WindowHelpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+frmSplashAutore::frmSplashAutore(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("frmSplashAutore"));
+    setFixedSize(twips(6600), twips(3900));
+    m_backdrop = splashBackdrop(size());
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, Qt::white);
+    setPalette(colours);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(twips(480), twips(420), twips(480), twips(360));
+    layout->setSpacing(twips(90));
+
+    auto addLine = [&](const QString& name, const QString& text, int points, bool bold) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        QFont face = font();
+        face.setPointSize(points);
+        face.setBold(bold);
+        label->setFont(face);
+        layout->addWidget(label);
+    };
+    addLine(QStringLiteral("lbTitolo"), QStringLiteral("QO - TARN"), 26, true);
+    addLine(QStringLiteral("lbSottotitolo"), QStringLiteral("Registro clinico dell'endometriosi"), 11, false);
+    layout->addStretch(1);
+    addLine(QStringLiteral("lbIndice"), QStringLiteral("Indice composito di Varenta (QO)"), 10, false);
+    addLine(QStringLiteral("lbVersione"), QStringLiteral("Ver. Ed. : ") + programVersionText(), 9, false);
+}
+
+void frmSplashAutore::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_backdrop);
+}
+
+void ShowCreditsSplash() {
+    frmSplashAutore splash(QApplication::activeWindow());
+    CenterForm(&splash);
+    splash.show();
+    splash.repaint();
+    uiPause(kCreditsSplashMs);
+    splash.close();
+}

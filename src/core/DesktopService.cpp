@@ -1,0 +1,56 @@
+// Default desktop service: what QtCore and QtGui offer without widgets.
+#include "core/DesktopService.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+class DefaultDesktopService final : public DesktopService {
+public:
+    bool openDocument(const QString& path) override {
+        const QUrl url = path.contains(QStringLiteral("://")) ? QUrl(path) : QUrl::fromLocalFile(path);
+        return QDesktopServices::openUrl(url);
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override {
+        return QProcess::startDetached(program, arguments);
+    }
+    void beep() override {
+        std::fputc('\a', stderr);
+        std::fflush(stderr);
+    }
+    void setClipboardText(const QString& text) override {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+            QGuiApplication::clipboard()->setText(text);
+        }
+    }
+};
+
+std::unique_ptr<DesktopService>& serviceSlot() {
+    static std::unique_ptr<DesktopService> slot = std::make_unique<DefaultDesktopService>();
+    return slot;
+}
+
+} // namespace
+
+DesktopService::~DesktopService() = default;
+
+std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service) {
+    if (!service) {
+        service = std::make_unique<DefaultDesktopService>();
+    }
+    serviceSlot().swap(service);
+    return service;
+}
+
+DesktopService& desktopService() {
+    return *serviceSlot();
+}
+
+std::unique_ptr<DesktopService> makeDefaultDesktopService() {
+    return std::make_unique<DefaultDesktopService>();
+}

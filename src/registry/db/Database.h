@@ -1,0 +1,70 @@
+// The database wrapper: one open, password-protected SQLCipher file. Values reach SQL only as bound parameters of
+// prepared statements; error texts name the file, never the password.
+#pragma once
+
+#include "registry/db/Statement.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct sqlite3;
+
+class Database {
+public:
+    enum class OpenMode {
+        // The file must exist; it is never created.
+        ExistingOnly,
+        // A missing file is created, enciphered with the password.
+        CreateIfMissing,
+    };
+
+    Database() = default;
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the file with its password and reads it once, so that a wrong password or a file that is not a
+    // database fails here with a clear error. Any database already open is closed first.
+    [[nodiscard]] bool open(const QString& path, const QString& password, OpenMode mode = OpenMode::ExistingOnly);
+    // Opens the file named by a connection string ("Data Source=...;Password=..."), never creating it.
+    [[nodiscard]] bool openConnectionString(const QString& connectionString);
+    void close();
+    [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
+    [[nodiscard]] const QString& path() const { return m_path; }
+
+    // Runs SQL text made by the program (one or more statements, no parameters).
+    [[nodiscard]] bool exec(const QString& sql);
+    // Prepares one statement; an invalid Statement (and lastError) when it fails. The statement must not outlive
+    // this object.
+    [[nodiscard]] Statement prepare(const QString& sql);
+    // Changes the password the file is enciphered with.
+    [[nodiscard]] bool rekey(const QString& newPassword);
+
+    [[nodiscard]] qint64 lastInsertRowId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    [[nodiscard]] int changes() const;
+    [[nodiscard]] bool inTransaction() const;
+    [[nodiscard]] const QString& lastError() const { return m_error; }
+
+    // The name of a table of this database as the schema spells it, found without regard to case; nullopt for a
+    // name that is no table here. Table and column names that come from callers pass through these before they
+    // are written into SQL.
+    [[nodiscard]] std::optional<QString> tableName(const QString& name);
+    [[nodiscard]] std::optional<QString> columnName(const QString& table, const QString& column);
+    // The engine's integrity check: {"ok"} for a sound file, else the problems found; nullopt when it cannot run.
+    [[nodiscard]] std::optional<QStringList> integrityCheck();
+
+    // An identifier in double quotes, inner quotes doubled.
+    [[nodiscard]] static QString quoteIdentifier(const QString& name);
+
+private:
+    void setError(const QString& text) { m_error = text; }
+    [[nodiscard]] QString engineError() const;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_error;
+};

@@ -1,8 +1,0 @@
-// The program's version, from the project version.
-#include "shell/ProgramVersion.h"
-
-#include "qotarn_version.h"
-
-QString programVersionText() {
-    return QStringLiteral("%1.%2.%3").arg(QOTARN_VERSION_MAJOR).arg(QOTARN_VERSION_MINOR).arg(QOTARN_VERSION_PATCH);
-}

@@ -1,0 +1,144 @@
+// The panel base class and the hooks for modal opening and pauses.
+#include "ui/PanelSupport.h"
+
+#include "core/MessagePanels.h"
+#include "core/Settings.h"
+#include "ui/Skins.h"
+#include "ui/WindowHelpers.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+ModalPanelHook& modalHookSlot() {
+    static ModalPanelHook hook;
+    return hook;
+}
+
+PauseHook& pauseHookSlot() {
+    static PauseHook hook;
+    return hook;
+}
+
+} // namespace
+
+QRect twipsRect(int left, int top, int width, int height) {
+    return {twips(left), twips(top), twips(width), twips(height)};
+}
+
+QString displayText(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QoPanel::QoPanel(const QString& name, QWidget* parent) : QDialog(parent) {
+    setObjectName(name);
+    // The panels are fixed screen models; no size grip, no context help button.
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setSizeGripEnabled(false);
+}
+
+void QoPanel::setSizeTwips(int width, int height) {
+    setFixedSize(twips(width), twips(height));
+}
+
+void QoPanel::load() {
+    if (m_loaded) {
+        return;
+    }
+    m_loaded = true;
+    static_cast<void>(ApplySkin(this));
+    onLoad();
+}
+
+void QoPanel::showEvent(QShowEvent* event) {
+    load();
+    QDialog::showEvent(event);
+    onActivate();
+}
+
+void QoPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        onEscape();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void QoPanel::onEscape() {
+    switch (m_escapeMode) {
+    case EscapeMode::Confirm:
+        if (ConfirmPanelExit(m_escapeTitle)) {
+            reject();
+        }
+        break;
+    case EscapeMode::Close:
+        reject();
+        break;
+    case EscapeMode::Ignore:
+        break;
+    }
+}
+
+bool ConfirmPanelExit(const QString& title) {
+    if (!SettingIsTrue(settings().ConfermaUscitaProgramma)) {
+        return true;
+    }
+    return AskYesNo(kColourRed, QStringLiteral("Panel will be closed\r\n\r\nDo you confirm?"),
+                    title.isEmpty() ? QStringLiteral("EXIT PANEL") : title) == kAnswerOk;
+}
+
+int openModalPanel(QDialog& panel) {
+    if (const ModalPanelHook& hook = modalHookSlot()) {
+        return hook(panel);
+    }
+    return panel.exec();
+}
+
+ModalPanelHook setModalPanelHook(ModalPanelHook hook) {
+    modalHookSlot().swap(hook);
+    return hook;
+}
+
+void uiPause(int ms) {
+    if (const PauseHook& hook = pauseHookSlot()) {
+        hook(ms);
+        return;
+    }
+    if (ms <= 0) {
+        return;
+    }
+    // Window events (repaints, timers) keep running; the user's input waits until the pause is over.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+PauseHook setPauseHook(PauseHook hook) {
+    pauseHookSlot().swap(hook);
+    return hook;
+}
+
+void centreOnOwner(QWidget& window) {
+    const QWidget* owner = window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible()) {
+        CenterForm(&window);
+        return;
+    }
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    window.move(frame.topLeft());
+}
+
+void restoreNormalPointer() {
+    while (QGuiApplication::overrideCursor() != nullptr) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}

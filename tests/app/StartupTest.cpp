@@ -1,0 +1,528 @@
+// The entry procedure in a temporary program folder, with a scripted presenter, recorded screens and no pauses.
+#include "app/Startup.h"
+
+#include "app/WidgetStartupScreens.h"
+#include "app/frmIPE.h"
+#include "core/Clock.h"
+#include "core/ConfigFile.h"
+#include "core/Logs.h"
+#include "core/Settings.h"
+#include "support/FixedClock.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostInfo>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace {
+
+class RecordingScreens final : public StartupScreens {
+public:
+    void showSwitchHelp() override { calls << QStringLiteral("help"); }
+    void showSplash() override { calls << QStringLiteral("splash"); }
+    void setSplashMonitor(const QString& text, int progress) override {
+        monitor << text;
+        bar << progress;
+    }
+    bool showSplashLogo(const QString& path) override {
+        calls << QStringLiteral("logo ") + QFileInfo(path).fileName();
+        return true;
+    }
+    void closeSplash() override { calls << QStringLiteral("close splash"); }
+    void showMainMenu(std::function<void()> unloaded) override {
+        calls << QStringLiteral("menu");
+        onUnloaded = std::move(unloaded);
+    }
+    void showSystemSettings() override { calls << QStringLiteral("settings panel"); }
+
+    QStringList calls;
+    QStringList monitor;
+    QList<int> bar;
+    std::function<void()> onUnloaded;
+};
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readText(const QString& path) {
+    return QString::fromUtf8(readBytes(path));
+}
+
+void writeText(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+const QStringList kLogNames{QStringLiteral("sys.log"),        QStringLiteral("cattura.log"),
+                            QStringLiteral("db.log"),         QStringLiteral("korbaerr.log"),
+                            QStringLiteral("korbastaff.log"), QStringLiteral("korbasto.log")};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        m_previousClock = setAppClock(std::make_unique<FixedClock>(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 4))));
+    }
+    void TearDown() override {
+        m_result.session.reset();
+        CloseLogs();
+        settings() = defaultSettings();
+        setInstallation(Installation());
+        setAppClock(std::move(m_previousClock));
+    }
+
+    // One start: the program folder is home()/qotarn, made from the factory tree at the first start.
+    StartupResult& start(const QString& commandLine = {}, StartupScreens* screens = nullptr) {
+        m_result.session.reset(); // a previous run of the test ended in order
+        m_screens = RecordingScreens();
+        m_pauses.clear();
+        StartupOptions options;
+        options.commandLine = commandLine;
+        options.installation = Installation(programFolder());
+        options.screens = screens != nullptr ? screens : &m_screens;
+        options.pause = [this](int ms) { m_pauses << ms; };
+        options.connectTest = m_connectTest;
+        m_result = RunEntryProcedure(options);
+        return m_result;
+    }
+
+    [[nodiscard]] QString programFolder() const { return m_home.filePath(QStringLiteral("qotarn")); }
+    [[nodiscard]] QString inProgram(const QString& relative) const {
+        return programFolder() + QLatin1Char('/') + relative;
+    }
+    [[nodiscard]] QString log(const QString& name) const { return inProgram(QStringLiteral("SYSTEM/logs/") + name); }
+
+    // The run's configuration, changed by edit and left as the plain override sys.sys.
+    void editConfiguration(const std::function<void(QByteArray&)>& edit) {
+        QString error;
+        std::optional<QByteArray> plain = ReadPlainConfig(error);
+        ASSERT_TRUE(plain) << error.toStdString();
+        edit(*plain);
+        writeText(inProgram(QStringLiteral("SYSTEM/sys.sys")), *plain);
+    }
+
+    QTemporaryDir m_home;
+    ScopedScriptedPresenter m_presenter;
+    ScopedRecordingDesktop m_desktop;
+    RecordingScreens m_screens;
+    QList<int> m_pauses;
+    ConnectTestHook m_connectTest;
+    StartupResult m_result;
+
+private:
+    std::unique_ptr<Clock> m_previousClock;
+};
+
+TEST_F(StartupTest, FirstStartMakesTheProgramFolderAndEndsAtTheMainMenu) {
+    const StartupResult& result = start();
+    ASSERT_EQ(result.outcome, StartupOutcome::MainMenu);
+    EXPECT_EQ(result.settingsStatus, 0);
+    EXPECT_FALSE(result.recoveryRequested);
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+
+    for (const char* file :
+         {"SYSTEM/qo.cvd", "SYSTEM/sys.key", "SYSTEM/CartiglioInferioreCliente.rtf", "SYSTEM/staff.cvd",
+          "SYSTEM/skins/default.skn", "SYSTEM/mm/ok.wav", "dati/sys/event.wav"}) {
+        EXPECT_TRUE(QFileInfo(inProgram(QString::fromLatin1(file))).isFile()) << file;
+    }
+    for (const QString& name : kLogNames) {
+        const QString text = readText(log(name));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("LOGGER : PRIMA INIZIALIZZAZIONE\r\n") +
+                                    QString(35, QLatin1Char('_')) +
+                                    QStringLiteral("\r\nData odierna inizio attività : 07/03/2024 09:05:04\r\n")))
+            << name.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("LOGGER : PRIMA INIZIALIZZAZIONE")), 1);
+    }
+    EXPECT_EQ(readText(log(QStringLiteral("sys.log"))).count(QStringLiteral("\r\nIngresso programma\r\n")), 1);
+    EXPECT_FALSE(readText(log(QStringLiteral("korbaerr.log"))).contains(QStringLiteral("interruzione")));
+    EXPECT_FALSE(QFileInfo::exists(inProgram(QStringLiteral("SYSTEM/temp.dat"))));
+
+    // The splash narrates the twelve stages; the pauses make 1.5 s in all.
+    EXPECT_EQ(m_screens.calls,
+              (QStringList{QStringLiteral("splash"), QStringLiteral("close splash"), QStringLiteral("menu")}));
+    EXPECT_EQ(m_screens.monitor.size(), 11);
+    EXPECT_EQ(m_screens.monitor.front(), QStringLiteral("Scanning System structure..."));
+    EXPECT_EQ(m_screens.monitor.back(), QStringLiteral("Sharing DRIVES identification: test of coherence!"));
+    EXPECT_EQ(m_screens.bar, (QList<int>{20, 30, 40, 50, 75, 55, 65, 75, 80, 85, 90}));
+    EXPECT_EQ(m_pauses, (QList<int>{100, 100, 100, 100, 100, 400, 100, 0, 100, 100, 300}));
+    EXPECT_EQ(std::accumulate(m_pauses.begin(), m_pauses.end(), 0), 1500);
+
+    // The settings of the run.
+    const Settings& record = settings();
+    EXPECT_EQ(record.skinInUse, QStringLiteral("default.skn"));
+    EXPECT_EQ(record.folders.systemFolder, inProgram(QStringLiteral("SYSTEM/")));
+    EXPECT_EQ(record.folders.dirSkins, inProgram(QStringLiteral("SYSTEM/skins")));
+    EXPECT_EQ(record.folders.dirDati, inProgram(QStringLiteral("QOTARN/")));
+    EXPECT_TRUE(QFileInfo(inProgram(QStringLiteral("QOTARN/works"))).isDir());
+    EXPECT_TRUE(QFileInfo(inProgram(QStringLiteral("SYSTEM/spool"))).isDir());
+    EXPECT_FALSE(record.registryConnection.isEmpty());
+
+    // The run is marked until its orderly end, which the menu's unloading brings.
+    const QString marker = interruptedRunMarker(installation());
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    ASSERT_TRUE(m_screens.onUnloaded);
+    m_screens.onUnloaded();
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST_F(StartupTest, SecondStartAppendsOneEntryAndNoHeaders) {
+    start();
+    start();
+    ASSERT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    EXPECT_TRUE(m_presenter->calls().isEmpty()); // the first run ended in order: no interrupted-run question
+    const QString system = readText(log(QStringLiteral("sys.log")));
+    EXPECT_EQ(system.count(QStringLiteral("LOGGER : PRIMA INIZIALIZZAZIONE")), 1);
+    EXPECT_EQ(system.count(QStringLiteral("\r\nIngresso programma\r\n")), 2);
+    for (const QString& name : kLogNames) {
+        EXPECT_EQ(readText(log(name)).count(QStringLiteral("LOGGER : PRIMA INIZIALIZZAZIONE")), 1);
+    }
+}
+
+TEST_F(StartupTest, AnInterruptedRunIsNoticedOnceAtTheNextStart) {
+    start();
+    const QString marker = interruptedRunMarker(installation());
+    const QByteArray left = readBytes(marker);
+    m_result.session.reset(); // the lock goes with the crashed process...
+    writeText(marker, left);  // ...the marker stays
+    QFile::copy(inProgram(QStringLiteral("SYSTEM/staff.cvd")), inProgram(QStringLiteral("SYSTEM/spool/x.tmp")));
+
+    m_presenter->queueAnswer(kAnswerOk);
+    start();
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    const ScriptedPresenter::Call question = m_presenter->calls().front();
+    EXPECT_EQ(question.kind, ScriptedPresenter::Kind::YesNo);
+    EXPECT_EQ(question.colourCode, kColourGreen);
+    EXPECT_EQ(question.title, QStringLiteral("OUTSTANDING PREVIOUS PROGRAM SESSION"));
+    EXPECT_TRUE(question.text.startsWith(QStringLiteral("Attention:  \r\n\r\nPrevious run of the program did not close "
+                                                        "its activity correctly!\r\nTo safely continue")));
+    EXPECT_TRUE(m_result.recoveryRequested);
+    EXPECT_TRUE(QDir(inProgram(QStringLiteral("SYSTEM/spool"))).isEmpty());
+    EXPECT_EQ(
+        readText(log(QStringLiteral("korbaerr.log")))
+            .count(QStringLiteral("Apertura programma da precedente interruzione ") + programFileName().toUpper()),
+        1);
+
+    m_presenter->clearCalls();
+    start(); // the previous run ended in order
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+    EXPECT_FALSE(m_result.recoveryRequested);
+}
+
+TEST_F(StartupTest, AMissingRegistryFileEndsTheProgram) {
+    start();
+    m_result.session.reset();
+    // Without its template the registry file cannot come back.
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/qo.cvd")));
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/templates/qo.cvd.stampo")));
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::RegistryMissing);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    const ScriptedPresenter::Call message = m_presenter->calls().front();
+    EXPECT_EQ(message.kind, ScriptedPresenter::Kind::OkPanel);
+    EXPECT_EQ(message.colourCode, kColourRed);
+    EXPECT_EQ(message.title, QStringLiteral("ERRORE DI SISTEMA"));
+    EXPECT_TRUE(message.text.endsWith(QStringLiteral("\r\n\r\nIN OGNI CASO IL PROGRAMMA SARA' TERMINATO")));
+    EXPECT_FALSE(m_screens.calls.contains(QStringLiteral("menu")));
+    EXPECT_FALSE(QFileInfo::exists(interruptedRunMarker(installation())));
+}
+
+TEST_F(StartupTest, ARemovedRegistryFileComesBackFromItsTemplate) {
+    start();
+    m_result.session.reset();
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/qo.cvd")));
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/sys.key")));
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    EXPECT_EQ(m_result.settingsStatus, 0);
+    EXPECT_TRUE(QFileInfo(inProgram(QStringLiteral("SYSTEM/qo.cvd"))).isFile());
+    EXPECT_TRUE(QFileInfo(inProgram(QStringLiteral("SYSTEM/sys.key"))).isFile());
+}
+
+TEST_F(StartupTest, NetworkVolumeMustHoldTheRegistry) {
+    start();
+    m_result.session.reset();
+    const QString share = m_home.filePath(QStringLiteral("share"));
+    editConfiguration([&share](QByteArray& plain) {
+        plain.replace("VolumeLAN=\r\n", "VolumeLAN=" + share.toUtf8() + "\r\n");
+        plain.replace("VolumeLAN=\n", "VolumeLAN=" + share.toUtf8() + "\n");
+    });
+
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::NetworkUnreachable);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    const ScriptedPresenter::Call message = m_presenter->calls().front();
+    EXPECT_EQ(message.colourCode, kColourRed);
+    EXPECT_EQ(message.title, QStringLiteral("Controllo Congruità Configurazione (CCC)"));
+    EXPECT_TRUE(message.text.contains(QStringLiteral("IL VOLUME DI RETE [") + share +
+                                      QStringLiteral("] RICERCATO DAL PROGRAMMA NON E' RAGGIUNGIUNGIBILE")));
+
+    // Once the volume holds QOTARN\SYSTEM with the registry, the run works from there.
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/QOTARN/SYSTEM")));
+    for (const char* file : {"qo.cvd", "staff.cvd"}) {
+        ASSERT_TRUE(QFile::copy(inProgram(QStringLiteral("SYSTEM/") + QLatin1String(file)),
+                                share + QStringLiteral("/QOTARN/SYSTEM/") + QLatin1String(file)));
+    }
+    m_presenter->clearCalls();
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    EXPECT_EQ(m_result.settingsStatus, 0);
+    EXPECT_EQ(settings().folders.systemFolder, share + QStringLiteral("/QOTARN/SYSTEM/"));
+    EXPECT_TRUE(QFileInfo(share + QStringLiteral("/QOTARN/SYSTEM/spool")).isDir());
+    // The work files of the run are those of the system folder in use.
+    writeText(share + QStringLiteral("/QOTARN/SYSTEM/jc.bat"), "x");
+    writeText(share + QStringLiteral("/QOTARN/SYSTEM/spool/lavoro.tmp"), "x");
+    CleanWorkFiles();
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/QOTARN/SYSTEM/jc.bat")));
+    EXPECT_FALSE(QFileInfo::exists(share + QStringLiteral("/QOTARN/SYSTEM/spool/lavoro.tmp")));
+}
+
+TEST_F(StartupTest, SettingsStatusFollowsTheLastFailingTest) {
+    start();
+    m_result.session.reset();
+    const QString registry = inProgram(QStringLiteral("SYSTEM/qo.cvd"));
+    const QString staff = inProgram(QStringLiteral("SYSTEM/staff.cvd"));
+    const QByteArray registryBytes = readBytes(registry);
+    const QByteArray staffBytes = readBytes(staff);
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int status;
+    };
+    const Case cases[] = {
+        {"registry does not open", [&] { writeText(registry, QByteArray(4096, 'x')); }, kStatusRegistryFails},
+        {"staff database does not open", [&] { writeText(staff, QByteArray(4096, 'x')); }, kStatusStaffFails},
+        {"staff file and connection missing", [&] { QFile::remove(staff); }, kStatusStaffFails},
+        {"both fail",
+         [&] {
+             writeText(registry, QByteArray(4096, 'x'));
+             writeText(staff, QByteArray(4096, 'x'));
+         },
+         kStatusStaffFails},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(registry, registryBytes);
+        writeText(staff, staffBytes);
+        c.damage();
+        m_presenter->clearCalls();
+        start();
+        EXPECT_EQ(m_result.settingsStatus, c.status);
+        EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+        EXPECT_TRUE(m_presenter->calls().isEmpty()); // statuses 11 and 12 ask nothing
+    }
+}
+
+TEST_F(StartupTest, NoStaffFileAsksWhetherToGoOn) {
+    start();
+    m_result.session.reset();
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/staff.cvd")));
+    // A missing file fails its connection too (status 12); here both connections are taken as open, so the
+    // missing file alone decides.
+    m_connectTest = [](const QString&) { return true; };
+
+    for (const int answer : {kAnswerNo, kAnswerOk}) {
+        m_presenter->clearCalls();
+        m_presenter->queueAnswer(answer);
+        start();
+        EXPECT_EQ(m_result.settingsStatus, kStatusNoStaffFile);
+        ASSERT_EQ(m_presenter->calls().size(), 1);
+        const ScriptedPresenter::Call question = m_presenter->calls().front();
+        EXPECT_EQ(question.kind, ScriptedPresenter::Kind::YesNo);
+        EXPECT_EQ(question.colourCode, kColourRed);
+        EXPECT_EQ(question.title, QStringLiteral("CRITICAL LACK IN VITAL PROGRAM COMPONENTS"));
+        EXPECT_EQ(question.text,
+                  QStringLiteral("ATTENTION\r\n\r\nNo staff database file was found, thus it will not be "
+                                 "possible to log-on the program\r\n\r\nDo you wish to continue anyway?"));
+        EXPECT_EQ(m_result.outcome, answer == kAnswerOk ? StartupOutcome::MainMenu : StartupOutcome::StaffRefused);
+        EXPECT_EQ(m_screens.calls.contains(QStringLiteral("menu")), answer == kAnswerOk);
+    }
+}
+
+TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
+    start();
+    m_result.session.reset();
+    {
+        QLockFile first(instanceLockFile(installation()));
+        first.setStaleLockTime(0);
+        ASSERT_TRUE(first.tryLock(0));
+        start();
+        EXPECT_EQ(m_result.outcome, StartupOutcome::SecondInstance);
+        EXPECT_EQ(m_desktop.beeps, 1);
+        ASSERT_EQ(m_presenter->calls().size(), 1);
+        const ScriptedPresenter::Call refusal = m_presenter->calls().front();
+        EXPECT_EQ(refusal.kind, ScriptedPresenter::Kind::OkPanel);
+        EXPECT_EQ(refusal.colourCode, kColourNone);
+        EXPECT_TRUE(refusal.text.startsWith(QStringLiteral("Spiacente!\r\n\r\nNon è possibile lanciare QO-TARN due "
+                                                           "volte.\r\n\r\nUna copia del programma")));
+        EXPECT_TRUE(m_screens.calls.isEmpty()); // the first instance is left alone: no splash, no logs touched
+    }
+    // A lock left by an instance that died is no obstacle.
+    writeText(instanceLockFile(installation()), "2147483600\nshell_ui\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    m_presenter->clearCalls();
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+}
+
+TEST_F(StartupTest, SwitchesAreFoundInAnyCaseAnywhere) {
+    struct Case {
+        const char* commandLine;
+        StartupOutcome outcome;
+        QStringList screens;
+        bool demoOpened;
+    };
+    const QStringList normal{QStringLiteral("splash"), QStringLiteral("close splash"), QStringLiteral("menu")};
+    const Case cases[] = {
+        {"help", StartupOutcome::SwitchHelp, {QStringLiteral("help")}, false},
+        {"/HELP", StartupOutcome::SwitchHelp, {QStringLiteral("help")}, false},
+        {"?", StartupOutcome::SwitchHelp, {QStringLiteral("help")}, false},
+        {"system help", StartupOutcome::SwitchHelp, {QStringLiteral("help")}, false},
+        {"tutorial", StartupOutcome::Tutorial, {}, true},
+        {"-Tutor -system", StartupOutcome::Tutorial, {}, true},
+        {"System",
+         StartupOutcome::SystemSettings,
+         {QStringLiteral("splash"), QStringLiteral("settings panel"), QStringLiteral("close splash")},
+         false},
+        {"profiler recovery", StartupOutcome::MainMenu, normal, false},
+        {"", StartupOutcome::MainMenu, normal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        m_desktop.openedDocuments.clear();
+        start(QString::fromLatin1(c.commandLine));
+        EXPECT_EQ(m_result.outcome, c.outcome);
+        EXPECT_EQ(m_screens.calls, c.screens);
+        EXPECT_EQ(m_desktop.openedDocuments.size(), c.demoOpened ? 1 : 0);
+        if (c.demoOpened) {
+            EXPECT_EQ(m_desktop.openedDocuments.front(), inProgram(QStringLiteral("SYSTEM/demo/demo.html")));
+        }
+        EXPECT_FALSE(QFileInfo::exists(interruptedRunMarker(installation())) && c.outcome != StartupOutcome::MainMenu);
+    }
+}
+
+TEST_F(StartupTest, ChiudiRemovesWorkFilesTheCloseBoxLeavesThem) {
+    const auto makeWorkFiles = [this] {
+        for (const char* file : {"a.cmx", "B.CDO", "SYSTEM/spool/lavoro.tmp", "SYSTEM/jc.bat"}) {
+            writeText(inProgram(QString::fromLatin1(file)), "x");
+        }
+    };
+    const auto workFilesLeft = [this] {
+        int left = 0;
+        for (const char* file : {"a.cmx", "B.CDO", "SYSTEM/spool/lavoro.tmp", "SYSTEM/jc.bat"}) {
+            left += QFileInfo::exists(inProgram(QString::fromLatin1(file))) ? 1 : 0;
+        }
+        return left;
+    };
+    start();
+    m_result.session.reset();
+    writeText(inProgram(QStringLiteral("keep.txt")), "x"); // not a work file
+
+    for (const bool byChiudi : {true, false}) {
+        SCOPED_TRACE(byChiudi ? "CHIUDI" : "close box");
+        makeWorkFiles();
+        WidgetStartupScreens screens;
+        start({}, &screens);
+        ASSERT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+        EXPECT_EQ(workFilesLeft(), 0); // start-up removes the work files of the previous run
+        ASSERT_NE(screens.menu(), nullptr);
+        EXPECT_TRUE(screens.menu()->isVisible());
+        EXPECT_EQ(screens.splash(), nullptr);
+
+        makeWorkFiles();
+        if (byChiudi) {
+            screens.menu()->dxColorBtn2->click();
+        } else {
+            screens.menu()->close();
+        }
+        EXPECT_EQ(workFilesLeft(), byChiudi ? 0 : 4);
+        EXPECT_TRUE(m_result.session->ended());
+        EXPECT_FALSE(QFileInfo::exists(interruptedRunMarker(installation())));
+        EXPECT_TRUE(QFileInfo::exists(inProgram(QStringLiteral("keep.txt"))));
+    }
+}
+
+TEST_F(StartupTest, ASpoolFolderOutsideTheSystemFolderIsNeverEmptied) {
+    start();
+    const QString marker = interruptedRunMarker(installation());
+    // A blank dirSpoolSystema makes the system folder the spool, "\.." the program folder.
+    for (const char* value : {"", "\\.."}) {
+        SCOPED_TRACE(value);
+        m_result.session.reset();
+        editConfiguration([value](QByteArray& plain) {
+            const qsizetype start = plain.indexOf("dirSpoolSystema=");
+            ASSERT_GE(start, 0);
+            const qsizetype end = plain.indexOf('\n', start);
+            plain.replace(start, end - start, QByteArray("dirSpoolSystema=") + value + "\r");
+        });
+        writeText(marker, "x"); // an interrupted run, whose check-up the user asks for
+        m_presenter->queueAnswer(kAnswerOk);
+        start();
+        ASSERT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+        EXPECT_TRUE(m_result.recoveryRequested);
+        m_screens.onUnloaded(); // the orderly end, as after "CHIUDI"
+        CleanWorkFiles();
+        for (const char* file : {"SYSTEM/qo.cvd", "SYSTEM/staff.cvd", "SYSTEM/sys.key", "SYSTEM/sys.sys",
+                                 "SYSTEM/templates/sys.key.stampo", "SYSTEM/skins/default.skn"}) {
+            EXPECT_TRUE(QFileInfo(inProgram(QString::fromLatin1(file))).isFile()) << file;
+        }
+    }
+}
+
+TEST_F(StartupTest, DistributorLogoIsLookedForInTheSystemFolderThenWithTheTemplates) {
+    start();
+    m_result.session.reset();
+    writeText(inProgram(QStringLiteral("SYSTEM/templates/dlogo.img")), "t");
+    start();
+    EXPECT_TRUE(m_screens.calls.contains(QStringLiteral("logo dlogo.img")));
+    m_result.session.reset();
+    QFile::remove(inProgram(QStringLiteral("SYSTEM/templates/dlogo.img")));
+    start();
+    EXPECT_FALSE(m_screens.calls.contains(QStringLiteral("logo dlogo.img")));
+    m_result.session.reset();
+    writeText(inProgram(QStringLiteral("SYSTEM/dlogo.img")), "s");
+    start();
+    EXPECT_TRUE(m_screens.calls.contains(QStringLiteral("logo dlogo.img")));
+}
+
+TEST_F(StartupTest, AnUnreadableConfigurationIsReportedAndStartUpGoesOn) {
+    start();
+    m_result.session.reset();
+    // The plain copy cannot be written where it belongs, so the configuration cannot be read.
+    ASSERT_TRUE(QDir().mkpath(inProgram(QStringLiteral("SYSTEM/temp.dat"))));
+    start();
+    ASSERT_GE(m_presenter->calls().size(), 1);
+    const ScriptedPresenter::Call message = m_presenter->calls().front();
+    EXPECT_EQ(message.kind, ScriptedPresenter::Kind::OkPanel);
+    EXPECT_EQ(message.colourCode, kColourNone);
+    EXPECT_EQ(message.text, QStringLiteral("We are sorry, an unexpected system error will stop the program. Please "
+                                           "report this message to you supervisor.\r\n\r\nError Ref : [Settings "
+                                           "loader: System structure section]"));
+    EXPECT_EQ(m_result.settingsStatus, 0);
+    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    EXPECT_EQ(m_screens.monitor, QStringList{QStringLiteral("Scanning System structure...")});
+    EXPECT_EQ(readText(log(QStringLiteral("sys.log"))).count(QStringLiteral("Ingresso programma")), 2);
+}
+
+TEST_F(StartupTest, AProgramFolderThatCannotBeMadeIsReported) {
+    writeText(m_home.filePath(QStringLiteral("file")), "x");
+    StartupOptions options;
+    options.installation = Installation(m_home.filePath(QStringLiteral("file/qotarn")));
+    options.screens = &m_screens;
+    options.pause = [](int) {};
+    const StartupResult result = RunEntryProcedure(options);
+    EXPECT_EQ(result.outcome, StartupOutcome::ProgramFolderFailed);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls().front().colourCode, kColourRed);
+    EXPECT_TRUE(m_screens.calls.isEmpty());
+}
+
+} // namespace

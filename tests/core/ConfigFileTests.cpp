@@ -1,0 +1,278 @@
+// The configuration cycle: ciphered sys.key, the sys.sys override, the transient temp.dat, readers and writers.
+#include "core/ConfigFile.h"
+#include "crypto/CipherProcedures.h"
+#include "crypto/CipherSettings.h"
+#include "support/ProgramFolderTest.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray kPlain = "[STRUTTURA SISTEMA]\r\n"
+                          "FileLogSistema=sistema.log\r\n"
+                          "DBStaff =personale.cvd\r\n"
+                          "[SETTAGGI INTERFACCIA]\r\n"
+                          "SuonoAudio=0\r\n"
+                          "[PROFILO UTENTE]\r\n"
+                          "Città=Trento\r\n"
+                          "[ESTENSIONE INSTALLATORE]\r\n"
+                          "chiave=valore\r\n";
+
+} // namespace
+
+class ConfigFileTest : public ProgramFolderTest {
+protected:
+    // Enciphers plain text into sys.key as an installer would.
+    void storeKey(const QByteArray& plain) {
+        const QString source = home() + "/plain.txt";
+        writeBytes(source, plain);
+        ASSERT_EQ(CifraFile(source, inSystem("sys.key"), fixedCipherKey()), 0);
+        QFile::remove(source);
+    }
+    // sys.key deciphered, as a check independent of the readers.
+    QByteArray decipheredKey() {
+        const QString target = home() + "/check.txt";
+        EXPECT_EQ(DecifraFile(inSystem("sys.key"), target, fixedCipherKey()), 0);
+        const QByteArray bytes = readBytes(target);
+        QFile::remove(target);
+        return bytes;
+    }
+};
+
+TEST_F(ConfigFileTest, ReadersFillTheRecordFromTheCipheredFileAndLeaveNoCopy) {
+    storeKey(kPlain);
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_FALSE(tempCopyExists());
+    ASSERT_TRUE(ReadInterfaceSettings());
+    ASSERT_TRUE(ReadUserProfile());
+    ASSERT_TRUE(ReadAuthorProfile());
+    ASSERT_TRUE(ReadDistributorProfile());
+    EXPECT_FALSE(tempCopyExists());
+    EXPECT_EQ(settings().FileLogSistema, "sistema.log");
+    EXPECT_EQ(settings().DBStaff, "personale.cvd");
+    EXPECT_EQ(settings().FileLogCattura, "cattura.log"); // missing key: its default
+    EXPECT_EQ(settings().SuonoAudio, "0");
+    EXPECT_EQ(settings().ManutenzioneAutomatica, "-1");
+    EXPECT_EQ(settings().Città, "Trento");
+}
+
+TEST_F(ConfigFileTest, SavedUserProfileComesBackWithItsLogo) {
+    storeKey(kPlain);
+    settings().Istituzione = "Policlinico";
+    settings().NomeCapo = "Dott.ssa Bianchi";
+    settings().Città = "Forlì";
+    settings().FileLogoTestata = "/loghi/reparto.png";
+    ScopedScriptedPresenter presenter;
+    ASSERT_TRUE(WriteUserProfile());
+    EXPECT_FALSE(tempCopyExists());
+    EXPECT_TRUE(presenter->calls().isEmpty());
+
+    settings() = defaultSettings();
+    ASSERT_TRUE(ReadUserProfile());
+    EXPECT_EQ(settings().Istituzione, "Policlinico");
+    EXPECT_EQ(settings().NomeCapo, "Dott.ssa Bianchi");
+    EXPECT_EQ(settings().Città, "Forlì");
+    EXPECT_EQ(settings().FileLogoTestata, "/loghi/reparto.png");
+
+    // The rest of the file is untouched, the unknown section included.
+    const QByteArray stored = decipheredKey();
+    EXPECT_TRUE(stored.contains("[ESTENSIONE INSTALLATORE]\r\nchiave=valore\r\n"));
+    EXPECT_TRUE(stored.contains("FileLogo=/loghi/reparto.png\r\n"));
+    EXPECT_TRUE(stored.contains("FileLogoTestata =/loghi/reparto.png\r\n"));
+}
+
+TEST_F(ConfigFileTest, LetterheadLogoIsReadFromEitherKey) {
+    struct Case {
+        QByteArray lines;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"FileLogoTestata =a.png\r\n", "a.png"},
+        {"FileLogo=b.png\r\n", "b.png"},
+        {"FileLogoTestata =a.png\r\nFileLogo=\r\n", "a.png"},
+        {"FileLogoTestata =a.png\r\nFileLogo=b.png\r\n", "b.png"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        writeBytes(inSystem("sys.sys"), "[PROFILO UTENTE]\r\n" + c.lines);
+        ASSERT_TRUE(ReadUserProfile());
+        EXPECT_EQ(settings().FileLogoTestata, c.expected) << c.lines.constData();
+    }
+}
+
+TEST_F(ConfigFileTest, InterfaceSettingsWrittenAndReadBack) {
+    storeKey(kPlain);
+    settings().SuonoAudio = SettingFromBool(true);
+    settings().MusicaSottofondo = "True";
+    ASSERT_TRUE(WriteInterfaceSettings());
+    settings() = defaultSettings();
+    settings().SuonoAudio = "0";
+    ASSERT_TRUE(ReadInterfaceSettings());
+    EXPECT_EQ(settings().SuonoAudio, "-1");
+    EXPECT_EQ(settings().MusicaSottofondo, "True");
+    EXPECT_FALSE(tempCopyExists());
+}
+
+TEST_F(ConfigFileTest, PlainOverrideIsReadAndWrittenAndEnciphered) {
+    writeBytes(inSystem("sys.sys"), kPlain);
+    ASSERT_TRUE(EncipherPlainOverride());
+    EXPECT_EQ(decipheredKey(), kPlain);
+    EXPECT_EQ(ConfigSource(), inSystem("sys.sys"));
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_TRUE(QFile::exists(inSystem("sys.sys")));
+    EXPECT_EQ(settings().FileLogSistema, "sistema.log");
+
+    settings().Istituzione = "ASL";
+    ASSERT_TRUE(WriteUserProfile());
+    EXPECT_TRUE(readBytes(inSystem("sys.sys")).contains("Istituzione=ASL\r\n"));
+    EXPECT_TRUE(decipheredKey().contains("Istituzione=ASL\r\n"));
+    EXPECT_FALSE(tempCopyExists());
+}
+
+TEST_F(ConfigFileTest, NoOverrideMeansNothingToEncipher) {
+    EXPECT_TRUE(EncipherPlainOverride());
+    EXPECT_FALSE(QFile::exists(inSystem("sys.key")));
+}
+
+TEST_F(ConfigFileTest, MissingConfigurationReadsDefaultsAndAWriteStartsANewOne) {
+    EXPECT_EQ(ConfigSource(), inSystem("temp.dat"));
+    EXPECT_FALSE(tempCopyExists());
+    settings().FileLogSistema = "altro.log";
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_EQ(settings().FileLogSistema, "sys.log");
+
+    settings().NomeCapo = "Verdi";
+    ASSERT_TRUE(WriteUserProfile());
+    EXPECT_TRUE(decipheredKey().startsWith("[PROFILO UTENTE]\r\n"));
+}
+
+TEST_F(ConfigFileTest, DamagedConfigurationReadsDefaultsAndIsNeverOverwritten) {
+    storeKey(kPlain);
+    QByteArray damaged = readBytes(inSystem("sys.key"));
+    damaged[20] = static_cast<char>(damaged[20] ^ 0x5a); // the second block holds nothing recognisable now
+    damaged[5] = static_cast<char>(damaged[5] ^ 0x01);   // and the size descriptor breaks
+    writeBytes(inSystem("sys.key"), damaged);
+
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_EQ(settings().FileLogSistema, "sys.log");
+    EXPECT_FALSE(tempCopyExists());
+
+    ScopedScriptedPresenter presenter;
+    settings().Istituzione = "X";
+    EXPECT_FALSE(WriteUserProfile());
+    ASSERT_EQ(presenter->calls().size(), 1);
+    EXPECT_EQ(presenter->calls().first().colourCode, kColourRed);
+    EXPECT_EQ(presenter->calls().first().text,
+              "Attention error occurred while updating User profile in NELTA configuration template\r\n\r\n"
+              "Please report to author Err. # ; 2093/34 on SYS.SYS");
+    EXPECT_FALSE(WriteInterfaceSettings());
+    EXPECT_EQ(presenter->calls().size(), 1); // silent
+    EXPECT_EQ(readBytes(inSystem("sys.key")), damaged);
+    EXPECT_FALSE(tempCopyExists());
+}
+
+TEST_F(ConfigFileTest, ConfigurationNotWholeBlocksIsTreatedAsDamaged) {
+    writeBytes(inSystem("sys.key"), "not a container");
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_FALSE(WriteInterfaceSettings());
+    EXPECT_EQ(readBytes(inSystem("sys.key")), QByteArray("not a container"));
+    EXPECT_FALSE(tempCopyExists());
+}
+
+TEST_F(ConfigFileTest, StaleCopyLeftByACrashIsNeverRead) {
+    writeBytes(inSystem("temp.dat"), "[STRUTTURA SISTEMA]\r\nFileLogSistema=stale.log\r\n");
+    writeBytes(inSystem("sys.key"), "not a container");
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_EQ(settings().FileLogSistema, "sys.log");
+    EXPECT_FALSE(tempCopyExists());
+
+    // Also when the plain override is the file in use.
+    writeBytes(inSystem("temp.dat"), "[STRUTTURA SISTEMA]\r\nFileLogSistema=stale.log\r\n");
+    writeBytes(inSystem("sys.sys"), "[STRUTTURA SISTEMA]\r\n");
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_EQ(settings().FileLogSistema, "sys.log");
+    EXPECT_FALSE(tempCopyExists());
+}
+
+TEST_F(ConfigFileTest, ConfigurationIsReplacedInOneStep) {
+    storeKey(kPlain);
+    // A reader that had the old file open still sees it whole: the new file was renamed over it, not rewritten.
+    QFile before(inSystem("sys.key"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = readBytes(inSystem("sys.key"));
+    settings().SuonoAudio = "0";
+    ASSERT_TRUE(WriteInterfaceSettings());
+    EXPECT_EQ(before.readAll(), old);
+    EXPECT_NE(readBytes(inSystem("sys.key")), old);
+    // No staging file stays beside it.
+    EXPECT_EQ(QDir(system()).entryList(QDir::Files), QStringList{"sys.key"});
+}
+
+TEST_F(ConfigFileTest, DropConfigCopyDeletesOnlyTheDatCopy) {
+    writeBytes(inSystem("temp.dat"), "x");
+    writeBytes(inSystem("sys.sys"), "x");
+    DropConfigCopy(inSystem("sys.sys"));
+    EXPECT_TRUE(QFile::exists(inSystem("sys.sys")));
+    DropConfigCopy(inSystem("temp.dat"));
+    EXPECT_FALSE(tempCopyExists());
+
+    // A program folder whose path holds ".dat" keeps its override.
+    QTemporaryDir parent;
+    const QString folder = parent.path() + "/clinica.data/SYSTEM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeBytes(folder + "/sys.sys", "[S]\r\n");
+    DropConfigCopy(folder + "/sys.sys");
+    EXPECT_TRUE(QFile::exists(folder + "/sys.sys"));
+}
+
+TEST_F(ConfigFileTest, SingleValueWriterTouchesOnlyTheGivenFile) {
+    const QString file = home() + "/other.ini";
+    writeBytes(file, "[A]\r\nk=1\r\n");
+    ASSERT_TRUE(WriteConfigValue(file, "A", "k", "2"));
+    ASSERT_TRUE(WriteConfigValue(file, "B", "Città", "Bari"));
+    EXPECT_EQ(readBytes(file), QByteArray("[A]\r\nk=2\r\n\r\n[B]\r\nCittà=Bari\r\n"));
+    EXPECT_FALSE(QFile::exists(inSystem("sys.key")));
+    EXPECT_FALSE(WriteConfigValue(home() + "/no/such/folder.ini", "A", "k", "v"));
+}
+
+TEST_F(ConfigFileTest, TechnicianReadsAndStoresThePlainConfiguration) {
+    storeKey(kPlain);
+    QString error;
+    const std::optional<QByteArray> plain = ReadPlainConfig(error);
+    ASSERT_TRUE(plain.has_value()) << error.toStdString();
+    EXPECT_EQ(*plain, kPlain);
+    EXPECT_FALSE(tempCopyExists());
+
+    QByteArray edited = *plain;
+    edited.replace("SuonoAudio=0", "SuonoAudio=-1");
+    edited.replace("\r\n", "\n"); // an editor that writes LF only
+    ASSERT_TRUE(StorePlainConfig(edited, error)) << error.toStdString();
+    EXPECT_FALSE(tempCopyExists());
+    QByteArray expected = kPlain;
+    expected.replace("SuonoAudio=0", "SuonoAudio=-1");
+    EXPECT_EQ(decipheredKey(), expected);
+}
+
+TEST_F(ConfigFileTest, TextWithoutSectionsIsNotStored) {
+    storeKey(kPlain);
+    const QByteArray before = readBytes(inSystem("sys.key"));
+    QString error;
+    EXPECT_FALSE(StorePlainConfig("just some words\n", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(StorePlainConfig({}, error));
+    EXPECT_EQ(readBytes(inSystem("sys.key")), before);
+    EXPECT_FALSE(tempCopyExists());
+}
+
+TEST_F(ConfigFileTest, TechnicianGetsAClearReasonWhenThereIsNothingToRead) {
+    QString error;
+    EXPECT_FALSE(ReadPlainConfig(error).has_value());
+    EXPECT_TRUE(error.contains("neither sys.key nor sys.sys")) << error.toStdString();
+    writeBytes(inSystem("sys.key"), QByteArray(32, 'x'));
+    EXPECT_FALSE(ReadPlainConfig(error).has_value());
+    EXPECT_TRUE(error.contains("does not decipher")) << error.toStdString();
+    EXPECT_FALSE(tempCopyExists());
+}

@@ -1,0 +1,73 @@
+// qotarn-tool init and config, run in-process.
+#include "support/ProgramFolderTest.h"
+#include "support/ToolRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <sstream>
+
+class ToolCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ToolRun init = runTool(&runInitCommand, {"--home", home()});
+        ASSERT_EQ(init.code, 0) << init.err;
+    }
+    [[nodiscard]] QString home() const { return m_parent.path() + "/home"; }
+    [[nodiscard]] QString systemFile(const QString& name) const { return home() + "/SYSTEM/" + name; }
+
+    QTemporaryDir m_parent;
+};
+
+TEST_F(ToolCommandTest, InitRefusesAnExistingInstallation) {
+    const ToolRun again = runTool(&runInitCommand, {"--home", home()});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("already holds an installation"), std::string::npos) << again.err;
+    EXPECT_EQ(runTool(&runInitCommand, {"--bogus"}).code, 1);
+    EXPECT_EQ(runTool(&runInitCommand, {"--help"}).code, 0);
+}
+
+TEST_F(ToolCommandTest, DecryptEditEncryptRoundTrip) {
+    const ToolRun plain = runTool(&runConfigCommand, {"decrypt", "--home", home(), "-"});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.out.rfind("[STRUTTURA SISTEMA]\r\n", 0), 0u);
+    EXPECT_FALSE(QFile::exists(systemFile("temp.dat")));
+
+    std::string edited = plain.out;
+    const std::string from = "NomeCapo=\r\n";
+    edited.replace(edited.find(from), from.size(), "NomeCapo=Dott. Rossi\r\n");
+    const ToolRun stored = runTool(&runConfigCommand, {"encrypt", "--home", home(), "-"}, edited);
+    ASSERT_EQ(stored.code, 0) << stored.err;
+    EXPECT_FALSE(QFile::exists(systemFile("temp.dat")));
+
+    const QString out = m_parent.path() + "/plain.ini";
+    ASSERT_EQ(runTool(&runConfigCommand, {"decrypt", "--home", home(), out}).code, 0);
+    EXPECT_EQ(readBytes(out).toStdString(), edited);
+}
+
+TEST_F(ToolCommandTest, EncryptRefusesTextThatIsNoConfiguration) {
+    const QByteArray before = readBytes(systemFile("sys.key"));
+    const ToolRun refused = runTool(&runConfigCommand, {"encrypt", "--home", home(), "-"}, "hello\n");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("no [section]"), std::string::npos) << refused.err;
+    EXPECT_EQ(runTool(&runConfigCommand, {"encrypt", "--home", home(), m_parent.path() + "/missing.ini"}).code, 1);
+    EXPECT_EQ(readBytes(systemFile("sys.key")), before);
+    EXPECT_FALSE(QFile::exists(systemFile("temp.dat")));
+}
+
+TEST_F(ToolCommandTest, DamagedConfigurationGivesAClearError) {
+    writeBytes(systemFile("sys.key"), QByteArray(64, '\x11'));
+    const ToolRun result = runTool(&runConfigCommand, {"decrypt", "--home", home(), "-"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("does not decipher"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_FALSE(QFile::exists(systemFile("temp.dat")));
+}
+
+TEST_F(ToolCommandTest, ConfigNeedsAnInstallationAndAKnownAction) {
+    const ToolRun noInstallation = runTool(&runConfigCommand, {"decrypt", "--home", m_parent.path() + "/none", "-"});
+    EXPECT_EQ(noInstallation.code, 1);
+    EXPECT_NE(noInstallation.err.find("holds no installation"), std::string::npos) << noInstallation.err;
+    EXPECT_EQ(runTool(&runConfigCommand, {"shuffle", "--home", home(), "-"}).code, 1);
+    EXPECT_EQ(runTool(&runConfigCommand, {"decrypt", "--home", home()}).code, 1);
+    EXPECT_EQ(runTool(&runConfigCommand, {"--help"}).code, 0);
+}

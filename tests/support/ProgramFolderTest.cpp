@@ -1,0 +1,35 @@
+// The temporary program folder fixture.
+#include "support/ProgramFolderTest.h"
+
+#include <QDir>
+#include <QFile>
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void ProgramFolderTest::SetUp() {
+    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(system()));
+    m_installation.emplace(Installation(m_dir.path()));
+    m_fixedClock.emplace();
+    m_clock = &**m_fixedClock;
+    settings() = defaultSettings();
+}
+
+void ProgramFolderTest::TearDown() {
+    settings() = defaultSettings();
+    m_fixedClock.reset();
+    m_installation.reset();
+}
+
+bool ProgramFolderTest::tempCopyExists() const {
+    return QFile::exists(inSystem(QStringLiteral("temp.dat")));
+}

@@ -1,0 +1,36 @@
+// A test fixture: a program folder in a temporary folder, installed as the installation of
+// the run, with a fixed clock and fresh settings.
+#pragma once
+
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "support/FixedClock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+[[nodiscard]] QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program folder, its SYSTEM folder (created by SetUp) and a path inside the program folder.
+    [[nodiscard]] QString home() const { return m_dir.path(); }
+    [[nodiscard]] QString system() const { return m_dir.path() + QStringLiteral("/SYSTEM"); }
+    [[nodiscard]] QString inSystem(const QString& name) const { return system() + QLatin1Char('/') + name; }
+    [[nodiscard]] bool tempCopyExists() const;
+
+    QTemporaryDir m_dir;
+    FixedClock* m_clock = nullptr;
+
+private:
+    std::optional<ScopedInstallation> m_installation;
+    std::optional<ScopedFixedClock> m_fixedClock;
+};

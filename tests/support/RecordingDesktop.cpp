@@ -1,0 +1,31 @@
+// The recorded desktop service.
+#include "support/RecordingDesktop.h"
+
+namespace {
+
+class RecordingDesktop final : public DesktopService {
+public:
+    explicit RecordingDesktop(ScopedRecordingDesktop& record) : m_record(record) {}
+    bool openDocument(const QString& path) override {
+        m_record.openedDocuments << path;
+        return true;
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override {
+        m_record.startedPrograms.append({program, arguments});
+        return true;
+    }
+    void beep() override { ++m_record.beeps; }
+    void setClipboardText(const QString& text) override { m_record.clipboardTexts << text; }
+
+private:
+    ScopedRecordingDesktop& m_record;
+};
+
+} // namespace
+
+ScopedRecordingDesktop::ScopedRecordingDesktop()
+    : m_previous(setDesktopService(std::make_unique<RecordingDesktop>(*this))) {}
+
+ScopedRecordingDesktop::~ScopedRecordingDesktop() {
+    setDesktopService(std::move(m_previous));
+}

@@ -1,0 +1,30 @@
+// A desktop service that records what it is asked to do instead of touching the desktop.
+#pragma once
+
+#include "core/DesktopService.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Installed for the life of the object; the previous service comes back after.
+class ScopedRecordingDesktop {
+public:
+    ScopedRecordingDesktop();
+    ~ScopedRecordingDesktop();
+    ScopedRecordingDesktop(const ScopedRecordingDesktop&) = delete;
+    ScopedRecordingDesktop& operator=(const ScopedRecordingDesktop&) = delete;
+
+    struct StartedProgram {
+        QString program;
+        QStringList arguments;
+    };
+
+    int beeps = 0;
+    QStringList openedDocuments;
+    QList<StartedProgram> startedPrograms;
+    QStringList clipboardTexts;
+
+private:
+    std::unique_ptr<DesktopService> m_previous;
+};
