@@ -159,17 +159,17 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("cannot encipher the factory configuration into %1").arg(configTemplate));
     }
 
-    const DbStatus registry = createRegistryDatabase(out + QStringLiteral("/SYSTEM/templates/qo.cvd.stampo"), password);
-    if (!registry.ok) {
-        return fail(QStringLiteral("registry template: %1").arg(registry.error));
+    const Status registry = createRegistryDatabase(out + QStringLiteral("/SYSTEM/templates/qo.cvd.stampo"), password);
+    if (!registry.ok()) {
+        return fail(QStringLiteral("registry template: %1").arg(registry.error()));
     }
     const QString staffName = config.value(structure, QStringLiteral("DBStaff "), QStringLiteral("staff.cvd"));
     if (!isSafeRelative(staffName) || staffName.contains(QLatin1Char('/'))) {
         return fail(QStringLiteral("the staff database name '%1' is not a plain file name").arg(staffName));
     }
-    const DbStatus staff = createStaffDatabase(out + QStringLiteral("/SYSTEM/") + staffName, password);
-    if (!staff.ok) {
-        return fail(QStringLiteral("staff database: %1").arg(staff.error));
+    const Status staff = createStaffDatabase(out + QStringLiteral("/SYSTEM/") + staffName, password);
+    if (!staff.ok()) {
+        return fail(QStringLiteral("staff database: %1").arg(staff.error()));
     }
     return 0;
 }

@@ -30,7 +30,7 @@ struct Registry {
     explicit Registry(bool withSurnameIndex) {
         file = dir.filePath(QStringLiteral("qo.cvd"));
         connection = makeConnectionString(file, kPassword);
-        if (!createRegistryDatabase(file, kPassword).ok) {
+        if (!createRegistryDatabase(file, kPassword).ok()) {
             std::abort();
         }
         Database db;

@@ -5,6 +5,6 @@ QStringList staffTableNames() {
     return {QStringLiteral("Supervisore"), QStringLiteral("ProfiliPersonali"), QStringLiteral("Autore")};
 }
 
-DbStatus createStaffDatabase(const QString& path, const QString& password, ExistingFile existing) {
+Status createStaffDatabase(const QString& path, const QString& password, ExistingFile existing) {
     return createDatabaseFromScript(path, password, staffSchemaScript(), existing);
 }

@@ -11,5 +11,5 @@
 // Supervisore, ProfiliPersonali, Autore.
 [[nodiscard]] QStringList staffTableNames();
 // Makes a new, empty staff file at path, enciphered with the (deciphered) staff password.
-[[nodiscard]] DbStatus createStaffDatabase(const QString& path, const QString& password,
-                                           ExistingFile existing = ExistingFile::Keep);
+[[nodiscard]] Status createStaffDatabase(const QString& path, const QString& password,
+                                         ExistingFile existing = ExistingFile::Keep);

@@ -6,6 +6,6 @@ QStringList registryTableNames() {
             QStringLiteral("ImmaginiAllegate")};
 }
 
-DbStatus createRegistryDatabase(const QString& path, const QString& password, ExistingFile existing) {
+Status createRegistryDatabase(const QString& path, const QString& password, ExistingFile existing) {
     return createDatabaseFromScript(path, password, registrySchemaScript(), existing);
 }

@@ -12,5 +12,5 @@
 // Pazienti, Tracciati, PesiIndicatori, ImmaginiAllegate.
 [[nodiscard]] QStringList registryTableNames();
 // Makes a new registry file at path, enciphered with the (deciphered) registry password.
-[[nodiscard]] DbStatus createRegistryDatabase(const QString& path, const QString& password,
-                                              ExistingFile existing = ExistingFile::Keep);
+[[nodiscard]] Status createRegistryDatabase(const QString& path, const QString& password,
+                                            ExistingFile existing = ExistingFile::Keep);

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(path, QStringLiteral("test-password")).ok);
+        ASSERT_TRUE(createRegistryDatabase(path, QStringLiteral("test-password")).ok());
         ASSERT_TRUE(m_db.open(path, QStringLiteral("test-password")));
     }
 

@@ -55,8 +55,8 @@ class StaffDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString file = m_dir.filePath(QStringLiteral("staff.cvd"));
-        const DbStatus status = createStaffDatabase(file, kStaffPassword);
-        ASSERT_TRUE(status.ok) << status.error.toStdString();
+        const Status status = createStaffDatabase(file, kStaffPassword);
+        ASSERT_TRUE(status.ok()) << status.error().toStdString();
         ASSERT_TRUE(m_db.open(file, kStaffPassword));
     }
 

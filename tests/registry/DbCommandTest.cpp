@@ -75,7 +75,7 @@ TEST_F(DbCommandTest, AWrongPasswordADamagedFileOrAMissingFileGiveOneLineAndStat
 
     ASSERT_TRUE(createDatabaseFromScript(path(QStringLiteral("SYSTEM/altro.cvd")), kTestPassword,
                                          QStringLiteral("CREATE TABLE Pazienti (ID INTEGER PRIMARY KEY)"))
-                    .ok);
+                    .ok());
     writeConfiguration(kTestPassword, QStringLiteral("altro.cvd"));
     EXPECT_EQ(check(), 1);
     expectOneLineError("lacks the registry tables: Tracciati, PesiIndicatori, ImmaginiAllegate");

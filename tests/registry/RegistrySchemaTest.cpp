@@ -207,14 +207,14 @@ TEST_F(RegistrySchemaTest, NewFilesAreMadeWholeAndNeverOverAnExistingOne) {
     const QString target = path(QStringLiteral("qo.cvd"));
     const QByteArray before = readFile(target);
 
-    DbStatus status = createRegistryDatabase(target, kTestPassword);
-    EXPECT_FALSE(status.ok);
-    EXPECT_TRUE(status.error.contains(target));
+    Status status = createRegistryDatabase(target, kTestPassword);
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(status.error().contains(target));
     EXPECT_EQ(readFile(target), before);
 
     status = createDatabaseFromScript(target, QStringLiteral("altra"), QStringLiteral("CREATE TABLE X (a)"),
                                       ExistingFile::Replace);
-    ASSERT_TRUE(status.ok) << status.error.toStdString();
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
     Database db;
     ASSERT_TRUE(db.open(target, QStringLiteral("altra")));
     EXPECT_TRUE(db.tableName(QStringLiteral("X")));
@@ -222,10 +222,10 @@ TEST_F(RegistrySchemaTest, NewFilesAreMadeWholeAndNeverOverAnExistingOne) {
     db.close();
 
     const QString broken = path(QStringLiteral("broken.cvd"));
-    EXPECT_FALSE(createDatabaseFromScript(broken, kTestPassword, QStringLiteral("CREATE TABLE Y (a); NONSENSE")).ok);
-    EXPECT_FALSE(createRegistryDatabase(path(QStringLiteral("plain.cvd")), QString()).ok) << "never unenciphered";
-    EXPECT_FALSE(createRegistryDatabase(path(QStringLiteral("no/such/folder/qo.cvd")), kTestPassword).ok);
-    EXPECT_FALSE(createDatabaseFromScriptFile(broken, kTestPassword, path(QStringLiteral("missing.sql"))).ok);
+    EXPECT_FALSE(createDatabaseFromScript(broken, kTestPassword, QStringLiteral("CREATE TABLE Y (a); NONSENSE")).ok());
+    EXPECT_FALSE(createRegistryDatabase(path(QStringLiteral("plain.cvd")), QString()).ok()) << "never unenciphered";
+    EXPECT_FALSE(createRegistryDatabase(path(QStringLiteral("no/such/folder/qo.cvd")), kTestPassword).ok());
+    EXPECT_FALSE(createDatabaseFromScriptFile(broken, kTestPassword, path(QStringLiteral("missing.sql"))).ok());
 
     // Only the finished target remains: no half-made file and no staging file.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("qo.cvd")});
@@ -233,7 +233,7 @@ TEST_F(RegistrySchemaTest, NewFilesAreMadeWholeAndNeverOverAnExistingOne) {
     const QString script = path(QStringLiteral("schema.sql"));
     writeFile(script, registrySchemaScript().toUtf8());
     status = createDatabaseFromScriptFile(path(QStringLiteral("copy.cvd")), kTestPassword, script);
-    EXPECT_TRUE(status.ok) << status.error.toStdString();
+    EXPECT_TRUE(status.ok()) << status.error().toStdString();
 }
 
 TEST_F(RegistrySchemaTest, CheckReportsCountsOrWhyTheFileIsNotSound) {

@@ -13,14 +13,14 @@
 
 namespace {
 
-DbStatus failure(const QString& text) {
-    return DbStatus{false, text};
+Status failure(const QString& text) {
+    return Status::failure(text);
 }
 
 } // namespace
 
-DbStatus createDatabaseFromScript(const QString& path, const QString& password, const QString& script,
-                                  ExistingFile existing) {
+Status createDatabaseFromScript(const QString& path, const QString& password, const QString& script,
+                                ExistingFile existing) {
     if (password.isEmpty()) {
         return failure(QStringLiteral("a new database needs a password: %1").arg(path));
     }
@@ -68,11 +68,11 @@ DbStatus createDatabaseFromScript(const QString& path, const QString& password, 
             return failure(QStringLiteral("cannot put database file in place: %1").arg(path));
         }
     }
-    return DbStatus{true, {}};
+    return Status::success();
 }
 
-DbStatus createDatabaseFromScriptFile(const QString& path, const QString& password, const QString& scriptPath,
-                                      ExistingFile existing) {
+Status createDatabaseFromScriptFile(const QString& path, const QString& password, const QString& scriptPath,
+                                    ExistingFile existing) {
     QFile scriptFile(scriptPath);
     if (!scriptFile.open(QIODevice::ReadOnly)) {
         return failure(QStringLiteral("cannot read schema script %1").arg(scriptPath));

@@ -2,6 +2,8 @@
 // renamed into place only when complete, so a target is never half-made.
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
 enum class ExistingFile {
@@ -11,16 +13,11 @@ enum class ExistingFile {
     Replace,
 };
 
-struct DbStatus {
-    bool ok = false;
-    QString error;
-};
-
 // Creates the database file at path, enciphered with the password (which must not be empty), and runs the script
 // in it in one transaction. The target's folder must exist.
-[[nodiscard]] DbStatus createDatabaseFromScript(const QString& path, const QString& password, const QString& script,
-                                                ExistingFile existing = ExistingFile::Keep);
+[[nodiscard]] Status createDatabaseFromScript(const QString& path, const QString& password, const QString& script,
+                                              ExistingFile existing = ExistingFile::Keep);
 // The same with the script read from a UTF-8 file.
-[[nodiscard]] DbStatus createDatabaseFromScriptFile(const QString& path, const QString& password,
-                                                    const QString& scriptPath,
-                                                    ExistingFile existing = ExistingFile::Keep);
+[[nodiscard]] Status createDatabaseFromScriptFile(const QString& path, const QString& password,
+                                                  const QString& scriptPath,
+                                                  ExistingFile existing = ExistingFile::Keep);

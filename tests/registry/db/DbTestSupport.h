@@ -18,8 +18,8 @@ protected:
 
     // A new registry file with the test password; its connection string.
     [[nodiscard]] QString makeRegistry(const QString& name = QStringLiteral("qo.cvd")) {
-        const DbStatus status = createRegistryDatabase(path(name), kTestPassword);
-        EXPECT_TRUE(status.ok) << status.error.toStdString();
+        const Status status = createRegistryDatabase(path(name), kTestPassword);
+        EXPECT_TRUE(status.ok()) << status.error().toStdString();
         return makeConnectionString(path(name), kTestPassword);
     }
 
