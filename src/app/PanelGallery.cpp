@@ -89,17 +89,15 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         gallery.shoot(splash, QStringLiteral("frmSplash"));
     }
     {
-        frmIPE menu({QString(), QStringLiteral("Dott.ssa Maria Bianchi")}, {});
+        frmIPE menu({QString(), QStringLiteral("Dott.ssa Maria Bianchi")}, {}, {});
         gallery.shoot(menu, QStringLiteral("frmIPE"));
-        frmIPE network({QStringLiteral("\\\\server\\clinica"), QStringLiteral("Dott. Paolo Verdi")}, {});
+        frmIPE network({QStringLiteral("\\\\server\\clinica"), QStringLiteral("Dott. Paolo Verdi")}, {}, {});
         gallery.shoot(network, QStringLiteral("frmIPE_network"));
         // As the menu looks once every panel it opens exists.
-        const MainMenuActions saved = mainMenuActions();
         const MainMenuActions::Action nothing = [](QWidget&) {};
-        mainMenuActions() = {nothing, nothing, nothing, nothing, nothing};
-        frmIPE complete({QString(), QStringLiteral("Dott.ssa Maria Bianchi")}, {});
+        frmIPE complete({QString(), QStringLiteral("Dott.ssa Maria Bianchi")},
+                        {nothing, nothing, nothing, nothing, nothing}, {});
         gallery.shoot(complete, QStringLiteral("frmIPE_all_panels"));
-        mainMenuActions() = saved;
     }
     {
         frmShellSwitches help;

@@ -11,7 +11,7 @@
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
 #include "registry/db/ConnectionString.h"
-#include "registry/db/DatabaseServices.h"
+#include "registry/db/Database.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
 
@@ -47,7 +47,9 @@ public:
     }
 
     [[nodiscard]] StartupScreens* screens() const { return m_screens; }
-    [[nodiscard]] bool connects(const QString& which) const { return m_connect(which); }
+    [[nodiscard]] bool connects(const QString& which, Database& connection) const {
+        return m_connect(which, connection);
+    }
 
 private:
     StartupScreens* m_screens;
@@ -153,6 +155,9 @@ void reportLoaderFailure(const QString& reference) {
 struct LoaderResult {
     int status = 0;
     std::optional<StartupOutcome> end;
+    // The connections the tests opened; the run keeps them.
+    Database registry;
+    Database staff;
 };
 
 // RunSettingsLoader: the twelve splash stages, then the settings status.
@@ -186,7 +191,9 @@ LoaderResult RunSettingsLoader(EntryProcedure& run) {
 
     run.monitor(QStringLiteral("Pubblicazione delle variabili globali..."), 75);
     if (const std::optional<StartupOutcome> end = BuildConnections()) {
-        return {0, end};
+        LoaderResult ended;
+        ended.end = end;
+        return ended;
     }
     run.pause(100);
 
@@ -205,17 +212,17 @@ LoaderResult RunSettingsLoader(EntryProcedure& run) {
     record.folders.systemFolder = AddBackslash(record.folders.systemFolder);
     record.folders.dirDati = AddBackslash(record.folders.dirDati);
 
-    int status = 0;
+    LoaderResult loaded;
     if (!QFileInfo(NativePath(record.folders.systemFolder + record.DBStaff)).isFile()) {
-        status = kStatusNoStaffFile;
+        loaded.status = kStatusNoStaffFile;
     }
-    if (!run.connects(QStringLiteral("NELTA"))) {
-        status = kStatusRegistryFails;
+    if (!run.connects(QStringLiteral("NELTA"), loaded.registry)) {
+        loaded.status = kStatusRegistryFails;
     }
-    if (!run.connects(QStringLiteral("Staff"))) {
-        status = kStatusStaffFails;
+    if (!run.connects(QStringLiteral("Staff"), loaded.staff)) {
+        loaded.status = kStatusStaffFails;
     }
-    return {status, std::nullopt};
+    return loaded;
 }
 
 // The single-instance lock: held for the whole run; a lock left by a crashed instance is taken over.
@@ -281,16 +288,15 @@ void writeRunMarker(const QString& marker) {
 
 StartupScreens::~StartupScreens() = default;
 
-bool ConnectTestDatabase(const QString& which) {
+bool ConnectTestDatabase(const QString& which, Database& connection) {
     const Settings& record = settings();
-    const QString& connection = which.compare(QStringLiteral("Staff"), Qt::CaseInsensitive) == 0
-                                    ? record.staffConnection
-                                    : record.registryConnection;
-    return !connection.isEmpty() && ConnectTest(connection);
+    const QString& text = which.compare(QStringLiteral("Staff"), Qt::CaseInsensitive) == 0 ? record.staffConnection
+                                                                                           : record.registryConnection;
+    return !text.isEmpty() && connection.openConnectionString(text);
 }
 
-RunSession::RunSession(std::unique_ptr<QLockFile> lock, QString marker)
-    : m_lock(std::move(lock)), m_marker(std::move(marker)) {}
+RunSession::RunSession(std::unique_ptr<QLockFile> lock, QString marker, std::unique_ptr<AppContext> context)
+    : m_lock(std::move(lock)), m_marker(std::move(marker)), m_context(std::move(context)) {}
 
 RunSession::~RunSession() {
     end();
@@ -301,6 +307,9 @@ void RunSession::end() {
         return;
     }
     m_ended = true;
+    if (m_context) {
+        m_context->closeConnections();
+    }
     if (!m_marker.isEmpty()) {
         QFile::remove(m_marker);
     }
@@ -392,7 +401,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     if (screens != nullptr) {
         screens->showSplash();
     }
-    const LoaderResult loaded = RunSettingsLoader(run);
+    LoaderResult loaded = RunSettingsLoader(run);
     result.settingsStatus = loaded.status;
     if (loaded.end) {
         if (screens != nullptr) {
@@ -422,7 +431,9 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     const QString marker = interruptedRunMarker(installation());
     result.recoveryRequested = checkInterruptedRun(marker);
     writeRunMarker(marker);
-    result.session = std::make_shared<RunSession>(std::move(lock), marker);
+    auto context = std::make_unique<AppContext>(installation(), settings());
+    context->adoptConnections(std::move(loaded.registry), std::move(loaded.staff));
+    result.session = std::make_shared<RunSession>(std::move(lock), marker, std::move(context));
 
     if (result.recoveryRequested && isInsideSystemFolder(settings().folders.dirSpoolSystema)) {
         static_cast<void>(checkUpFolder(settings().folders.dirSpoolSystema));
@@ -432,7 +443,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     if (!HasSwitch(commandLine, QStringLiteral("SYSTEM"))) {
         if (screens != nullptr) {
             screens->closeSplash();
-            screens->showMainMenu([session = std::weak_ptr<RunSession>(result.session)] {
+            screens->showMainMenu(result.session->context(), [session = std::weak_ptr<RunSession>(result.session)] {
                 if (const std::shared_ptr<RunSession> run = session.lock()) {
                     run->end();
                 }

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "core/Installation.h"
+#include "registry/AppContext.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class Database;
 class QLockFile;
 
 // Windows shown by start-up.
@@ -28,16 +30,18 @@ public:
     // The distributor's logo on the splash; false when the file does not load as a picture.
     virtual bool showSplashLogo(const QString& path) = 0;
     virtual void closeSplash() = 0;
-    // The main menu, modeless; onUnloaded runs once when it is unloaded (the run is then over).
-    virtual void showMainMenu(std::function<void()> onUnloaded) = 0;
+    // The main menu, modeless, working with the run's context; onUnloaded runs once when it is unloaded (the run is
+    // then over).
+    virtual void showMainMenu(AppContext& context, std::function<void()> onUnloaded) = 0;
     // The host system settings panel, modally, over the splash.
     virtual void showSystemSettings() = 0;
 };
 
-// Opens a database connection: which is "NELTA" (the registry) or "Staff"; true when the connection opened.
-using ConnectTestHook = std::function<bool(const QString& which)>;
-// ConnectTest with the run's connection string of the named database.
-[[nodiscard]] bool ConnectTestDatabase(const QString& which);
+// Tests a database connection: which is "NELTA" (the registry) or "Staff"; true when the connection opened. The
+// opened connection is left in connection, and the run keeps it.
+using ConnectTestHook = std::function<bool(const QString& which, Database& connection)>;
+// Opens the run's connection string of the named database into connection.
+[[nodiscard]] bool ConnectTestDatabase(const QString& which, Database& connection);
 
 struct StartupOptions {
     // The program's arguments without this platform's own options (--home DIR and the like), joined by blanks.
@@ -61,22 +65,25 @@ enum class StartupOutcome {
     SystemSettings,      // the host settings panel was shown; the program ends
 };
 
-// What belongs to a run until its orderly end: the single-instance lock and the interrupted-run marker.
+// What belongs to a run until its orderly end: the single-instance lock, the interrupted-run marker and the
+// application context with the open connections.
 class RunSession {
 public:
-    RunSession(std::unique_ptr<QLockFile> lock, QString marker);
+    RunSession(std::unique_ptr<QLockFile> lock, QString marker, std::unique_ptr<AppContext> context);
     ~RunSession();
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
 
-    // The orderly end: removes the marker, closes the logs, releases the lock. Runs once; the destructor runs it
-    // when nobody did.
+    // The orderly end: closes the connections, removes the marker, closes the logs, releases the lock. Runs once;
+    // the destructor runs it when nobody did.
     void end();
     [[nodiscard]] bool ended() const { return m_ended; }
+    [[nodiscard]] AppContext& context() const { return *m_context; }
 
 private:
     std::unique_ptr<QLockFile> m_lock;
     QString m_marker;
+    std::unique_ptr<AppContext> m_context;
     bool m_ended = false;
 };
 

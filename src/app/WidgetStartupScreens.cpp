@@ -1,6 +1,7 @@
 // Start-up's windows on screen.
 #include "app/WidgetStartupScreens.h"
 
+#include "app/MainMenuWiring.h"
 #include "app/frmIPE.h"
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
@@ -44,9 +45,10 @@ void WidgetStartupScreens::closeSplash() {
     m_splash.reset();
 }
 
-void WidgetStartupScreens::showMainMenu(std::function<void()> onUnloaded) {
-    const Settings& record = settings();
-    m_menu = std::make_unique<frmIPE>(MainMenuFacts{record.VolumeLAN, record.NomeCapo}, CleanWorkFiles);
+void WidgetStartupScreens::showMainMenu(AppContext& context, std::function<void()> onUnloaded) {
+    const Settings& record = context.settings();
+    m_menu = std::make_unique<frmIPE>(MainMenuFacts{record.VolumeLAN, record.NomeCapo}, mainMenuActionsFor(context),
+                                      CleanWorkFiles);
     QObject::connect(m_menu.get(), &frmIPE::unloaded, m_menu.get(), [onUnloaded = std::move(onUnloaded)] {
         onUnloaded();
         QCoreApplication::quit();

@@ -25,7 +25,7 @@ public:
     void setSplashMonitor(const QString& text, int progress) override;
     bool showSplashLogo(const QString& path) override;
     void closeSplash() override;
-    void showMainMenu(std::function<void()> onUnloaded) override;
+    void showMainMenu(AppContext& context, std::function<void()> onUnloaded) override;
     void showSystemSettings() override;
 
     [[nodiscard]] frmSplash* splash() const { return m_splash.get(); }

@@ -60,11 +60,6 @@ QPixmap emblemPicture(int side, const QColor& ink) {
 
 } // namespace
 
-MainMenuActions& mainMenuActions() {
-    static MainMenuActions actions;
-    return actions;
-}
-
 QString frmIPE::networkModeText(const QString& volumeLan) {
     if (volumeLan.isEmpty()) {
         return QStringLiteral("Modalità LOCALE") + QStringLiteral(" (Vol C:)");
@@ -72,8 +67,9 @@ QString frmIPE::networkModeText(const QString& volumeLan) {
     return QStringLiteral("Modalità NETWORK") + QStringLiteral(" (Vol.") + volumeLan + QStringLiteral(")");
 }
 
-frmIPE::frmIPE(const MainMenuFacts& facts, std::function<void()> removeWorkFiles, QWidget* parent)
-    : QWidget(parent), m_removeWorkFiles(std::move(removeWorkFiles)) {
+frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::function<void()> removeWorkFiles,
+               QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_removeWorkFiles(std::move(removeWorkFiles)) {
     setObjectName(QStringLiteral("frmIPE"));
     setWindowTitle(QStringLiteral("QO-TARN - menu principale"));
     setAttribute(Qt::WA_StyledBackground);
@@ -140,32 +136,31 @@ frmIPE::frmIPE(const MainMenuFacts& facts, std::function<void()> removeWorkFiles
     btregistro = hiddenCommand(this, QStringLiteral("btregistro"));
     btSimulazione = hiddenCommand(this, QStringLiteral("btSimulazione"));
     btchiudi = hiddenCommand(this, QStringLiteral("btchiudi"));
-    const MainMenuActions& actions = mainMenuActions();
     const std::pair<QPushButton*, QPushButton*> forwards[] = {
         {BTNuovoRecord, btnuovocaso}, {BTDataBank, btregistro}, {BTeLEARNING, btSimulazione}, {dxColorBtn2, btchiudi}};
     for (const auto& [visible, hidden] : forwards) {
         connect(visible, &QPushButton::clicked, hidden, &QPushButton::click);
     }
     const std::pair<QPushButton*, const MainMenuActions::Action*> commands[] = {
-        {btnuovocaso, &actions.newCase}, {btregistro, &actions.registry}, {btSimulazione, &actions.simulation}};
+        {btnuovocaso, &m_actions.newCase}, {btregistro, &m_actions.registry}, {btSimulazione, &m_actions.simulation}};
     for (const auto& [button, action] : commands) {
         connect(button, &QPushButton::clicked, this, [this, action] { run(*action); });
     }
-    BTNuovoRecord->setEnabled(static_cast<bool>(actions.newCase));
-    BTDataBank->setEnabled(static_cast<bool>(actions.registry));
-    BTeLEARNING->setEnabled(static_cast<bool>(actions.simulation));
+    BTNuovoRecord->setEnabled(static_cast<bool>(m_actions.newCase));
+    BTDataBank->setEnabled(static_cast<bool>(m_actions.registry));
+    BTeLEARNING->setEnabled(static_cast<bool>(m_actions.simulation));
     connect(btchiudi, &QPushButton::clicked, this, &frmIPE::onChiudi);
 
     // Tools row: profile, maintenance, credits.
     Command1 = toolButton(this, QStringLiteral("Command1"), QStringLiteral("profilo utente"), MenuGlyph::Profile);
     Command1->move(36, 488);
-    Command1->setEnabled(static_cast<bool>(actions.profile));
-    connect(Command1, &QToolButton::clicked, this, [this] { run(mainMenuActions().profile); });
+    Command1->setEnabled(static_cast<bool>(m_actions.profile));
+    connect(Command1, &QToolButton::clicked, this, [this] { run(m_actions.profile); });
     Command2 = toolButton(this, QStringLiteral("Command2"), QStringLiteral("manutenzione e sicurezza dati"),
                           MenuGlyph::Maintenance);
     Command2->move(96, 488);
-    Command2->setEnabled(static_cast<bool>(actions.maintenance));
-    connect(Command2, &QToolButton::clicked, this, [this] { run(mainMenuActions().maintenance); });
+    Command2->setEnabled(static_cast<bool>(m_actions.maintenance));
+    connect(Command2, &QToolButton::clicked, this, [this] { run(m_actions.maintenance); });
 
     Label1 = new QLabel(QStringLiteral("informazioni sul programma"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -11,8 +11,8 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-// What the menu's buttons open. A button whose action is empty stays disabled; the program sets the actions of
-// the panels it has before the menu is created.
+// What the menu's buttons open (the program wires them in MainMenuWiring). A button whose action is empty stays
+// disabled.
 struct MainMenuActions {
     using Action = std::function<void(QWidget& menu)>;
     Action newCase;     // "NUOVO CASO"
@@ -21,7 +21,6 @@ struct MainMenuActions {
     Action profile;     // the profile button
     Action maintenance; // the maintenance button
 };
-MainMenuActions& mainMenuActions();
 
 // What the menu shows about the run; read when the menu loads.
 struct MainMenuFacts {
@@ -33,7 +32,8 @@ class frmIPE final : public QWidget {
     Q_OBJECT
 public:
     // removeWorkFiles runs when "CHIUDI" is pressed, before the menu unloads.
-    frmIPE(const MainMenuFacts& facts, std::function<void()> removeWorkFiles, QWidget* parent = nullptr);
+    frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::function<void()> removeWorkFiles,
+           QWidget* parent = nullptr);
 
     QLabel* dxLabel1;
     QLabel* dxLabel2;
@@ -69,6 +69,7 @@ private:
     void onChiudi();
     void run(const MainMenuActions::Action& action);
 
+    MainMenuActions m_actions;
     std::function<void()> m_removeWorkFiles;
     bool m_unloading = false;
 };

@@ -32,7 +32,7 @@ struct PanelRecorder {
 };
 
 TEST(MainMenu, ShowsTheRunsFacts) {
-    frmIPE local({QString(), QStringLiteral("Maria Bianchi")}, {});
+    frmIPE local({QString(), QStringLiteral("Maria Bianchi")}, {}, {});
     EXPECT_EQ(local.windowTitle(), QStringLiteral("QO-TARN - menu principale"));
     EXPECT_EQ(local.size(), QSize(780, 580));
     EXPECT_EQ(local.lbModalitaNetwork->text(), QStringLiteral("Modalità LOCALE (Vol C:)"));
@@ -43,16 +43,14 @@ TEST(MainMenu, ShowsTheRunsFacts) {
     EXPECT_EQ(local.dxLabel2->text(), QStringLiteral("attività disponibili"));
     EXPECT_EQ(local.Command2->toolTip(), QStringLiteral("manutenzione e sicurezza dati"));
 
-    frmIPE network({QStringLiteral("Z:"), QString()}, {});
+    frmIPE network({QStringLiteral("Z:"), QString()}, {}, {});
     EXPECT_EQ(network.lbModalitaNetwork->text(), QStringLiteral("Modalità NETWORK (Vol.Z:)"));
     EXPECT_EQ(network.LBlicenziatario->text(), QStringLiteral("Medico = "));
 }
 
 TEST(MainMenu, ButtonsWithoutAPanelAreDisabledAndTheOthersOpenTheirs) {
-    const MainMenuActions saved = mainMenuActions();
-    mainMenuActions() = {};
     {
-        frmIPE menu({}, {});
+        frmIPE menu({}, {}, {});
         for (QWidget* button : std::initializer_list<QWidget*>{menu.BTNuovoRecord, menu.BTDataBank, menu.BTeLEARNING,
                                                                menu.Command1, menu.Command2}) {
             EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
@@ -60,17 +58,17 @@ TEST(MainMenu, ButtonsWithoutAPanelAreDisabledAndTheOthersOpenTheirs) {
         EXPECT_TRUE(menu.dxColorBtn2->isEnabled());
     }
     QStringList ran;
-    mainMenuActions().registry = [&ran](QWidget& menu) { ran << QStringLiteral("registro ") + menu.objectName(); };
-    mainMenuActions().maintenance = [&ran](QWidget&) { ran << QStringLiteral("manutenzione"); };
+    MainMenuActions actions;
+    actions.registry = [&ran](QWidget& menu) { ran << QStringLiteral("registro ") + menu.objectName(); };
+    actions.maintenance = [&ran](QWidget&) { ran << QStringLiteral("manutenzione"); };
     {
-        frmIPE menu({}, {});
+        frmIPE menu({}, actions, {});
         EXPECT_TRUE(menu.BTDataBank->isEnabled());
         EXPECT_FALSE(menu.BTNuovoRecord->isEnabled());
         QTest::mouseClick(menu.BTDataBank, Qt::LeftButton); // forwarded to the hidden btregistro
         menu.Command2->click();
         EXPECT_EQ(ran, (QStringList{QStringLiteral("registro frmIPE"), QStringLiteral("manutenzione")}));
     }
-    mainMenuActions() = saved;
 }
 
 TEST(MainMenu, ChiudiRemovesWorkFilesTheCloseBoxDoesNot) {
@@ -81,7 +79,7 @@ TEST(MainMenu, ChiudiRemovesWorkFilesTheCloseBoxDoesNot) {
     for (const Case c : {Case{"CHIUDI", 1}, Case{"close box", 0}}) {
         SCOPED_TRACE(c.way);
         int removals = 0;
-        frmIPE menu({}, [&removals] { ++removals; });
+        frmIPE menu({}, {}, [&removals] { ++removals; });
         QSignalSpy unloaded(&menu, &frmIPE::unloaded);
         QWidget other; // another window of the program goes with the menu
         menu.show();
@@ -100,7 +98,7 @@ TEST(MainMenu, ChiudiRemovesWorkFilesTheCloseBoxDoesNot) {
 
 TEST(MainMenu, MakerCreditsRightButtonShowsCreditsOtherButtonsTheAboutBox) {
     PanelRecorder recorder;
-    frmIPE menu({}, {});
+    frmIPE menu({}, {}, {});
     menu.show();
     QTest::mouseClick(menu.Label1, Qt::RightButton);
     EXPECT_EQ(recorder.pauses, QList<int>{2000});

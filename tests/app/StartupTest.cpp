@@ -35,8 +35,9 @@ public:
         return true;
     }
     void closeSplash() override { calls << QStringLiteral("close splash"); }
-    void showMainMenu(std::function<void()> unloaded) override {
+    void showMainMenu(AppContext& context, std::function<void()> unloaded) override {
         calls << QStringLiteral("menu");
+        menuContext = &context;
         onUnloaded = std::move(unloaded);
     }
     void showSystemSettings() override { calls << QStringLiteral("settings panel"); }
@@ -45,6 +46,7 @@ public:
     QStringList monitor;
     QList<int> bar;
     std::function<void()> onUnloaded;
+    AppContext* menuContext = nullptr;
 };
 
 QByteArray readBytes(const QString& path) {
@@ -128,6 +130,15 @@ TEST_F(StartupTest, FirstStartMakesTheProgramFolderAndEndsAtTheMainMenu) {
     EXPECT_EQ(result.settingsStatus, 0);
     EXPECT_FALSE(result.recoveryRequested);
     EXPECT_TRUE(m_presenter->calls().isEmpty());
+
+    // The run keeps the connections its tests opened, the menu works with them, and the orderly end closes them.
+    AppContext& context = result.session->context();
+    EXPECT_EQ(m_screens.menuContext, &context);
+    EXPECT_TRUE(context.registry().isOpen());
+    EXPECT_TRUE(context.staff().isOpen());
+    EXPECT_EQ(QFileInfo(context.registry().path()).fileName(), QStringLiteral("qo.cvd"));
+    EXPECT_EQ(context.installation().programFolder(), programFolder());
+    EXPECT_EQ(&context.settings(), &settings());
 
     for (const char* file :
          {"SYSTEM/qo.cvd", "SYSTEM/sys.key", "SYSTEM/CartiglioInferioreCliente.rtf", "SYSTEM/staff.cvd",
@@ -328,7 +339,7 @@ TEST_F(StartupTest, NoStaffFileAsksWhetherToGoOn) {
     QFile::remove(inProgram(QStringLiteral("SYSTEM/staff.cvd")));
     // A missing file fails its connection too (status 12); here both connections are taken as open, so the
     // missing file alone decides.
-    m_connectTest = [](const QString&) { return true; };
+    m_connectTest = [](const QString&, Database&) { return true; };
 
     for (const int answer : {kAnswerNo, kAnswerOk}) {
         m_presenter->clearCalls();

@@ -2,15 +2,13 @@
 #include "registry/db/Database.h"
 
 #include "registry/db/ConnectionString.h"
+#include "registry/db/EngineError.h"
 
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 #include <utility>
 
 namespace {
-
-// How long a statement waits for a lock held by another process (the file may sit on a shared folder).
-constexpr int kBusyTimeoutMs = 5000;
 
 bool applyKey(sqlite3* db, const QByteArray& key, bool rekey) {
     const int size = static_cast<int>(key.size());
@@ -79,6 +77,8 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_NOTADB) {
             setError(QStringLiteral("database file %1 cannot be read: wrong password or not a database").arg(path));
+        } else if (isBusyCode(rc)) {
+            setError(engineErrorText(db, rc));
         } else {
             setError(
                 QStringLiteral("cannot read database file %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
@@ -121,7 +121,7 @@ bool Database::exec(const QString& sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        setError(message != nullptr ? QString::fromUtf8(message) : engineError());
+        setError(message != nullptr && !isBusyCode(rc) ? QString::fromUtf8(message) : engineErrorText(m_db, rc));
         sqlite3_free(message);
         return false;
     }
@@ -138,7 +138,7 @@ Statement Database::prepare(const QString& sql) {
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, &tail);
     if (rc != SQLITE_OK) {
-        setError(engineError());
+        setError(engineErrorText(m_db, rc));
         sqlite3_finalize(statement);
         return {};
     }
@@ -179,6 +179,12 @@ qint64 Database::lastInsertRowId() const {
 
 int Database::changes() const {
     return m_db != nullptr ? sqlite3_changes(m_db) : 0;
+}
+
+void Database::setBusyTimeout(int ms) {
+    if (m_db != nullptr) {
+        sqlite3_busy_timeout(m_db, ms);
+    }
 }
 
 bool Database::inTransaction() const {

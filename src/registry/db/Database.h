@@ -47,6 +47,9 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     [[nodiscard]] int changes() const;
     [[nodiscard]] bool inTransaction() const;
+    // How long a statement waits for a lock another program holds before it fails with the "busy" text
+    // (kBusyTimeoutMs unless changed).
+    void setBusyTimeout(int ms);
     [[nodiscard]] const QString& lastError() const { return m_error; }
 
     // The name of a table of this database as the schema spells it, found without regard to case; nullopt for a

@@ -2,6 +2,7 @@
 #include "registry/db/Statement.h"
 
 #include "registry/db/DbDates.h"
+#include "registry/db/EngineError.h"
 
 #include <QLocale>
 #include <cmath>
@@ -195,7 +196,7 @@ Statement::Step Statement::step() {
     if (rc == SQLITE_DONE) {
         return Step::Done;
     }
-    m_error = lastErrorOf(m_db);
+    m_error = engineErrorText(m_db, rc);
     // Leaves the statement ready to run again after the failure.
     sqlite3_reset(m_statement);
     return Step::Error;

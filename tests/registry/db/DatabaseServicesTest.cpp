@@ -3,6 +3,7 @@
 
 #include "registry/db/Database.h"
 #include "registry/db/DbTestSupport.h"
+#include "registry/db/Transaction.h"
 
 #include <QFileInfo>
 
@@ -117,6 +118,81 @@ TEST_F(DatabaseServicesTest, EstraiCampoSuFileOverwritesTheFileOrLeavesItAlone) 
     const QString fresh = path(QStringLiteral("fresh.GGV"));
     EstraiCampoSuFile(m_connection, QStringLiteral("Tracciati"), QStringLiteral("GrafoVenn"), m_rowId, fresh);
     EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+// The shape of a case deletion on the run's one connection: the patient, its tracings and its images in one
+// transaction, the services joining it at once (no second connection waiting on the lock).
+class CaseDeletionTest : public RegistryFolder {
+protected:
+    void SetUp() override {
+        static_cast<void>(makeRegistry());
+        ASSERT_TRUE(m_db.open(path(QStringLiteral("qo.cvd")), kTestPassword));
+        ASSERT_TRUE(m_db.exec(
+            QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, Cognome) VALUES (154, 'x');"
+                           "INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup) VALUES (154, 1), (154, 2);"
+                           "INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato) VALUES (154, 1);")));
+        // Any wait on a lock would be this connection waiting on itself: make it fail at once instead.
+        m_db.setBusyTimeout(0);
+    }
+
+    qint64 count(const char* table) {
+        Statement query = m_db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
+        return query.step() == Statement::Step::Row ? query.columnInt64(0).value_or(-1) : -1;
+    }
+
+    Status deleteCase(Transaction& transaction, const QString& imagesTable) {
+        const QVariantList patient{154};
+        for (const QString& sql : {QStringLiteral("DELETE FROM Tracciati WHERE NumeroPaziente = ?1"),
+                                   QStringLiteral("DELETE FROM %1 WHERE NumeroPaziente = ?1").arg(imagesTable),
+                                   QStringLiteral("DELETE FROM Pazienti WHERE NumeroPaziente = ?1")}) {
+            if (const Status done = EseguiComandoSQL(m_db, sql, patient); !done) {
+                return done;
+            }
+        }
+        return transaction.commit() ? Status::success() : Status::failure(m_db.lastError());
+    }
+
+    Database m_db;
+};
+
+TEST_F(CaseDeletionTest, AFailureInTheMiddleLeavesEveryRowAndASuccessRemovesThemAll) {
+    {
+        Transaction transaction(m_db);
+        ASSERT_TRUE(transaction.isActive());
+        const Status failed = deleteCase(transaction, QStringLiteral("ImmaginiPerse"));
+        EXPECT_FALSE(failed.ok());
+        EXPECT_TRUE(failed.error().contains(QStringLiteral("ImmaginiPerse"))) << failed.error().toStdString();
+    }
+    EXPECT_EQ(count("Pazienti"), 1);
+    EXPECT_EQ(count("Tracciati"), 2);
+    EXPECT_EQ(count("ImmaginiAllegate"), 1);
+
+    Transaction transaction(m_db);
+    ASSERT_TRUE(deleteCase(transaction, QStringLiteral("ImmaginiAllegate")).ok());
+    EXPECT_EQ(count("Pazienti") + count("Tracciati") + count("ImmaginiAllegate"), 0);
+}
+
+TEST_F(CaseDeletionTest, BinaryColumnsAreStoredAndReadInsideTheTransaction) {
+    const QString chart = path(QStringLiteral("1-154.GGB"));
+    writeFile(chart, QByteArray("radial"));
+    Statement id = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE OrdinaleFollowup = 1"));
+    ASSERT_EQ(id.step(), Statement::Step::Row);
+    const qint64 rowId = id.columnInt64(0).value_or(0);
+    {
+        Transaction transaction(m_db);
+        const Status stored =
+            SalvaFileInCampo(m_db, QStringLiteral("Tracciati"), QStringLiteral("GrafoBase"), rowId, chart);
+        ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
+        // Read back within the same transaction, then dropped with it.
+        const QString copy = path(QStringLiteral("copy.GGB"));
+        ASSERT_TRUE(
+            EstraiCampoSuFile(m_db, QStringLiteral("Tracciati"), QStringLiteral("GrafoBase"), rowId, copy).ok());
+        EXPECT_EQ(readFile(copy), QByteArray("radial"));
+    }
+    const Status missing = EstraiCampoSuFile(m_db, QStringLiteral("Tracciati"), QStringLiteral("GrafoBase"), rowId,
+                                             path(QStringLiteral("x")));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x"))));
 }
 
 } // namespace

@@ -178,6 +178,35 @@ TEST_F(DatabaseTest, TransactionRollsBackOnScopeExitAndCommitsOnRequest) {
     EXPECT_FALSE(m_db.inTransaction());
 }
 
+TEST_F(DatabaseTest, AFileHeldByAnotherConnectionIsReportedBusy) {
+    // Another program (a second connection) holds the write lock: writes and new transactions here give up with
+    // the busy text, which names the file, and succeed once the other side has finished.
+    Database other;
+    ASSERT_TRUE(other.open(path(QStringLiteral("t.cvd")), kTestPassword));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    m_db.setBusyTimeout(0);
+
+    EXPECT_FALSE(m_db.exec(QStringLiteral("INSERT INTO T (v) VALUES (1)")));
+    EXPECT_TRUE(m_db.lastError().contains(QStringLiteral("is busy: another program is using it")))
+        << m_db.lastError().toStdString();
+    EXPECT_TRUE(m_db.lastError().contains(QStringLiteral("t.cvd")));
+    {
+        Transaction transaction(m_db);
+        EXPECT_FALSE(transaction.isActive());
+    }
+    Statement read = m_db.prepare(QStringLiteral("SELECT count(*) FROM T"));
+    EXPECT_EQ(read.step(), Statement::Step::Error);
+    EXPECT_TRUE(read.errorText().contains(QStringLiteral("busy"))) << read.errorText().toStdString();
+
+    Database third;
+    third.setBusyTimeout(0);
+    EXPECT_FALSE(third.open(path(QStringLiteral("t.cvd")), kTestPassword));
+    EXPECT_TRUE(third.lastError().contains(QStringLiteral("busy"))) << third.lastError().toStdString();
+
+    ASSERT_TRUE(other.exec(QStringLiteral("COMMIT")));
+    EXPECT_TRUE(m_db.exec(QStringLiteral("INSERT INTO T (v) VALUES (1)"))) << m_db.lastError().toStdString();
+}
+
 TEST_F(DatabaseTest, IdentifiersResolveToTheSchemaSpellingOnly) {
     EXPECT_EQ(m_db.tableName(QStringLiteral("t")), QStringLiteral("T"));
     EXPECT_EQ(m_db.tableName(QStringLiteral("sqlite_sequence")), std::nullopt);

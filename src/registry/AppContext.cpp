@@ -1,0 +1,31 @@
+// The application context.
+#include "registry/AppContext.h"
+
+#include "core/Settings.h"
+
+#include <utility>
+
+AppContext::AppContext(Installation installation, Settings& settings)
+    : m_installation(std::move(installation)), m_settings(settings) {}
+
+AppContext::~AppContext() = default;
+
+void AppContext::adoptConnections(Database registry, Database staff) {
+    m_registry = std::move(registry);
+    m_staff = std::move(staff);
+}
+
+Status AppContext::openRegistry() {
+    if (m_registry.isOpen()) {
+        return Status::success();
+    }
+    if (!m_registry.openConnectionString(m_settings.registryConnection)) {
+        return Status::failure(m_registry.lastError());
+    }
+    return Status::success();
+}
+
+void AppContext::closeConnections() {
+    m_registry.close();
+    m_staff.close();
+}
