@@ -96,6 +96,15 @@ bool ConfirmPanelExit(const QString& title) {
 }
 
 int openModalPanel(QDialog& panel) {
+    // The panel's loading runs before it shows, so that it can veto its own showing.
+    if (auto* ours = qobject_cast<QoPanel*>(&panel); ours != nullptr && !ours->loaded()) {
+        PanelOpenOk() = true;
+        ours->load();
+        if (!PanelOpenOk()) {
+            PanelOpenOk() = true;
+            return QDialog::Rejected;
+        }
+    }
     if (const ModalPanelHook& hook = modalHookSlot()) {
         return hook(panel);
     }

@@ -4,7 +4,7 @@
 //   * its object name is the panel's name ("frmDolore") and its controls carry the names of the panel's controls;
 //   * sizes and positions are given in twips (twipsRect / setSizeTwips; 15 twips = 1 pixel);
 //   * the skin in use is applied when the panel loads (first shown); override onLoad() for the rest of the
-//     loading, and set PanelOpenOk() to false there to veto the showing (callers check it);
+//     loading, and set PanelOpenOk() to false there to veto the showing (openModalPanel then does not show it);
 //   * Esc closes the panel, after the yes/no question "Panel will be closed" when ConfermaUscitaProgramma is on
 //     (setEscapeMode chooses: confirm, close at once, or leave Esc alone); the close box closes without asking;
 //   * another panel is opened modally with openModalPanel(), which goes through a process-wide hook, so tests
@@ -82,7 +82,9 @@ private:
 // Asks the exit question when ConfermaUscitaProgramma is on; true when the panel may close.
 [[nodiscard]] bool ConfirmPanelExit(const QString& title = {});
 
-// Opens a panel modally over its owner and returns the dialog's result code. Goes through the hook below.
+// Opens a panel modally over its owner and returns the dialog's result code. A QoPanel not loaded yet loads first;
+// when its loading vetoes the showing (PanelOpenOk false) it is not shown and the result is Rejected. Goes
+// through the hook below.
 int openModalPanel(QDialog& panel);
 using ModalPanelHook = std::function<int(QDialog&)>;
 // Installs the hook openModalPanel uses and returns the one it replaces; an empty hook restores exec().
