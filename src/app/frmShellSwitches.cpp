@@ -80,6 +80,8 @@ frmShellSwitches::frmShellSwitches(QWidget* parent)
     lbNota->setText(kNote);
 
     Command1->setObjectName(QStringLiteral("Command1"));
+    // Enter only closes the help (keyPressEvent): the button must not take it as a click while it has the focus.
+    Command1->setAutoDefault(false);
     Command1->setGeometry(twipsRect(7860, 3900, 1500, 420));
     connect(Command1, &QPushButton::clicked, this, [this] {
         ShowCreditsSplash();

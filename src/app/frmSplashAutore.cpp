@@ -15,9 +15,9 @@ frmSplashAutore::frmSplashAutore(QWidget* parent) : QWidget(parent, Qt::SplashSc
     setObjectName(QStringLiteral("frmSplashAutore"));
     setFixedSize(twips(6600), twips(3900));
     m_backdrop = splashBackdrop(size());
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, Qt::white);
-    setPalette(colours);
+    // The splash opens over a skinned window whose style sheet colours every label of its children; a sheet of its
+    // own wins over the inherited one, so the text stays light on the dark picture whatever the skin.
+    setStyleSheet(QStringLiteral("QLabel { color: #ffffff; background: transparent; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(twips(480), twips(420), twips(480), twips(360));

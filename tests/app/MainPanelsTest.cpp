@@ -3,9 +3,11 @@
 #include "app/frmIPE.h"
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
+#include "app/frmSplashAutore.h"
 #include "core/Settings.h"
 #include "support/TestPaths.h"
 #include "ui/PanelSupport.h"
+#include "ui/Skins.h"
 
 #include <QDir>
 #include <QImage>
@@ -119,13 +121,17 @@ TEST(SwitchHelp, CloseShowsCreditsEnterAndEscJustClose) {
         EXPECT_EQ(recorder.pauses, QList<int>{2000});
         EXPECT_FALSE(help.isVisible());
     }
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    // The keys reach the panel through the CLOSE button, which has the focus when the panel comes up: Enter and Esc
+    // only close the help, they never run CLOSE.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         PanelRecorder recorder;
         frmShellSwitches help;
         help.show();
-        QTest::keyClick(&help, key);
-        EXPECT_FALSE(help.isVisible());
-        EXPECT_TRUE(recorder.pauses.isEmpty());
+        help.Command1->setFocus();
+        QTest::keyClick(help.Command1, key);
+        EXPECT_FALSE(help.isVisible()) << key;
+        EXPECT_EQ(help.result(), QDialog::Rejected) << key;
+        EXPECT_TRUE(recorder.pauses.isEmpty()) << key;
     }
     const QString lines = frmShellSwitches::switchLines().join(QLatin1Char('\n'));
     for (const char* text : {"[SWITCH NAME]", "Explanation and description of the usage", "[system]",
@@ -134,6 +140,23 @@ TEST(SwitchHelp, CloseShowsCreditsEnterAndEscJustClose) {
                              "processed with internal logics"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(text))) << text;
     }
+}
+
+TEST(CreditsSplash, ItsTextIsLightOnItsDarkPictureUnderEverySkin) {
+    // The splash opens over the main menu or the switch help, whose skin styles every label of its children.
+    const Settings saved = settings();
+    settings().folders.dirSkins = sourcePath(QStringLiteral("factory/skins"));
+    for (const QString& skin : QDir(settings().folders.dirSkins).entryList({QStringLiteral("*.skn")})) {
+        frmIPE menu({}, {}, {});
+        ASSERT_TRUE(ApplySkin(&menu, skin)) << skin.toStdString();
+        frmSplashAutore splash(&menu);
+        for (QLabel* label : splash.findChildren<QLabel*>()) {
+            label->ensurePolished();
+            EXPECT_GT(label->palette().color(label->foregroundRole()).lightness(), 200)
+                << skin.toStdString() << " " << label->objectName().toStdString();
+        }
+    }
+    settings() = saved;
 }
 
 TEST(Splash, NarratesAndShowsTheDistributorLogoWhenItLoads) {
