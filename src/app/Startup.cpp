@@ -225,12 +225,33 @@ LoaderResult RunSettingsLoader(EntryProcedure& run) {
     return loaded;
 }
 
+// How long an instance may take between making its lock file and writing who holds it.
+constexpr qint64 kLockWritingSeconds = 5;
+
+// A lock file that names no holder (empty or garbage: its instance died between making it and writing it, or the
+// power went) and is older than an instance needs to write one cannot belong to a live instance.
+bool holderUnknown(QLockFile& lock, const QString& path) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.getLockInfo(&pid, &host, &application) && pid > 0) {
+        return false;
+    }
+    const QDateTime written = QFileInfo(path).lastModified();
+    return written.isValid() && written.secsTo(QDateTime::currentDateTime()) > kLockWritingSeconds;
+}
+
 // The single-instance lock: held for the whole run; a lock left by a crashed instance is taken over.
 std::unique_ptr<QLockFile> takeInstanceLock(bool& refused) {
     refused = false;
-    auto lock = std::make_unique<QLockFile>(instanceLockFile(installation()));
+    const QString path = instanceLockFile(installation());
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0); // only a dead holder makes a lock stale, however long the first instance runs
     if (lock->tryLock(0)) {
+        return lock;
+    }
+    if (lock->error() == QLockFile::LockFailedError && holderUnknown(*lock, path) && lock->removeStaleLockFile() &&
+        lock->tryLock(0)) {
         return lock;
     }
     // Another instance holds it. Any other error (a folder that cannot be written) cannot tell: go on.
@@ -376,6 +397,22 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
             screens->showSwitchHelp();
         }
         result.outcome = StartupOutcome::SwitchHelp;
+        return result;
+    }
+
+    // A run writes its configuration, logs, lock and databases in the system folder: without it nothing the
+    // physician enters could be kept.
+    const auto writable = options.folderWritable ? options.folderWritable : folderIsWritable;
+    if (!writable(installation().systemFolder())) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("Impossibile scrivere nella cartella di sistema del programma") + kBlankLine +
+                        QDir::toNativeSeparators(installation().systemFolder()) + kBlankLine +
+                        QStringLiteral("Il programma vi conserva la configurazione, il registro e i file di log: "
+                                       "verificate che la cartella non sia di sola lettura e che l'utente abbia i "
+                                       "diritti di scrittura.") +
+                        kBlankLine + QStringLiteral("Al momento il programma sarà terminato!"),
+                    QStringLiteral("ERRORE DI SISTEMA"));
+        result.outcome = StartupOutcome::ProgramFolderReadOnly;
         return result;
     }
 

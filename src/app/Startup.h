@@ -48,21 +48,23 @@ struct StartupOptions {
     QString commandLine;
     // The program folder; a folder without an installation is made from the factory tree first.
     Installation installation;
-    StartupScreens* screens = nullptr; // none: nothing is shown (the menu counts as shown)
-    std::function<void(int)> pause;    // empty: uiPause
-    ConnectTestHook connectTest;       // empty: ConnectTestDatabase
+    StartupScreens* screens = nullptr;                         // none: nothing is shown (the menu counts as shown)
+    std::function<void(int)> pause;                            // empty: uiPause
+    ConnectTestHook connectTest;                               // empty: ConnectTestDatabase
+    std::function<bool(const QString& folder)> folderWritable; // empty: folderIsWritable
 };
 
 enum class StartupOutcome {
-    MainMenu,            // the menu is up; the run lasts as long as it
-    SwitchHelp,          // the switch help was shown; the program ends
-    Tutorial,            // the demonstration page was opened; the program ends
-    SecondInstance,      // another instance runs; refused
-    ProgramFolderFailed, // no installation could be made in the program folder
-    NetworkUnreachable,  // the network volume of VolumeLAN does not hold the registry
-    RegistryMissing,     // the registry database file is not where the configuration says
-    StaffRefused,        // no staff database and the user chose not to go on
-    SystemSettings,      // the host settings panel was shown; the program ends
+    MainMenu,              // the menu is up; the run lasts as long as it
+    SwitchHelp,            // the switch help was shown; the program ends
+    Tutorial,              // the demonstration page was opened; the program ends
+    SecondInstance,        // another instance runs; refused
+    ProgramFolderFailed,   // no installation could be made in the program folder
+    ProgramFolderReadOnly, // the system folder cannot be written (configuration, logs, lock, databases)
+    NetworkUnreachable,    // the network volume of VolumeLAN does not hold the registry
+    RegistryMissing,       // the registry database file is not where the configuration says
+    StaffRefused,          // no staff database and the user chose not to go on
+    SystemSettings,        // the host settings panel was shown; the program ends
 };
 
 // What belongs to a run until its orderly end: the single-instance lock, the interrupted-run marker and the

@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     case StartupOutcome::MainMenu:
         break;
     case StartupOutcome::ProgramFolderFailed:
+    case StartupOutcome::ProgramFolderReadOnly:
     case StartupOutcome::NetworkUnreachable:
     case StartupOutcome::RegistryMissing:
     case StartupOutcome::SecondInstance:

@@ -7,6 +7,7 @@
 #include "core/ConfigFile.h"
 #include "core/Logs.h"
 #include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
 #include "support/FixedClock.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +95,7 @@ protected:
         options.screens = screens != nullptr ? screens : &m_screens;
         options.pause = [this](int ms) { m_pauses << ms; };
         options.connectTest = m_connectTest;
+        options.folderWritable = m_folderWritable;
         m_result = RunEntryProcedure(options);
         return m_result;
     }
@@ -118,6 +121,7 @@ protected:
     RecordingScreens m_screens;
     QList<int> m_pauses;
     ConnectTestHook m_connectTest;
+    std::function<bool(const QString&)> m_folderWritable;
     StartupResult m_result;
 
 private:
@@ -377,11 +381,27 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
                                                            "volte.\r\n\r\nUna copia del programma")));
         EXPECT_TRUE(m_screens.calls.isEmpty()); // the first instance is left alone: no splash, no logs touched
     }
-    // A lock left by an instance that died is no obstacle.
-    writeText(instanceLockFile(installation()), "2147483600\nshell_ui\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    m_presenter->clearCalls();
-    start();
-    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    // A lock left by an instance that died is no obstacle, nor one whose holder cannot be told (an instance killed
+    // between making the lock and writing it, a power cut): empty, garbage, a number that is no process.
+    const QByteArray leftovers[] = {
+        "2147483600\nshell_ui\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+        "",
+        "\x01\x02garbage\xff",
+        "not a pid\n\n\n",
+    };
+    for (const QByteArray& leftover : leftovers) {
+        const QString lock = instanceLockFile(installation());
+        writeText(lock, leftover);
+        // Older than the moment it takes an instance to write its lock.
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+        m_presenter->clearCalls();
+        start();
+        EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu) << leftover.toHex().toStdString();
+        m_result.session.reset();
+    }
 }
 
 TEST_F(StartupTest, SwitchesAreFoundInAnyCaseAnywhere) {
@@ -534,6 +554,44 @@ TEST_F(StartupTest, AProgramFolderThatCannotBeMadeIsReported) {
     ASSERT_EQ(m_presenter->calls().size(), 1);
     EXPECT_EQ(m_presenter->calls().front().colourCode, kColourRed);
     EXPECT_TRUE(m_screens.calls.isEmpty());
+}
+
+TEST_F(StartupTest, ASystemFolderThatCannotBeWrittenEndsTheRunWithAClearMessage) {
+    start();
+    m_result.session.reset();
+    const QByteArray configuration = readBytes(inProgram(QStringLiteral("SYSTEM/sys.key")));
+    QStringList asked;
+    m_folderWritable = [&asked](const QString& folder) {
+        asked << folder;
+        return false;
+    };
+    m_presenter->clearCalls();
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::ProgramFolderReadOnly);
+    EXPECT_EQ(asked, QStringList{installation().systemFolder()});
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    const ScriptedPresenter::Call message = m_presenter->calls().front();
+    EXPECT_EQ(message.colourCode, kColourRed);
+    EXPECT_TRUE(
+        message.text.startsWith(QStringLiteral("Impossibile scrivere nella cartella di sistema del programma")));
+    EXPECT_TRUE(message.text.contains(QDir::toNativeSeparators(installation().systemFolder())));
+    EXPECT_TRUE(m_screens.calls.isEmpty()); // no splash, no settings read, no lock taken
+    EXPECT_FALSE(m_result.session);
+    EXPECT_EQ(readBytes(inProgram(QStringLiteral("SYSTEM/sys.key"))), configuration);
+}
+
+TEST(FolderWritable, TellsAFolderThatTakesNewFilesFromOneThatDoesNot) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(folderIsWritable(dir.path()));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()); // the probe leaves nothing behind
+    EXPECT_FALSE(folderIsWritable(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(folderIsWritable(QStringLiteral("/proc/self"))); // read-only for every account, root included
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_FALSE(folderIsWritable(dir.path()));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -225,6 +226,14 @@ bool copyFileReplacing(const QString& source, const QString& target) {
 
 bool makeFolder(const QString& path) {
     return QDir().mkpath(path);
+}
+
+bool folderIsWritable(const QString& path) {
+    if (!QFileInfo(path).isDir()) {
+        return false;
+    }
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral("write-probe-XXXXXX")));
+    return probe.open() && probe.write("x", 1) == 1 && probe.flush();
 }
 
 bool checkUpFolder(const QString& path) {

@@ -29,6 +29,8 @@ void seedRandom(std::optional<std::uint32_t> seed = std::nullopt);
 [[nodiscard]] bool copyFileReplacing(const QString& source, const QString& target);
 // Creates the folder with its missing parents; true when it exists afterwards.
 [[nodiscard]] bool makeFolder(const QString& path);
+// True when a new file can be made in the folder (tried for real: rights, read-only volumes, full disks).
+[[nodiscard]] bool folderIsWritable(const QString& path);
 // The folder check-up: leaves the folder existing and empty, ready for new work files.
 [[nodiscard]] bool checkUpFolder(const QString& path);
 
