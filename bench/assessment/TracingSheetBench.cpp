@@ -7,9 +7,8 @@
 
 namespace {
 
-// A sheet with answers in every group, as during a visit.
-TracingSheet answeredSheet() {
-    TracingSheet sheet;
+// Answers in every group, as during a visit.
+void answer(TracingSheet& sheet) {
     sheet.AzzeraInterfaccia();
     sheet.setChecked(Control::chkRapportiSessuali, true);
     for (Control control : {Control::SliderIDM, Control::SliderDRS, Control::hs2, Control::hs5, Control::SliderFisico,
@@ -18,29 +17,39 @@ TracingSheet answeredSheet() {
     }
     sheet.setChecked(examSelection(1), true);
     sheet.setChecked(resultCheck(1), true);
-    return sheet;
 }
 
 // Alternates a slider between two values so that every change runs the evaluation, the total and the index.
-void sliderChange(benchmark::State& state, Control slider) {
-    TracingSheet sheet = answeredSheet();
+// Each listening view connects to the three signals, so the figures also show what telling the views costs.
+void sliderChange(benchmark::State& state, Control slider, int views) {
+    TracingSheet sheet;
+    answer(sheet);
+    int heard = 0;
+    for (int view = 0; view < views; ++view) {
+        QObject::connect(&sheet, &TracingSheet::controlChanged, &sheet, [&heard](Control, int) { ++heard; });
+        QObject::connect(&sheet, &TracingSheet::labelChanged, &sheet, [&heard](Label, const QString&) { ++heard; });
+        QObject::connect(&sheet, &TracingSheet::chartsRedrawRequested, &sheet, [&heard] { ++heard; });
+    }
     int value = 3;
     for (auto _ : state) {
         value = value == 3 ? 4 : 3;
         sheet.setValue(slider, value);
         benchmark::DoNotOptimize(sheet.text(Label::lbIPETOT).constData());
     }
+    benchmark::DoNotOptimize(heard);
 }
-BENCHMARK_CAPTURE(sliderChange, SliderIDP, Control::SliderIDP);
+BENCHMARK_CAPTURE(sliderChange, SliderIDP, Control::SliderIDP, 0);
 // The pain-character change also folds its total into the pain total: the longest chain.
-BENCHMARK_CAPTURE(sliderChange, hs3, Control::hs3);
-BENCHMARK_CAPTURE(sliderChange, hsvm2, Control::hsvm2);
+BENCHMARK_CAPTURE(sliderChange, hs3, Control::hs3, 0);
+BENCHMARK_CAPTURE(sliderChange, hs3_twoViews, Control::hs3, 2);
+BENCHMARK_CAPTURE(sliderChange, hsvm2, Control::hsvm2, 0);
 
 void loadStoredTracing(benchmark::State& state) {
     // Two stored tracings loaded in turn, so that every load changes the controls and labels.
     TracingRow rows[2];
     for (int i = 0; i < 2; ++i) {
-        TracingSheet registered = answeredSheet();
+        TracingSheet registered;
+        answer(registered);
         registered.setValue(Control::SliderIDP, 2 + 5 * i);
         registered.setValue(Control::hs1, 1 + 7 * i);
         registered.setValue(Control::hsvm5, 9 - 4 * i);

@@ -2,6 +2,7 @@
 // (a check or a list item 0 or 1, the sub-panel selector the index of its value); a label holds a text.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 #include <cstddef>
@@ -98,6 +99,10 @@ enum class Label {
 };
 
 inline constexpr std::size_t kLabelCount = static_cast<std::size_t>(Label::lbIPETOT) + 1;
+
+// Controls and labels travel in the tracing sheet's signals, and so in QVariant (queued connections, QSignalSpy).
+Q_DECLARE_METATYPE(Control)
+Q_DECLARE_METATYPE(Label)
 
 // The four values of the sub-panel selector, in the order of the Selector value.
 enum class SubPanel { SVA, IQD, VID, VM };

@@ -164,7 +164,7 @@ QString withBlank(const QString& text) {
 
 } // namespace
 
-TracingSheet::TracingSheet() : m_extremes(CalcolaMassimiIndicatori(m_weights)) {
+TracingSheet::TracingSheet(QObject* parent) : QObject(parent), m_extremes(CalcolaMassimiIndicatori(m_weights)) {
     m_labels.fill(zeroText());
 }
 
@@ -198,7 +198,7 @@ void TracingSheet::scrollTo(Control control, int value) {
     }
     changeValue(control, value, true);
     if (control == C::SliderIntellettivo) {
-        redrawCharts();
+        emit chartsRedrawRequested();
     }
 }
 
@@ -216,9 +216,7 @@ void TracingSheet::changeValue(Control control, int value, bool reactToIt) {
         return;
     }
     current = value;
-    if (m_controlChanged) {
-        m_controlChanged(control);
-    }
+    emit controlChanged(control, value);
     if (reactToIt) {
         react(control);
     }
@@ -271,10 +269,8 @@ void TracingSheet::setLabel(Label label, const QString& text) {
         return;
     }
     current = text;
-    if (m_labelChanged) {
-        m_labelChanged(label);
-    }
-    labelChanged(label);
+    emit labelChanged(label, current);
+    reactToLabel(label);
 }
 
 double TracingSheet::labelValue(Label label) const {
@@ -285,32 +281,32 @@ void TracingSheet::setTotal(Label total, double raw, double maximum) {
     setLabel(total, withBlank(NormalizzaPunteggio(raw, 0.0, maximum)));
 }
 
-void TracingSheet::labelChanged(Label label) {
+void TracingSheet::reactToLabel(Label label) {
     switch (label) {
     case L::lbSVAitaValore:
         setTotal(L::lbIQDStot, labelValue(label), m_extremes.painIntensityMaximum);
-        redrawCharts();
+        emit chartsRedrawRequested();
         break;
     case L::lbCDD:
         setTotal(L::lbCDDtot, labelValue(label), m_extremes.painCharacterMaximum);
         setLabel(L::lbIQDStot, withBlank(formatScore((labelValue(L::lbCDDtot) + labelValue(L::lbIQDStot)) / 2)));
-        redrawCharts();
+        emit chartsRedrawRequested();
         break;
     case L::LbLDD:
         setTotal(L::lbLDDtot, labelValue(label), m_extremes.limitationsMaximum);
-        redrawCharts();
+        emit chartsRedrawRequested();
         break;
     case L::LBspa:
         setTotal(L::lbSPATOT, labelValue(label), m_extremes.symptomsMaximum);
-        redrawCharts();
+        emit chartsRedrawRequested();
         break;
     case L::lbVM:
         setTotal(L::lbVMtot, labelValue(label), m_extremes.visitMaximum);
-        redrawCharts();
+        emit chartsRedrawRequested();
         break;
     case L::lbIS:
         setLabel(L::lbIStot, examsTotalText(labelValue(label), m_extremes.examsMaximum));
-        redrawCharts();
+        emit chartsRedrawRequested();
         break;
     case L::lbIQDStot:
     case L::lbCDDtot:
@@ -324,12 +320,6 @@ void TracingSheet::labelChanged(Label label) {
     case L::lbIPETOTOmbra:
     case L::lbIPETOT:
         break;
-    }
-}
-
-void TracingSheet::redrawCharts() {
-    if (m_chartsRedraw) {
-        m_chartsRedraw();
     }
 }
 

@@ -1,12 +1,15 @@
 // The tracing sheet: the scoring part of the tracing panel as a model without widgets. It holds every answer
 // control as a value and every raw, total and index label as a text, and runs the group evaluations, the totals
-// and the index the way the panel does, so that the panel's controls and labels are views of it.
+// and the index the way the panel does, so that the panel's controls and labels are views of it. Any number of
+// views follow it through its signals: controlChanged after a control's value changed, labelChanged after a
+// label's text changed and before that label's own reaction runs, chartsRedrawRequested when the charts must be
+// drawn again. A control set to the value it already has, or a label set to the text it already shows, emits
+// nothing.
 //
 // How values move: each group evaluation writes its raw label with two decimals; each label reacts only when its
 // text changes (a raw label renormalises its total, a total recomputes the index), so every computation works on
-// the rounded text of the step before. A control set to the value it already has raises nothing. While a stored
-// tracing is being loaded the group evaluations and the index do nothing; the totals still follow the loaded raw
-// values. Consequences the registry's stored tracings rely on:
+// the rounded text of the step before. While a stored tracing is being loaded the group evaluations and the index
+// do nothing; the totals still follow the loaded raw values. Consequences the registry's stored tracings rely on:
 //   - the pain total is the normalised pain intensity after a pain-intensity change, and becomes the mean of itself
 //     and the pain-character total at each pain-character change (two changes fold it in twice);
 //   - after loading a tracing the pain-intensity evaluation runs again, so the pain total is the normalised pain
@@ -19,20 +22,21 @@
 #include "assessment/TracingControls.h"
 
 #include <QDate>
+#include <QObject>
 #include <QString>
 #include <QStringView>
 #include <array>
-#include <functional>
 #include <optional>
-#include <utility>
 
 class TracingRow;
 
-class TracingSheet {
+class TracingSheet : public QObject {
+    Q_OBJECT
+
 public:
     // Default weights, every control at 0, the sub-panel "SVA", every label "0,00". A panel runs
     // AzzeraInterfaccia once its weights are set.
-    TracingSheet();
+    explicit TracingSheet(QObject* parent = nullptr);
 
     // --- weights ---
     // Takes the weights and derives the group extremes from them (CalcolaMassimiIndicatori). Labels already
@@ -109,22 +113,22 @@ public:
     [[nodiscard]] double storedIndex() const;
     [[nodiscard]] int storedLevel() const;
 
-    // --- views ---
-    // Called after a control's value changed (by the user, a reaction, the reset or the loading).
-    void setControlChangedHandler(std::function<void(Control)> handler) { m_controlChanged = std::move(handler); }
-    // Called after a label's text changed, before the label's own reaction runs.
-    void setLabelChangedHandler(std::function<void(Label)> handler) { m_labelChanged = std::move(handler); }
-    // Called when the charts must be redrawn from the labels and sliders (after each total rule, and while
+signals:
+    // After a control's value changed (by the user, a reaction, the reset or the loading); value is the new one.
+    void controlChanged(Control control, int value);
+    // After a label's text changed, before the label's own reaction runs: a view still sees the labels computed
+    // from it with their previous texts.
+    void labelChanged(Label label, const QString& text);
+    // The charts must be redrawn from the labels and sliders (after each total rule, and while
     // SliderIntellettivo is dragged).
-    void setChartsRedrawHandler(std::function<void()> handler) { m_chartsRedraw = std::move(handler); }
+    void chartsRedrawRequested();
 
 private:
     void changeValue(Control control, int value, bool react);
     void react(Control control);
     void setLabel(Label label, const QString& text);
-    void labelChanged(Label label);
+    void reactToLabel(Label label);
     void setTotal(Label total, double raw, double maximum);
-    void redrawCharts();
     [[nodiscard]] double labelValue(Label label) const;
     [[nodiscard]] double weight(Weight w) const { return m_weights[w]; }
 
@@ -136,7 +140,4 @@ private:
     bool m_loading = false;
     std::optional<QDate> m_tracingDate;
     QString m_patientCode;
-    std::function<void(Control)> m_controlChanged;
-    std::function<void(Label)> m_labelChanged;
-    std::function<void()> m_chartsRedraw;
 };

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "assessment/TracingSheet.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <utility>
@@ -12,6 +13,39 @@ namespace {
 using C = Control;
 using L = Label;
 using W = Weight;
+
+// One view of the sheet: what it heard through the three signals.
+struct View {
+    explicit View(const TracingSheet& sheet)
+        : controls(&sheet, &TracingSheet::controlChanged), labels(&sheet, &TracingSheet::labelChanged),
+          redraws(&sheet, &TracingSheet::chartsRedrawRequested) {}
+
+    // "SliderDRS=1" for each control change, "lbVMtot '16,00 '" for each label change, in the order heard.
+    [[nodiscard]] std::vector<QString> heardControls() const {
+        std::vector<QString> heard;
+        for (const QList<QVariant>& change : controls) {
+            heard.push_back(controlName(change.at(0).value<Control>()) + u'=' + QString::number(change.at(1).toInt()));
+        }
+        return heard;
+    }
+    [[nodiscard]] std::vector<QString> heardLabels() const {
+        std::vector<QString> heard;
+        for (const QList<QVariant>& change : labels) {
+            heard.push_back(labelName(change.at(0).value<Label>()) + QStringLiteral(" '") + change.at(1).toString() +
+                            u'\'');
+        }
+        return heard;
+    }
+    void clear() {
+        controls.clear();
+        labels.clear();
+        redraws.clear();
+    }
+
+    QSignalSpy controls;
+    QSignalSpy labels;
+    QSignalSpy redraws;
+};
 
 class TracingSheetTest : public ::testing::Test {
 protected:
@@ -220,42 +254,64 @@ TEST_F(TracingSheetTest, ResetPutsEveryAnswerAndTotalBack) {
     }
 }
 
-TEST_F(TracingSheetTest, ViewsHearOnlyRealChanges) {
-    std::vector<Control> controls;
-    std::vector<Label> labels;
-    int redraws = 0;
-    sheet.setControlChangedHandler([&](Control c) { controls.push_back(c); });
-    sheet.setLabelChangedHandler([&](Label l) { labels.push_back(l); });
-    sheet.setChartsRedrawHandler([&] { ++redraws; });
+TEST_F(TracingSheetTest, EveryViewHearsEachRealChangeAndNothingElse) {
+    View first(sheet);
+    View second(sheet);
 
     // A control set to its value raises nothing; so a reset of a reset sheet only moves SliderDRS through 1.
     sheet.setValue(C::SliderIDM, 0);
     sheet.setValue(C::SliderIDM, -3); // brought into the range: still 0
-    EXPECT_TRUE(controls.empty());
+    EXPECT_TRUE(first.heardControls().empty() && second.heardControls().empty());
     sheet.AzzeraInterfaccia();
-    EXPECT_EQ(controls, (std::vector<Control>{C::SliderDRS, C::SliderDRS}));
+    for (const View* view : {&first, &second}) {
+        EXPECT_EQ(view->heardControls(), (std::vector<QString>{"SliderDRS=1", "SliderDRS=0"}));
+    }
 
-    controls.clear();
-    labels.clear();
-    redraws = 0;
-    sheet.setValue(C::hsvm1, 1);
-    EXPECT_EQ(controls, std::vector<Control>{C::hsvm1});
-    EXPECT_EQ(labels, (std::vector<Label>{L::lbVM, L::lbVMtot, L::lbIPETOTOmbra, L::lbIPETOT}));
-    EXPECT_EQ(redraws, 1);
+    // The value heard is the one the control took. Each label is heard with its new text.
+    first.clear();
+    second.clear();
+    sheet.setValue(C::hsvm1, 50);
+    for (const View* view : {&first, &second}) {
+        EXPECT_EQ(view->heardControls(), std::vector<QString>{"hsvm1=10"});
+        EXPECT_EQ(view->heardLabels(), (std::vector<QString>{"lbVM '2,00'", "lbVMtot '16,00 '", "lbIPETOTOmbra '2,67 '",
+                                                             "lbIPETOT '2,00 '"}));
+        EXPECT_EQ(view->redraws.count(), 1);
+    }
 
     // A change that leaves the raw text as it was changes no label: with no pain, counting DRS 0 or not is 0,00.
-    controls.clear();
-    labels.clear();
-    redraws = 0;
+    first.clear();
+    second.clear();
     sheet.setChecked(C::chkRapportiSessuali, true);
-    EXPECT_EQ(controls, std::vector<Control>{C::chkRapportiSessuali});
-    EXPECT_TRUE(labels.empty());
-    EXPECT_EQ(redraws, 0);
+    for (const View* view : {&first, &second}) {
+        EXPECT_EQ(view->heardControls(), std::vector<QString>{"chkRapportiSessuali=1"});
+        EXPECT_TRUE(view->heardLabels().empty());
+        EXPECT_EQ(view->redraws.count(), 0);
+    }
+}
+
+TEST_F(TracingSheetTest, ALabelChangeIsHeardBeforeItsReactionRuns) {
+    // When a label is heard, the label computed from it still shows its previous text; the charts are redrawn
+    // once the whole chain has run.
+    std::vector<QString> heard;
+    QObject::connect(&sheet, &TracingSheet::labelChanged, &sheet, [&](Label label, const QString& text) {
+        heard.push_back(labelName(label) + QStringLiteral(" '") + text + QStringLiteral("' total '") +
+                        sheet.text(L::lbVMtot) + QStringLiteral("' index '") + sheet.text(L::lbIPETOT) + u'\'');
+    });
+    QObject::connect(&sheet, &TracingSheet::chartsRedrawRequested, &sheet,
+                     [&] { heard.push_back(QStringLiteral("charts")); });
+
+    sheet.setValue(C::hsvm1, 10);
+    EXPECT_EQ(heard, (std::vector<QString>{
+                         "lbVM '2,00' total '0,00' index '0,00'",
+                         "lbVMtot '16,00 ' total '16,00 ' index '0,00'",
+                         "lbIPETOTOmbra '2,67 ' total '16,00 ' index '0,00'",
+                         "lbIPETOT '2,00 ' total '16,00 ' index '2,00 '",
+                         "charts",
+                     }));
 }
 
 TEST_F(TracingSheetTest, DraggingTwoControlsCountsOnlyWhenTheDragEnds) {
-    int redraws = 0;
-    sheet.setChartsRedrawHandler([&] { ++redraws; });
+    QSignalSpy redraws(&sheet, &TracingSheet::chartsRedrawRequested);
 
     sheet.scrollTo(C::HSMalditesta, 10);
     sheet.scrollTo(C::SliderSonno, 30);
@@ -276,10 +332,10 @@ TEST_F(TracingSheetTest, DraggingTwoControlsCountsOnlyWhenTheDragEnds) {
     // The other controls react while dragged; dragging SliderIntellettivo also redraws the charts.
     sheet.scrollTo(C::hs2, 4);
     EXPECT_EQ(text(L::lbCDD), QStringLiteral("1,00"));
-    redraws = 0;
+    redraws.clear();
     sheet.scrollTo(C::SliderIntellettivo, 3);
     EXPECT_EQ(text(L::LbLDD), QStringLiteral("2,67"));
-    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(redraws.count(), 2);
 }
 
 TEST_F(TracingSheetTest, GroupWithAllWeightsZeroShowsZeroCommaZeroAndCountsZero) {
