@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # QO-TARN set-up on Debian 12.
-#   ./setup.sh run   installs what is missing, builds everything and starts the program
+#   ./setup.sh run   installs what is missing, builds the program and its tools and starts the program
 #   ./setup.sh test  installs what is missing, builds with the sanitizers and runs the whole test suite
 # Extra words after "run" are passed to the program (for example --home DIR).
 set -euo pipefail
@@ -9,17 +9,19 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mode=${1:-}
 [ $# -gt 0 ] && shift
 
+# What the program needs to build and run, and what only the tests and benchmarks need on top.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-qpa-plugins
     libsqlcipher-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev
     fonts-dejavu-core
 )
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev)
 
+# install_missing PACKAGE...
 install_missing() {
     local missing=() p
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")
         fi
@@ -32,22 +34,25 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# configure_and_build DIR TARGET [cmake options...]
 configure_and_build() {
-    local dir=$1
-    shift
+    local dir=$1 target=$2
+    shift 2
     cmake -S "$here" -B "$dir" -G Ninja -Wno-dev "$@" >/dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" --target "$target"
 }
 
 case "$mode" in
     run)
-        install_missing
-        configure_and_build "$here/build/release" -DCMAKE_BUILD_TYPE=Release
+        install_missing "${packages[@]}"
+        # Only what runs: the program and its companion programs, no tests or benchmarks.
+        configure_and_build "$here/build/release" qotarn_programs -DCMAKE_BUILD_TYPE=Release \
+            -DQOTARN_BUILD_TESTS=OFF -DQOTARN_BUILD_BENCH=OFF
         exec "$here/build/release/src/app/qotarn" "$@"
         ;;
     test)
-        install_missing
-        configure_and_build "$here/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOTARN_SANITIZE=ON
+        install_missing "${packages[@]}" "${test_packages[@]}"
+        configure_and_build "$here/build/sanitize" all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOTARN_SANITIZE=ON
         cd "$here/build/sanitize"
         ctest --output-on-failure -j "$(nproc)"
         ;;
