@@ -11,6 +11,7 @@
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
 #include "registry/db/ConnectionString.h"
+#include "registry/db/DatabasePasswords.h"
 #include "registry/db/DatabaseServices.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
@@ -138,6 +139,7 @@ std::optional<StartupOutcome> BuildConnections() {
         UnloadAllForms();
         return StartupOutcome::RegistryMissing;
     }
+    settleDatabasePasswords();
     record.registryConnection =
         BuildConnectionString(record.folders.systemFolder, record.DBRecords, record.PWDBRecords);
     record.staffConnection = BuildConnectionString(record.folders.systemFolder, record.DBStaff, record.PWDBStaff);
@@ -349,7 +351,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     settings() = defaultSettings();
     if (!installation().holdsInstallation()) {
         QString error;
-        if (!MakeProgramFolder(installation().programFolder(), error)) {
+        if (!MakePrivateProgramFolder(installation().programFolder(), error)) {
             ShowOkPanel(kColourRed,
                         QStringLiteral("Impossibile preparare la cartella del programma") + kBlankLine +
                             installation().programFolder() + kBlankLine + error,
@@ -371,6 +373,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     }
 
     static_cast<void>(RestoreFromTemplates(installation()));
+    static_cast<void>(removeStrayConfigFiles(installation()));
 
     if (HasSwitch(commandLine, QStringLiteral("TUTOR"))) {
         static_cast<void>(

@@ -496,8 +496,9 @@ TEST_F(StartupTest, DistributorLogoIsLookedForInTheSystemFolderThenWithTheTempla
 TEST_F(StartupTest, AnUnreadableConfigurationIsReportedAndStartUpGoesOn) {
     start();
     m_result.session.reset();
-    // The plain copy cannot be written where it belongs, so the configuration cannot be read.
-    ASSERT_TRUE(QDir().mkpath(inProgram(QStringLiteral("SYSTEM/temp.dat"))));
+    // A folder stands where the configuration belongs, so the configuration cannot be read.
+    ASSERT_TRUE(QFile::remove(inProgram(QStringLiteral("SYSTEM/sys.key"))));
+    ASSERT_TRUE(QDir().mkpath(inProgram(QStringLiteral("SYSTEM/sys.key"))));
     start();
     ASSERT_GE(m_presenter->calls().size(), 1);
     const ScriptedPresenter::Call message = m_presenter->calls().front();

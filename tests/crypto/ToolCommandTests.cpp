@@ -3,11 +3,19 @@
 #include "crypto/CipherSettings.h"
 #include "support/ToolRunner.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -153,6 +161,33 @@ TEST(ToolDigest, TextsAndFilesInTheProgramsLetterCase) {
     EXPECT_EQ(runTool(&runDigestCommand, {"sha1", "abc"}).code, 1);
     EXPECT_EQ(runTool(&runDigestCommand, {"md5"}).code, 1);
 }
+
+#ifdef Q_OS_UNIX
+// A FIFO and a /proc file tell no size: their digest is that of what a reader gets, not of the empty input.
+TEST(ToolDigest, FilesThatTellNoSizeAreReadToTheirEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([&fifo] {
+        std::ofstream out(QFile::encodeName(fifo).toStdString(), std::ios::binary);
+        out << "message digest";
+    });
+    const ToolRun md5 = runTool(&runDigestCommand, {"md5", "--file", fifo});
+    writer.join();
+    EXPECT_EQ(md5.out, "F96B697D7CB7938D525A2F31AAF161D0\n") << md5.err; // RFC 1321 test suite
+
+    const std::string path = "/proc/self/cmdline"; // fixed for the life of the process
+    std::ifstream in(path, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(content.empty());
+    const ToolRun proc = runTool(&runDigestCommand, {"sha256", "--file", QString::fromStdString(path)});
+    EXPECT_EQ(QString::fromStdString(proc.out).trimmed(),
+              QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(content),
+                                                           QCryptographicHash::Sha256)
+                                      .toHex()));
+}
+#endif
 
 TEST(ToolHelp, EveryCommandExplainsItself) {
     const ToolRun cipher = runTool(&runCipherCommand, {"--help"});

@@ -10,6 +10,9 @@ struct ToolStreams {
     std::ostream& err;
 };
 
+// The whole tool: args are the words after the program's name; returns the process exit code.
+[[nodiscard]] int runQotarnTool(const QStringList& args, ToolStreams& io);
+
 // Each returns the process exit code; args are the words after the subcommand's name.
 [[nodiscard]] int runCipherCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runTextCipherCommand(const QStringList& args, ToolStreams& io);
