@@ -189,6 +189,85 @@ TEST(ToolDigest, FilesThatTellNoSizeAreReadToTheirEnd) {
 }
 #endif
 
+// Texts beyond what a command line can carry come on standard input.
+TEST(ToolTextCipher, TextDashIsReadFromStandardInput) {
+    QString text;
+    for (int i = 0; text.size() < 200 * 1024; ++i) {
+        text += QStringLiteral("riga %1 àèì\n").arg(i);
+    }
+    text.chop(1);
+    const ToolRun enc = runTool(&runQotarnTool, {"text-cipher", "encrypt", "-"}, text.toStdString() + "\r\n");
+    ASSERT_EQ(enc.code, 0) << enc.err;
+    const QString value = QString::fromStdString(enc.out).trimmed();
+    EXPECT_EQ(value, CifraTesto(text));
+    const ToolRun dec = runTool(&runQotarnTool, {"text-cipher", "decrypt", "--key-file", "/nonexistent", "-"});
+    EXPECT_EQ(dec.code, 1);
+    const ToolRun back = runTool(&runQotarnTool, {"text-cipher", "decrypt", "-"}, value.toStdString() + "\n");
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(QString::fromStdString(back.out), text + "\n");
+}
+
+// One parser for every command: --help, NAME=VALUE options, and one line naming an unknown option.
+TEST(ToolOptions, EveryCommandParsesAlike) {
+    for (const char* command : {"cipher", "text-cipher", "digest", "init", "config", "db", "score"}) {
+        const ToolRun help = runTool(&runQotarnTool, {command, "--help"});
+        EXPECT_EQ(help.code, 0) << command;
+        EXPECT_NE(help.out.find("Usage: qotarn-tool " + std::string(command)), std::string::npos) << help.out;
+        EXPECT_TRUE(help.err.empty());
+
+        const ToolRun unknown = runTool(&runQotarnTool, {command, "--bogus", "x"});
+        EXPECT_EQ(unknown.code, 1) << command;
+        EXPECT_EQ(unknown.errLines(), 1) << unknown.err;
+        EXPECT_EQ(unknown.err.rfind("qotarn-tool " + std::string(command) + ": Unknown option 'bogus'", 0), 0u)
+            << unknown.err;
+        EXPECT_TRUE(unknown.out.empty());
+
+        const ToolRun single = runTool(&runQotarnTool, {command, "-q"});
+        EXPECT_EQ(single.code, 1) << command;
+        EXPECT_NE(single.err.find("'q'"), std::string::npos) << single.err;
+    }
+    const ToolRun missingValue = runTool(&runQotarnTool, {"digest", "md5", "--file"});
+    EXPECT_EQ(missingValue.code, 1);
+    EXPECT_EQ(missingValue.errLines(), 1) << missingValue.err;
+    EXPECT_NE(missingValue.err.find("--file"), std::string::npos) << missingValue.err;
+
+    const ToolRun keyForm = runTool(&runQotarnTool, {"text-cipher", "encrypt", "--key=k2", "Rossi"});
+    ASSERT_EQ(keyForm.code, 0) << keyForm.err;
+    EXPECT_EQ(QString::fromStdString(keyForm.out).trimmed(), CifraTesto("Rossi", "k2"));
+
+    EXPECT_EQ(runTool(&runQotarnTool, {"frobnicate"}).code, 1);
+    EXPECT_EQ(runTool(&runQotarnTool, {}).code, 1);
+    EXPECT_EQ(runTool(&runQotarnTool, {"--help"}).code, 0);
+}
+
+// The container checks only its block length and its size descriptor: the help says so, and points to what does
+// check integrity.
+TEST(ToolHelp, CipherHelpPromisesOnlyWhatTheContainerChecks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile plain(dir.filePath("p"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(QByteArray(200, 'a'));
+    plain.close();
+    ASSERT_EQ(runTool(&runQotarnTool, {"cipher", "encrypt", plain.fileName(), dir.filePath("c")}).code, 0);
+    QFile ciphered(dir.filePath("c"));
+    ASSERT_TRUE(ciphered.open(QIODevice::ReadWrite));
+    QByteArray bytes = ciphered.readAll();
+    bytes[100] = static_cast<char>(bytes[100] ^ 0x01);
+    ciphered.seek(0);
+    ciphered.write(bytes);
+    ciphered.close();
+    // A changed bit past the header deciphers, to wrong bytes, with success.
+    const ToolRun damaged = runTool(&runQotarnTool, {"cipher", "decrypt", dir.filePath("c"), dir.filePath("d")});
+    EXPECT_EQ(damaged.code, 0);
+
+    const ToolRun help = runTool(&runQotarnTool, {"cipher", "--help"});
+    EXPECT_EQ(help.out.find("damaged file)"), std::string::npos) << help.out;
+    for (const char* promise : {"no integrity check", "size descriptor", "text-cipher", "digest sha256 --file"}) {
+        EXPECT_NE(help.out.find(promise), std::string::npos) << promise;
+    }
+}
+
 TEST(ToolHelp, EveryCommandExplainsItself) {
     const ToolRun cipher = runTool(&runCipherCommand, {"--help"});
     EXPECT_EQ(cipher.code, 0);
