@@ -306,8 +306,8 @@ bool StorePlainConfig(const QByteArray& plain, QString& error) {
     const Installation& inst = installation();
     const QString key = inst.configFile();
     if (QFileInfo::exists(key) && !copyFileReplacing(key, inst.configBackupFile())) {
-        error = QStringLiteral("cannot keep the previous configuration as %1; nothing stored")
-                    .arg(inst.configBackupFile());
+        error =
+            QStringLiteral("cannot keep the previous configuration as %1; nothing stored").arg(inst.configBackupFile());
         return false;
     }
     return storeConfiguration(ini.content(), error);

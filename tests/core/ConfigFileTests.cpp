@@ -324,7 +324,7 @@ TEST_F(ConfigFileTest, ThePlainConfigurationNeverGoesToDisk) {
 TEST_F(ConfigFileTest, StrayFilesOfKilledWritersAreRemoved) {
     ASSERT_TRUE(QDir().mkpath(inSystem("templates")));
     const QStringList strays{"temp.dat", "sys.key.AbC123", "sys.sys.x9Y8z7", "templates/sys.key.stampo.Q1w2E3"};
-    const QStringList kept{"sys.key",          "sys.key.bak", "sys.sys",    "templates/sys.key.stampo",
+    const QStringList kept{"sys.key",          "sys.key.bak", "sys.sys",      "templates/sys.key.stampo",
                            "sys.key.toolong7", "qo.cvd",      "qo.cvd.a1b2c3"};
     for (const QString& name : strays + kept) {
         writeBytes(inSystem(name), "x");

@@ -87,8 +87,7 @@ TEST_F(ToolCommandTest, AConfigurationThatCannotBeReadIsNotBlamedOnTheKey) {
     const ToolRun result = runTool(&runQotarnTool, {"config", "decrypt", "--home", home(), "-"});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.errLines(), 1);
-    EXPECT_NE(result.err.find("cannot read " + systemFile("sys.key").toStdString()), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("cannot read " + systemFile("sys.key").toStdString()), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("another key"), std::string::npos) << result.err;
 }
 

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -183,9 +183,8 @@ TEST(ToolDigest, FilesThatTellNoSizeAreReadToTheirEnd) {
     ASSERT_FALSE(content.empty());
     const ToolRun proc = runTool(&runDigestCommand, {"sha256", "--file", QString::fromStdString(path)});
     EXPECT_EQ(QString::fromStdString(proc.out).trimmed(),
-              QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(content),
-                                                           QCryptographicHash::Sha256)
-                                      .toHex()));
+              QString::fromLatin1(
+                  QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Sha256).toHex()));
 }
 #endif
 

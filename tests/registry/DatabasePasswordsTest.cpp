@@ -1,12 +1,13 @@
 // The database passwords of an installation: its own at birth, the change of one, and the settling of a change a
 // kill interrupted; and qotarn-tool db's messages about a configuration that cannot give the password.
+#include "registry/db/DatabasePasswords.h"
+
 #include "core/ConfigFile.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/db/Database.h"
-#include "registry/db/DatabasePasswords.h"
 #include "support/ProgramFolderTest.h"
 #include "support/ToolRunner.h"
 
@@ -109,9 +110,8 @@ TEST_F(PrivateFolderTest, ANewInstallationHasItsOwnPasswords) {
 
 #ifdef Q_OS_UNIX
 TEST_F(PrivateFolderTest, ANewInstallationIsForItsOwnerOnly) {
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(home()).permissions() & others, QFileDevice::Permissions());
     int entries = 0;
     QDirIterator it(home(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

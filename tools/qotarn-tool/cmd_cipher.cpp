@@ -154,10 +154,10 @@ int runCipherCommand(const QStringList& args, ToolStreams& io) {
             break;
         case CipherStatus::NotWholeBlocks:
             return fail(QStringLiteral("%1 is not a %2 container: its length (%3 bytes) is not a whole number of "
-                                           "%4-byte blocks")
-                                .arg(source, cipher->algorithmName())
-                                .arg(cipheredSize)
-                                .arg(cipher->blockSize()));
+                                       "%4-byte blocks")
+                            .arg(source, cipher->algorithmName())
+                            .arg(cipheredSize)
+                            .arg(cipher->blockSize()));
         case CipherStatus::BadSizeDescriptor:
             return fail(
                 QStringLiteral("cannot decipher %1: wrong key or damaged file (%2)").arg(source, cipher->errorText()));

@@ -73,8 +73,7 @@ int runConfigCommand(const QStringList& args, ToolStreams& io) {
         return *exitCode;
     }
     const QStringList& words = line.positional();
-    if (words.size() != 2 ||
-        (words.first() != QLatin1String("decrypt") && words.first() != QLatin1String("encrypt"))) {
+    if (words.size() != 2 || (words.first() != QLatin1String("decrypt") && words.first() != QLatin1String("encrypt"))) {
         return line.usageError(io, QStringLiteral("expected decrypt OUT or encrypt IN"));
     }
     const std::optional<Installation> found = line.existingInstallation(io);
@@ -82,6 +81,5 @@ int runConfigCommand(const QStringList& args, ToolStreams& io) {
         return 1;
     }
     const ScopedInstallation scoped{*found};
-    return words.first() == QLatin1String("decrypt") ? decrypt(line, words.at(1), io)
-                                                      : encrypt(line, words.at(1), io);
+    return words.first() == QLatin1String("decrypt") ? decrypt(line, words.at(1), io) : encrypt(line, words.at(1), io);
 }

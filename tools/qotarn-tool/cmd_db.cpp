@@ -112,8 +112,8 @@ int check(const CommandLine& line, ToolStreams& io) {
     }
     if (!report.integrityProblems.isEmpty()) {
         const qsizetype more = report.integrityProblems.size() - 1;
-        QString message = QStringLiteral("database file %1 is damaged: %2")
-                              .arg(file, report.integrityProblems.first().simplified());
+        QString message =
+            QStringLiteral("database file %1 is damaged: %2").arg(file, report.integrityProblems.first().simplified());
         if (more > 0) {
             message += QStringLiteral(" (and %1 more problems)").arg(more);
         }

@@ -62,8 +62,8 @@ int runTextCipherCommand(const QStringList& args, ToolStreams& io) {
     }
     const std::optional<QString> plain = cipher.decipher(text);
     if (!plain) {
-        return line.fail(io, QStringLiteral(
-                                 "the value does not decipher with this key (damaged, or made with another key)"));
+        return line.fail(
+            io, QStringLiteral("the value does not decipher with this key (damaged, or made with another key)"));
     }
     io.out << *plain << '\n';
     return 0;

@@ -229,10 +229,10 @@ bool restrictTreeToOwner(const QString& path) {
 #ifdef Q_OS_UNIX
     const auto restrict = [](const QFileInfo& entry) {
         const QFileDevice::Permissions owner =
-            entry.isDir() ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser
-                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                QFileDevice::WriteUser;
+            entry.isDir()
+                ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser | QFileDevice::ExeUser
+                : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
         return QFile::setPermissions(entry.absoluteFilePath(), owner);
     };
     const QFileInfo root(path);

@@ -32,8 +32,7 @@ QString passwordKey(DatabaseKind kind) {
 }
 
 QString pendingKey(DatabaseKind kind) {
-    return QString::fromLatin1(kind == DatabaseKind::Registry ? kKeyRegistryPasswordPending
-                                                              : kKeyStaffPasswordPending);
+    return QString::fromLatin1(kind == DatabaseKind::Registry ? kKeyRegistryPasswordPending : kKeyStaffPasswordPending);
 }
 
 QString databaseName(DatabaseKind kind) {
