@@ -108,6 +108,17 @@ TEST_F(PrivateFolderTest, ANewInstallationHasItsOwnPasswords) {
     EXPECT_NE(password(configFile()), registryPassword);
 }
 
+// The factory tree is enciphered with the system's own key; an installation made under another one reads with it.
+TEST_F(PrivateFolderTest, ANewInstallationUnderAnotherCipherKeyUsesThatKey) {
+    qputenv("QOTARN_CIPHER_KEY", "chiave della clinica");
+    makeFolder();
+    const ToolRun check = dbCheck();
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_EQ(password(configFile()).size(), 32);
+    qunsetenv("QOTARN_CIPHER_KEY");
+    EXPECT_EQ(decipherConfigFile(configFile()).status, ConfigReadStatus::DoesNotDecipher);
+}
+
 #ifdef Q_OS_UNIX
 TEST_F(PrivateFolderTest, ANewInstallationIsForItsOwnerOnly) {
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |

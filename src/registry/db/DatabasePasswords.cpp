@@ -43,6 +43,11 @@ QString& settingsPassword(DatabaseKind kind) {
     return kind == DatabaseKind::Registry ? settings().PWDBRecords : settings().PWDBStaff;
 }
 
+// The template start-up restores a missing registry from.
+QString registryTemplateFile(const Installation& where) {
+    return where.path(QStringLiteral("\\SYSTEM\\templates\\qo.cvd.stampo"));
+}
+
 // A password value of the configuration deciphered; empty when it does not decipher.
 QString plainPassword(const QString& enciphered, const QString& key = {}) {
     return TextCipher(key).decipher(enciphered).value_or(QString());
@@ -63,7 +68,7 @@ DatabaseFiles databaseFiles(const IniFile& ini, DatabaseKind kind) {
         return {databaseFilePath(folder, ini.value(structureSection(), QStringLiteral("DBStaff "), defaults.DBStaff)),
                 {}};
     }
-    const QString templateDatabase = inst.path(QStringLiteral("\\SYSTEM\\templates\\qo.cvd.stampo"));
+    const QString templateDatabase = registryTemplateFile(inst);
     return {databaseFilePath(folder, ini.value(structureSection(), QStringLiteral("DBRecords"), defaults.DBRecords)),
             QFileInfo(templateDatabase).isFile() ? templateDatabase : QString()};
 }
@@ -284,7 +289,7 @@ bool keyNewInstallation(const Installation& staging, QString& error) {
     IniFile ini;
     ini.setContent(text.plain);
     const Settings defaults = defaultSettings();
-    const QString registryTemplate = staging.path(QStringLiteral("\\SYSTEM\\templates\\qo.cvd.stampo"));
+    const QString registryTemplate = registryTemplateFile(staging);
     const QString staff = databaseFilePath(staging.systemFolder(),
                                            ini.value(structureSection(), QStringLiteral("DBStaff "), defaults.DBStaff));
     const struct {
