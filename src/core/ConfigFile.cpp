@@ -266,11 +266,14 @@ bool WriteUserProfile(const QString& path) {
 
 bool WriteConfigValue(const QString& file, const QString& section, const QString& key, const QString& value) {
     IniFile ini;
-    if (!ini.load(file)) {
+    const LoadedConfig loaded = loadConfig(file, ini);
+    if (!loaded.readable || !loaded.intact) {
         return false;
     }
     ini.setValue(section, key, value);
-    return ini.save(file);
+    // The source ConfigSource() names may be sys.key itself: it stays ciphered.
+    QString error;
+    return isCipheredConfig(file) ? encipherConfigFile(ini.content(), file, error) : ini.save(file);
 }
 
 bool EncipherPlainOverride() {

@@ -33,7 +33,8 @@ void DropConfigCopy(const QString& path);
 // The user profile writer shows the system's error panel on failure; the interface writer fails silently.
 [[nodiscard]] bool WriteInterfaceSettings(const QString& path = {});
 [[nodiscard]] bool WriteUserProfile(const QString& path = {});
-// Writes one value into the given plain file only (no enciphering).
+// Writes one value into the given file only: a plain file stays plain (no enciphering into sys.key), and sys.key
+// itself (the source ConfigSource() names when there is no override) stays ciphered.
 [[nodiscard]] bool WriteConfigValue(const QString& file, const QString& section, const QString& key,
                                     const QString& value);
 

@@ -243,6 +243,12 @@ TEST_F(ConfigFileTest, SingleValueWriterTouchesOnlyTheGivenFile) {
     EXPECT_EQ(readBytes(file), QByteArray("[A]\r\nk=2\r\n\r\n[B]\r\nCittà=Bari\r\n"));
     EXPECT_FALSE(QFile::exists(inSystem("sys.key")));
     EXPECT_FALSE(WriteConfigValue(home() + "/no/such/folder.ini", "A", "k", "v"));
+
+    // The source of a ciphered configuration is sys.key itself: the value goes in, the text stays ciphered.
+    storeKey(kPlain);
+    ASSERT_TRUE(WriteConfigValue(ConfigSource(), "PROFILO UTENTE", "NomeCapo", "Bianchi"));
+    EXPECT_FALSE(readBytes(inSystem("sys.key")).contains("Bianchi"));
+    EXPECT_TRUE(decipheredKey().contains("NomeCapo=Bianchi\r\n"));
 }
 
 TEST_F(ConfigFileTest, TechnicianReadsAndStoresThePlainConfiguration) {
