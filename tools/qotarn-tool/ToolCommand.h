@@ -22,5 +22,9 @@ struct ToolStreams {
 [[nodiscard]] int runDbCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runScoreCommand(const QStringList& args, ToolStreams& io);
 
+// The whole of standard input as UTF-8 text, without one final line end (LF or CR LF) as echo or an editor
+// leaves it.
+[[nodiscard]] QString readInputText(std::istream& in);
+
 // Writes text as UTF-8.
 std::ostream& operator<<(std::ostream& os, const QString& text);

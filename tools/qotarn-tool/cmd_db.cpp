@@ -13,11 +13,7 @@
 
 #include <QFileInfo>
 #include <QLockFile>
-#include <istream>
-#include <iterator>
-#include <memory>
 #include <ostream>
-#include <string>
 
 namespace {
 
@@ -138,14 +134,7 @@ int check(const CommandLine& line, ToolStreams& io) {
 
 // The password given on standard input: its one line, without the line end.
 std::optional<QString> readPassword(std::istream& in, QString& error) {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
-        }
-    }
-    const QString password = QString::fromStdString(text);
+    const QString password = readInputText(in);
     if (password.isEmpty() || password.contains(QLatin1Char('\n')) || password.contains(QLatin1Char('\r'))) {
         error = QStringLiteral("standard input must hold the new password on one line; nothing changed");
         return std::nullopt;

@@ -3,10 +3,7 @@
 #include "ToolCommand.h"
 #include "crypto/TextCipher.h"
 
-#include <istream>
-#include <iterator>
 #include <ostream>
-#include <string>
 
 namespace {
 
@@ -22,18 +19,6 @@ constexpr const char* kUsage =
     "Put \"--\" before a TEXT that begins with \"-\".\n"
     "\n"
     "Options:\n";
-
-// Standard input without its final line end (LF or CR LF), as an editor or echo leaves it.
-QString readInputText(std::istream& in) {
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
-        }
-    }
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
