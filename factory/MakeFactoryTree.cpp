@@ -6,12 +6,12 @@
 //   qotarn-make-factory-tree --out DIR --config PLAIN.ini
 //                            [--file SOURCE=TREE/PATH]...
 // The database password comes from the environment variable QOTARN_FACTORY_DB_PASSWORD.
+#include "core/ConfigFile.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
-#include "crypto/CipherSettings.h"
 #include "profiles/StaffSchema.h"
 #include "registry/RegistrySchema.h"
 
@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
@@ -150,13 +149,10 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // The configuration template: the plain text exists only in a private temporary folder.
-    QTemporaryDir work;
-    const QString plain = work.path() + QStringLiteral("/configuration.ini");
+    // The configuration template, enciphered in memory: its plain text with the passwords never reaches the disk.
     const QString configTemplate = out + QStringLiteral("/SYSTEM/templates/sys.key.stampo");
-    if (!work.isValid() || !config.save(plain) || CifraFile(plain, configTemplate, fixedCipherKey()) != 0 ||
-        !QFileInfo(configTemplate).isFile()) {
-        return fail(QStringLiteral("cannot encipher the factory configuration into %1").arg(configTemplate));
+    if (!encipherConfigFile(config.content(), configTemplate, error)) {
+        return fail(QStringLiteral("cannot encipher the factory configuration: %1").arg(error));
     }
 
     const Status registry = createRegistryDatabase(out + QStringLiteral("/SYSTEM/templates/qo.cvd.stampo"), password);

@@ -12,6 +12,7 @@
 #include "core/platform/PlatformLayer.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
+#include "registry/db/DatabasePasswords.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
 
@@ -140,6 +141,7 @@ std::optional<StartupOutcome> BuildConnections() {
         UnloadAllForms();
         return StartupOutcome::RegistryMissing;
     }
+    settleDatabasePasswords();
     record.registryConnection =
         BuildConnectionString(record.folders.systemFolder, record.DBRecords, record.PWDBRecords);
     record.staffConnection = BuildConnectionString(record.folders.systemFolder, record.DBStaff, record.PWDBStaff);
@@ -379,7 +381,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     settings() = defaultSettings();
     if (!installation().holdsInstallation()) {
         QString error;
-        if (!MakeProgramFolder(installation().programFolder(), error)) {
+        if (!MakePrivateProgramFolder(installation().programFolder(), error)) {
             ShowOkPanel(kColourRed,
                         QStringLiteral("Impossibile preparare la cartella del programma") + kBlankLine +
                             installation().programFolder() + kBlankLine + error,
@@ -432,6 +434,8 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
         result.outcome = StartupOutcome::SecondInstance;
         return result;
     }
+    // Only the instance that holds the lock sweeps: another one's writer may be using its temporaries right now.
+    static_cast<void>(removeStrayConfigFiles(installation()));
 
     static_cast<void>(EncipherPlainOverride());
 

@@ -9,6 +9,7 @@
 #include "core/MessagePanels.h"
 #include "core/ProgramVersion.h"
 #include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
 #include "ui/PanelSupport.h"
 #include "ui/WidgetDesktopService.h"
 #include "ui/WidgetPresenter.h"
@@ -109,6 +110,8 @@ int renderGallery(const ProgramOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program folder holds the registry: nothing this process creates is for other users of the machine.
+    restrictNewFilesToOwner();
     QCoreApplication::setApplicationName(QStringLiteral("qotarn"));
     const ProgramOptions options = parseOptions(argc, argv);
     if (!options.error.isEmpty()) {

@@ -1,61 +1,52 @@
-// Readers and writers of the configuration file, over the INI layer and the file cipher.
+// Readers and writers of the configuration file, over the INI layer and the file cipher, in memory.
 #include "core/ConfigFile.h"
 
 #include "core/IniFile.h"
-#include "core/Installation.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
+#include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
 #include "crypto/clsTwofish.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 
-struct PlainCopy {
-    QString path;
-    bool intact = true; // false when sys.key exists but does not decipher
-};
-
-// The plain file of the configuration, deciphering sys.key when there is no sys.sys. A damaged sys.key (or one
-// enciphered with another key) leaves no copy: its keys read as their defaults and no writer may replace it.
-PlainCopy openPlainCopy() {
-    const Installation& inst = installation();
-    const QString copy = inst.configCopyFile();
-    QFile::remove(copy); // a copy left by a crash is never read, nor left behind
-    const QString plainOverride = inst.plainConfigFile();
-    if (QFileInfo(plainOverride).isFile()) {
-        return {plainOverride, true};
-    }
-    const QString key = inst.configFile();
-    const QFileInfo keyInfo(key);
-    if (!keyInfo.isFile() || keyInfo.size() == 0) {
-        return {copy, true};
-    }
-    // A wrong key or damaged data deciphers all the same, with an invalid size descriptor.
-    clsTwofish cipher;
-    if (!cipher.DecryptFile(key, copy, true, fixedCipherKey(), false) || cipher.status() != CipherStatus::Ok) {
-        QFile::remove(copy);
-        return {copy, false};
-    }
-    return {copy, true};
+bool samePath(const QString& a, const QString& b) {
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-// Enciphers the plain file into sys.key; the cipher writes beside it and renames over it once the new content
-// is complete, so sys.key is replaced atomically or not at all.
-bool encipherIntoConfig(const QString& plainPath) {
-    clsTwofish cipher;
-    return cipher.EncryptFile(plainPath, installation().configFile(), true, fixedCipherKey(), false);
+// The ciphered configuration is read in memory; any other path is a plain file.
+bool isCipheredConfig(const QString& path) {
+    return samePath(path, installation().configFile());
+}
+
+struct LoadedConfig {
+    bool readable = true; // false when the file exists but cannot be read
+    bool intact = true;   // false when sys.key exists but does not decipher
+};
+
+// Loads the file into ini. A damaged sys.key (or one enciphered with another key) reads as an empty file and is
+// marked so that no writer replaces it.
+LoadedConfig loadConfig(const QString& path, IniFile& ini) {
+    // A plain copy left by a crash of an earlier version is never read, nor left behind.
+    QFile::remove(installation().configCopyFile());
+    if (!isCipheredConfig(path)) {
+        return {ini.load(path), true};
+    }
+    const ConfigText text = decipherConfigFile(path);
+    ini.setContent(text.plain);
+    return {text.status != ConfigReadStatus::Unreadable, text.status != ConfigReadStatus::DoesNotDecipher};
 }
 
 bool readSection(const char* section, const QString& givenPath) {
-    const QString path = givenPath.isEmpty() ? ConfigSource() : givenPath;
     IniFile ini;
-    const bool loaded = ini.load(path);
-    DropConfigCopy(path);
-    if (!loaded) {
+    if (!loadConfig(givenPath.isEmpty() ? ConfigSource() : givenPath, ini).readable) {
         return false;
     }
     const QString sectionName = QString::fromUtf8(section);
@@ -73,13 +64,10 @@ bool readSection(const char* section, const QString& givenPath) {
 }
 
 bool writeSection(const char* section, const QString& givenPath) {
-    const PlainCopy copy = givenPath.isEmpty() ? openPlainCopy() : PlainCopy{givenPath, true};
-    const auto dropCopy = qScopeGuard([&copy] { DropConfigCopy(copy.path); });
-    if (!copy.intact) {
-        return false;
-    }
+    const QString path = givenPath.isEmpty() ? ConfigSource() : givenPath;
     IniFile ini;
-    if (!ini.load(copy.path)) {
+    const LoadedConfig loaded = loadConfig(path, ini);
+    if (!loaded.readable || !loaded.intact) {
         return false;
     }
     const QString sectionName = QString::fromUtf8(section);
@@ -90,13 +78,148 @@ bool writeSection(const char* section, const QString& givenPath) {
     if (sectionName == QLatin1String(kSectionUserProfile)) {
         ini.setValue(sectionName, QString::fromUtf8(kKeyLetterheadLogoWritten), record.FileLogoTestata);
     }
-    return ini.save(copy.path) && encipherIntoConfig(copy.path);
+    QString error;
+    if (!isCipheredConfig(path) && !ini.save(path)) {
+        return false;
+    }
+    return encipherConfigFile(ini.content(), installation().configFile(), error);
+}
+
+// The reasons a technician's configuration cannot be stored; empty when it can.
+QString configurationProblem(const IniFile& ini) {
+    const QString structure = QString::fromLatin1(kSectionSystemStructure);
+    if (ini.sections().isEmpty()) {
+        return QStringLiteral("not a configuration: no [section] line found");
+    }
+    if (!ini.sections().contains(structure, Qt::CaseInsensitive)) {
+        return QStringLiteral("not a whole configuration: the section [%1] is missing").arg(structure);
+    }
+    QStringList missing;
+    QStringList foreign;
+    for (const char* key : {kKeyRegistryPassword, kKeyStaffPassword}) {
+        const QString name = QString::fromLatin1(key);
+        const QString value = ini.value(structure, name);
+        if (value.isEmpty()) {
+            missing << QLatin1Char('"') + name + QLatin1Char('"');
+        } else if (DecifraTesto(value).isEmpty()) {
+            foreign << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+    }
+    if (!missing.isEmpty()) {
+        return QStringLiteral("not a whole configuration: [%1] lacks the database password %2")
+            .arg(structure, missing.join(QStringLiteral(" and ")));
+    }
+    if (!foreign.isEmpty()) {
+        return QStringLiteral("the database password %1 does not decipher with the cipher key in use "
+                              "(QOTARN_CIPHER_KEY when set): encipher it with qotarn-tool text-cipher encrypt")
+            .arg(foreign.join(QStringLiteral(" and ")));
+    }
+    return {};
 }
 
 } // namespace
 
+ConfigText decipherConfigFile(const QString& path, const QString& key) {
+    ConfigText result;
+    result.file = path;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.error = QStringLiteral("%1 not found").arg(path);
+        return result;
+    }
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        result.status = ConfigReadStatus::Unreadable;
+        result.error = QStringLiteral("cannot read %1: %2")
+                           .arg(path, info.isFile() ? file.errorString() : QStringLiteral("not a file"));
+        return result;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.status = ConfigReadStatus::Unreadable;
+        result.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    if (bytes.isEmpty()) {
+        result.status = ConfigReadStatus::Ok; // an empty file holds an empty configuration
+        return result;
+    }
+    clsTwofish cipher;
+    cipher.DecryptByte(bytes, key.isEmpty() ? fixedCipherKey() : key);
+    if (cipher.status() != CipherStatus::Ok) {
+        result.status = ConfigReadStatus::DoesNotDecipher;
+        result.error = QStringLiteral("%1 does not decipher: the file is damaged or enciphered with another key than "
+                                      "the cipher key in use (QOTARN_CIPHER_KEY when set)")
+                           .arg(path);
+        return result;
+    }
+    result.status = ConfigReadStatus::Ok;
+    result.plain = bytes;
+    return result;
+}
+
+ConfigText readConfiguration() {
+    const Installation& inst = installation();
+    const QString plainOverride = inst.plainConfigFile();
+    if (!QFileInfo::exists(plainOverride)) {
+        ConfigText text = decipherConfigFile(inst.configFile());
+        if (text.status == ConfigReadStatus::Missing) {
+            text.error = QStringLiteral("no configuration in %1: %2 not found (nor the plain override sys.sys)")
+                             .arg(inst.systemFolder(), inst.configFile());
+        }
+        return text;
+    }
+    ConfigText result;
+    result.file = plainOverride;
+    QFile file(plainOverride);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = ConfigReadStatus::Unreadable;
+        result.error = QStringLiteral("cannot read %1: %2").arg(plainOverride, file.errorString());
+        return result;
+    }
+    result.plain = file.readAll();
+    result.status = ConfigReadStatus::Ok;
+    return result;
+}
+
+bool encipherConfigFile(const QByteArray& plain, const QString& path, QString& error) {
+    QByteArray bytes = plain;
+    if (!bytes.isEmpty()) {
+        clsTwofish cipher;
+        cipher.EncryptByte(bytes, fixedCipherKey());
+        if (cipher.status() != CipherStatus::Ok) {
+            error = QStringLiteral("cannot encipher %1: %2").arg(path, cipher.errorText());
+            return false;
+        }
+    }
+    // Written beside the file and renamed over it once complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QStringLiteral("cannot write %1: %2; it is unchanged").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool storeConfiguration(const QByteArray& plain, QString& error) {
+    const Installation& inst = installation();
+    if (QFileInfo(inst.plainConfigFile()).isFile()) {
+        // Start-up enciphers the override again: it must hold the same text.
+        IniFile ini;
+        ini.setContent(plain);
+        if (!ini.save(inst.plainConfigFile())) {
+            error = QStringLiteral("cannot write %1; nothing stored").arg(inst.plainConfigFile());
+            return false;
+        }
+    }
+    return encipherConfigFile(plain, inst.configFile(), error);
+}
+
 QString ConfigSource() {
-    return openPlainCopy().path;
+    const Installation& inst = installation();
+    QFile::remove(inst.configCopyFile());
+    const QString plainOverride = inst.plainConfigFile();
+    return QFileInfo(plainOverride).isFile() ? plainOverride : inst.configFile();
 }
 
 void DropConfigCopy(const QString& path) {
@@ -143,11 +266,14 @@ bool WriteUserProfile(const QString& path) {
 
 bool WriteConfigValue(const QString& file, const QString& section, const QString& key, const QString& value) {
     IniFile ini;
-    if (!ini.load(file)) {
+    const LoadedConfig loaded = loadConfig(file, ini);
+    if (!loaded.readable || !loaded.intact) {
         return false;
     }
     ini.setValue(section, key, value);
-    return ini.save(file);
+    // The source ConfigSource() names may be sys.key itself: it stays ciphered.
+    QString error;
+    return isCipheredConfig(file) ? encipherConfigFile(ini.content(), file, error) : ini.save(file);
 }
 
 bool EncipherPlainOverride() {
@@ -155,47 +281,63 @@ bool EncipherPlainOverride() {
     if (!QFileInfo(plainOverride).isFile()) {
         return true;
     }
-    return encipherIntoConfig(plainOverride);
+    QFile file(plainOverride);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QString error;
+    return encipherConfigFile(file.readAll(), installation().configFile(), error);
 }
 
 std::optional<QByteArray> ReadPlainConfig(QString& error) {
-    const PlainCopy copy = openPlainCopy();
-    const auto dropCopy = qScopeGuard([&copy] { DropConfigCopy(copy.path); });
-    if (!copy.intact) {
-        error = QStringLiteral("%1 does not decipher: the file is damaged or enciphered with another key")
-                    .arg(installation().configFile());
+    QFile::remove(installation().configCopyFile());
+    ConfigText text = readConfiguration();
+    if (text.status != ConfigReadStatus::Ok) {
+        error = text.error;
         return std::nullopt;
     }
-    QFile file(copy.path);
-    if (!file.exists()) {
-        error =
-            QStringLiteral("no configuration in %1 (neither sys.key nor sys.sys)").arg(installation().systemFolder());
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(copy.path, file.errorString());
-        return std::nullopt;
-    }
-    return file.readAll();
+    return text.plain;
 }
 
 bool StorePlainConfig(const QByteArray& plain, QString& error) {
     IniFile ini;
     ini.setContent(plain);
-    if (ini.sections().isEmpty()) {
-        error = QStringLiteral("not a configuration: no [section] line found; nothing stored");
+    if (const QString problem = configurationProblem(ini); !problem.isEmpty()) {
+        error = problem + QStringLiteral("; nothing stored");
         return false;
     }
     const Installation& inst = installation();
-    const QString target = QFileInfo(inst.plainConfigFile()).isFile() ? inst.plainConfigFile() : inst.configCopyFile();
-    const auto dropCopy = qScopeGuard([&target] { DropConfigCopy(target); });
-    if (!ini.save(target)) {
-        error = QStringLiteral("cannot write %1; nothing stored").arg(target);
+    const QString key = inst.configFile();
+    if (QFileInfo::exists(key) && !copyFileReplacing(key, inst.configBackupFile())) {
+        error =
+            QStringLiteral("cannot keep the previous configuration as %1; nothing stored").arg(inst.configBackupFile());
         return false;
     }
-    if (!encipherIntoConfig(target)) {
-        error = QStringLiteral("cannot encipher into %1; it is unchanged").arg(inst.configFile());
-        return false;
+    return storeConfiguration(ini.content(), error);
+}
+
+int removeStrayConfigFiles(const Installation& where) {
+    if (where.isNull()) {
+        return 0;
     }
-    return true;
+    int removed = 0;
+    if (QFile::remove(where.configCopyFile())) {
+        ++removed;
+    }
+    // The temporaries of a replacement in one step: the file's name and six letters or digits.
+    const QString targets[] = {where.configFile(), where.plainConfigFile(), where.configTemplateFile()};
+    for (const QString& target : targets) {
+        const QFileInfo info(target);
+        const QRegularExpression temporary(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
+                                           QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        const QStringList names = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            // sys.key.stampo is the configuration template's name, never a temporary.
+            if (name.contains(temporary) && !name.endsWith(QLatin1String(".stampo")) &&
+                QFile::remove(info.absolutePath() + QLatin1Char('/') + name)) {
+                ++removed;
+            }
+        }
+    }
+    return removed;
 }

@@ -208,6 +208,13 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     m_lines.push_back(entry);
 }
 
+void IniFile::remove(const QString& section, const QString& key) {
+    const qsizetype existing = findEntry(section, key);
+    if (existing >= 0) {
+        m_lines.erase(m_lines.begin() + existing);
+    }
+}
+
 QStringList IniFile::sections() const {
     QStringList names;
     for (const Line& line : m_lines) {

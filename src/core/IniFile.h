@@ -31,6 +31,9 @@ public:
     // blanks, so a value can never add a line of its own.
     void setValue(const QString& section, const QString& key, const QString& value);
 
+    // Removes the key's entry line from the section, when it is there.
+    void remove(const QString& section, const QString& key);
+
     // Names of the sections present, in file order (a name repeated in the file is listed once).
     [[nodiscard]] QStringList sections() const;
 

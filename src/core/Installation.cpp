@@ -77,6 +77,10 @@ QString Installation::configTemplateFile() const {
     return path(QStringLiteral("\\SYSTEM\\templates\\sys.key.stampo"));
 }
 
+QString Installation::configBackupFile() const {
+    return path(QStringLiteral("\\SYSTEM\\sys.key.bak"));
+}
+
 QString Installation::path(const QString& relative) const {
     QString joined = relative;
     joined.replace(QLatin1Char('\\'), QLatin1Char('/'));

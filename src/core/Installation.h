@@ -23,11 +23,13 @@ public:
     // network volume; and the system folder in use, SYSTEM under that base.
     [[nodiscard]] QString dataBaseFolder(const QString& volumeLan) const;
     [[nodiscard]] QString dataSystemFolder(const QString& volumeLan) const;
-    // sys.key, sys.sys, temp.dat and the factory configuration template.
+    // sys.key, sys.sys, temp.dat, the factory configuration template, and the previous sys.key kept by the
+    // technician's store (sys.key.bak).
     [[nodiscard]] QString configFile() const;
     [[nodiscard]] QString plainConfigFile() const;
     [[nodiscard]] QString configCopyFile() const;
     [[nodiscard]] QString configTemplateFile() const;
+    [[nodiscard]] QString configBackupFile() const;
 
     // A path the system writes relative to the program folder ("\system\qo.cvd"), made absolute.
     [[nodiscard]] QString path(const QString& relative) const;

@@ -84,7 +84,7 @@ QString factoryTreeRoot() {
     return QStringLiteral(":/factory");
 }
 
-bool MakeProgramFolder(const QString& folder, QString& error, const QString& factoryRoot) {
+bool MakeProgramFolder(const QString& folder, QString& error, const QString& factoryRoot, const NewFolderStep& step) {
     const Installation target(folder);
     if (target.isNull()) {
         error = QStringLiteral("no program folder given");
@@ -99,8 +99,13 @@ bool MakeProgramFolder(const QString& folder, QString& error, const QString& fac
         error = QStringLiteral("%1 is a file, not a folder").arg(target.programFolder());
         return false;
     }
+    const bool madeHere = !QFileInfo::exists(target.programFolder());
     if (!QDir().mkpath(target.programFolder())) {
         error = QStringLiteral("cannot create the folder %1").arg(target.programFolder());
+        return false;
+    }
+    if (madeHere && !restrictTreeToOwner(target.programFolder())) {
+        error = QStringLiteral("cannot make %1 private to its owner").arg(target.programFolder());
         return false;
     }
     QTemporaryDir staging(target.programFolder() + QStringLiteral("/.qotarn-new-XXXXXX"));
@@ -108,11 +113,16 @@ bool MakeProgramFolder(const QString& folder, QString& error, const QString& fac
         error = QStringLiteral("cannot write into %1").arg(target.programFolder());
         return false;
     }
-    if (!copyTree(factoryRoot, staging.path(), error)) {
+    const Installation staged(staging.path());
+    if (!copyTree(factoryRoot, staging.path(), error) || (step && !step(staged, error))) {
         return false;
     }
-    RestoreFromTemplates(Installation(staging.path()));
-    const QString systemName = QFileInfo(Installation(staging.path()).systemFolder()).fileName();
+    RestoreFromTemplates(staged);
+    if (!restrictTreeToOwner(staging.path())) {
+        error = QStringLiteral("cannot make the new files private to their owner in %1").arg(target.programFolder());
+        return false;
+    }
+    const QString systemName = QFileInfo(staged.systemFolder()).fileName();
     return moveEntries(staging.path(), target.programFolder(), systemName, error);
 }
 

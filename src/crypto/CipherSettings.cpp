@@ -8,5 +8,9 @@ QString fixedCipherKey() {
     if (!fromEnvironment.isEmpty()) {
         return fromEnvironment;
     }
+    return builtInCipherKey();
+}
+
+QString builtInCipherKey() {
     return QStringLiteral("vemko");
 }

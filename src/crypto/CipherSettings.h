@@ -7,3 +7,5 @@
 // text cipher's default key. "vemko" unless the installation overrides it with the environment variable
 // QOTARN_CIPHER_KEY (non-empty).
 [[nodiscard]] QString fixedCipherKey();
+// The system's own fixed key, whatever QOTARN_CIPHER_KEY says: the factory tree is always enciphered with it.
+[[nodiscard]] QString builtInCipherKey();

@@ -9,15 +9,20 @@ constexpr qint64 kPiece = 64 * 1024;
 
 bool readFileInPieces(const QString& path, const std::function<void(const QByteArray&)>& consume) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return false;
     }
-    while (!file.atEnd()) {
-        const QByteArray piece = file.read(kPiece);
-        if (piece.isEmpty()) {
-            return false; // a read error before the end
+    // Pipes, FIFOs and files such as those under /proc tell neither their size nor their end in advance (atEnd()
+    // is true before anything was read): only a read that returns nothing marks the end.
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = file.read(piece.data(), kPiece);
+        if (count < 0) {
+            return false;
         }
-        consume(piece);
+        if (count == 0) {
+            return file.error() == QFileDevice::NoError;
+        }
+        consume(count == kPiece ? piece : piece.left(count));
     }
-    return file.error() == QFileDevice::NoError;
 }

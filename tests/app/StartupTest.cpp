@@ -8,6 +8,8 @@
 #include "core/Logs.h"
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
+#include "crypto/CipherProcedures.h"
+#include "registry/db/DatabasePasswords.h"
 #include "support/FixedClock.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
@@ -187,6 +189,28 @@ TEST_F(StartupTest, FirstStartMakesTheProgramFolderAndEndsAtTheMainMenu) {
     ASSERT_TRUE(m_screens.onUnloaded);
     m_screens.onUnloaded();
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// The first start makes an installation with passwords of its own, and a later start finishes a password change
+// that a kill interrupted after the registry was re-keyed, and sweeps what killed writers leave.
+TEST_F(StartupTest, AStartFinishesAnInterruptedPasswordChangeAndSweepsStrayFiles) {
+    start();
+    ASSERT_EQ(m_result.settingsStatus, 0);
+    EXPECT_EQ(DecifraTesto(settings().PWDBRecords).size(), 32);
+    m_result.session.reset();
+
+    setPasswordChangeHook([](int done) { return done < 2; });
+    QString error;
+    EXPECT_FALSE(changeDatabasePassword(DatabaseKind::Registry, QStringLiteral("nuova password"), error));
+    setPasswordChangeHook({});
+    writeText(inProgram(QStringLiteral("SYSTEM/temp.dat")), "[STRUTTURA SISTEMA]\r\n");
+    writeText(inProgram(QStringLiteral("SYSTEM/sys.key.Ab12Cd")), "x");
+
+    start();
+    EXPECT_EQ(m_result.settingsStatus, 0);
+    EXPECT_EQ(DecifraTesto(settings().PWDBRecords), QStringLiteral("nuova password"));
+    EXPECT_FALSE(QFileInfo::exists(inProgram(QStringLiteral("SYSTEM/temp.dat"))));
+    EXPECT_FALSE(QFileInfo::exists(inProgram(QStringLiteral("SYSTEM/sys.key.Ab12Cd"))));
 }
 
 TEST_F(StartupTest, SecondStartAppendsOneEntryAndNoHeaders) {
@@ -527,8 +551,9 @@ TEST_F(StartupTest, DistributorLogoIsLookedForInTheSystemFolderThenWithTheTempla
 TEST_F(StartupTest, AnUnreadableConfigurationIsReportedAndStartUpGoesOn) {
     start();
     m_result.session.reset();
-    // The plain copy cannot be written where it belongs, so the configuration cannot be read.
-    ASSERT_TRUE(QDir().mkpath(inProgram(QStringLiteral("SYSTEM/temp.dat"))));
+    // A folder stands where the configuration belongs, so the configuration cannot be read.
+    ASSERT_TRUE(QFile::remove(inProgram(QStringLiteral("SYSTEM/sys.key"))));
+    ASSERT_TRUE(QDir().mkpath(inProgram(QStringLiteral("SYSTEM/sys.key"))));
     start();
     ASSERT_GE(m_presenter->calls().size(), 1);
     const ScriptedPresenter::Call message = m_presenter->calls().front();

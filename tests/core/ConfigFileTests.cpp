@@ -32,6 +32,13 @@ protected:
         ASSERT_EQ(CifraFile(source, inSystem("sys.key"), fixedCipherKey()), 0);
         QFile::remove(source);
     }
+    // The text with the two database passwords added to its system structure.
+    static QByteArray withPasswords(QByteArray plain) {
+        const QByteArray password = CifraTesto("segreta").toUtf8();
+        plain.replace("[STRUTTURA SISTEMA]\r\n",
+                      "[STRUTTURA SISTEMA]\r\nPWDBRecords=" + password + "\r\nPWDBStaff =" + password + "\r\n");
+        return plain;
+    }
     // sys.key deciphered, as a check independent of the readers.
     QByteArray decipheredKey() {
         const QString target = home() + "/check.txt";
@@ -138,7 +145,7 @@ TEST_F(ConfigFileTest, NoOverrideMeansNothingToEncipher) {
 }
 
 TEST_F(ConfigFileTest, MissingConfigurationReadsDefaultsAndAWriteStartsANewOne) {
-    EXPECT_EQ(ConfigSource(), inSystem("temp.dat"));
+    EXPECT_EQ(ConfigSource(), inSystem("sys.key"));
     EXPECT_FALSE(tempCopyExists());
     settings().FileLogSistema = "altro.log";
     ASSERT_TRUE(ReadSystemStructure());
@@ -236,14 +243,21 @@ TEST_F(ConfigFileTest, SingleValueWriterTouchesOnlyTheGivenFile) {
     EXPECT_EQ(readBytes(file), QByteArray("[A]\r\nk=2\r\n\r\n[B]\r\nCittà=Bari\r\n"));
     EXPECT_FALSE(QFile::exists(inSystem("sys.key")));
     EXPECT_FALSE(WriteConfigValue(home() + "/no/such/folder.ini", "A", "k", "v"));
+
+    // The source of a ciphered configuration is sys.key itself: the value goes in, the text stays ciphered.
+    storeKey(kPlain);
+    ASSERT_TRUE(WriteConfigValue(ConfigSource(), "PROFILO UTENTE", "NomeCapo", "Bianchi"));
+    EXPECT_FALSE(readBytes(inSystem("sys.key")).contains("Bianchi"));
+    EXPECT_TRUE(decipheredKey().contains("NomeCapo=Bianchi\r\n"));
 }
 
 TEST_F(ConfigFileTest, TechnicianReadsAndStoresThePlainConfiguration) {
-    storeKey(kPlain);
+    const QByteArray whole = withPasswords(kPlain);
+    storeKey(whole);
     QString error;
     const std::optional<QByteArray> plain = ReadPlainConfig(error);
     ASSERT_TRUE(plain.has_value()) << error.toStdString();
-    EXPECT_EQ(*plain, kPlain);
+    EXPECT_EQ(*plain, whole);
     EXPECT_FALSE(tempCopyExists());
 
     QByteArray edited = *plain;
@@ -251,9 +265,83 @@ TEST_F(ConfigFileTest, TechnicianReadsAndStoresThePlainConfiguration) {
     edited.replace("\r\n", "\n"); // an editor that writes LF only
     ASSERT_TRUE(StorePlainConfig(edited, error)) << error.toStdString();
     EXPECT_FALSE(tempCopyExists());
-    QByteArray expected = kPlain;
+    QByteArray expected = whole;
     expected.replace("SuonoAudio=0", "SuonoAudio=-1");
     EXPECT_EQ(decipheredKey(), expected);
+}
+
+TEST_F(ConfigFileTest, TechnicianStoreKeepsThePreviousFileAsBackup) {
+    const QByteArray first = withPasswords(kPlain);
+    storeKey(first);
+    const QByteArray firstCiphered = readBytes(inSystem("sys.key"));
+    QString error;
+    QByteArray second = first;
+    second.replace("SuonoAudio=0", "SuonoAudio=-1");
+    ASSERT_TRUE(StorePlainConfig(second, error)) << error.toStdString();
+    EXPECT_EQ(readBytes(inSystem("sys.key.bak")), firstCiphered);
+
+    const QByteArray secondCiphered = readBytes(inSystem("sys.key"));
+    ASSERT_TRUE(StorePlainConfig(first, error)) << error.toStdString();
+    EXPECT_EQ(readBytes(inSystem("sys.key.bak")), secondCiphered); // replaced each time
+    EXPECT_EQ(decipheredKey(), first);
+}
+
+// A configuration without its system structure or its database passwords would stop the program from opening its
+// databases at the next start: it is refused with a reason naming what is missing, and nothing changes.
+TEST_F(ConfigFileTest, TechnicianStoreRefusesAConfigurationThatIsNotWhole) {
+    const QByteArray whole = withPasswords(kPlain);
+    storeKey(whole);
+    const QByteArray before = readBytes(inSystem("sys.key"));
+    QByteArray noStaff = whole;
+    noStaff.replace("PWDBStaff =", "Altro=");
+    QByteArray foreign = whole;
+    foreign.replace(CifraTesto("segreta").toUtf8(), CifraTesto("segreta", "altra chiave").toUtf8());
+    const struct {
+        QByteArray text;
+        const char* reason;
+    } cases[] = {
+        {"[SETTAGGI INTERFACCIA]\r\nSuonoAudio=0\r\n", "the section [STRUTTURA SISTEMA] is missing"},
+        {whole.left(whole.indexOf("PWDBRecords")), "lacks the database password \"PWDBRecords\" and \"PWDBStaff \""},
+        {noStaff, "lacks the database password \"PWDBStaff \""},
+        {foreign, "\"PWDBRecords\" and \"PWDBStaff \" does not decipher with the cipher key in use"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(StorePlainConfig(c.text, error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        EXPECT_FALSE(error.contains('\n'));
+        EXPECT_EQ(readBytes(inSystem("sys.key")), before);
+        EXPECT_FALSE(QFile::exists(inSystem("sys.key.bak")));
+    }
+}
+
+// The readers decipher in memory: a temp.dat that cannot be written (here a folder in its place) costs nothing.
+TEST_F(ConfigFileTest, ThePlainConfigurationNeverGoesToDisk) {
+    storeKey(kPlain);
+    ASSERT_TRUE(QDir().mkpath(inSystem("temp.dat")));
+    ASSERT_TRUE(ReadSystemStructure());
+    EXPECT_EQ(settings().FileLogSistema, "sistema.log");
+    settings().SuonoAudio = "-1";
+    ASSERT_TRUE(WriteInterfaceSettings());
+    EXPECT_TRUE(decipheredKey().contains("SuonoAudio=-1\r\n"));
+    EXPECT_EQ(QDir(system()).entryList(QDir::Files | QDir::Hidden), QStringList{"sys.key"});
+}
+
+TEST_F(ConfigFileTest, StrayFilesOfKilledWritersAreRemoved) {
+    ASSERT_TRUE(QDir().mkpath(inSystem("templates")));
+    const QStringList strays{"temp.dat", "sys.key.AbC123", "sys.sys.x9Y8z7", "templates/sys.key.stampo.Q1w2E3"};
+    const QStringList kept{"sys.key",          "sys.key.bak", "sys.sys",      "templates/sys.key.stampo",
+                           "sys.key.toolong7", "qo.cvd",      "qo.cvd.a1b2c3"};
+    for (const QString& name : strays + kept) {
+        writeBytes(inSystem(name), "x");
+    }
+    EXPECT_EQ(removeStrayConfigFiles(Installation(home())), strays.size());
+    for (const QString& name : strays) {
+        EXPECT_FALSE(QFile::exists(inSystem(name))) << name.toStdString();
+    }
+    for (const QString& name : kept) {
+        EXPECT_TRUE(QFile::exists(inSystem(name))) << name.toStdString();
+    }
 }
 
 TEST_F(ConfigFileTest, TextWithoutSectionsIsNotStored) {
@@ -270,9 +358,16 @@ TEST_F(ConfigFileTest, TextWithoutSectionsIsNotStored) {
 TEST_F(ConfigFileTest, TechnicianGetsAClearReasonWhenThereIsNothingToRead) {
     QString error;
     EXPECT_FALSE(ReadPlainConfig(error).has_value());
-    EXPECT_TRUE(error.contains("neither sys.key nor sys.sys")) << error.toStdString();
+    EXPECT_TRUE(error.contains("sys.key not found")) << error.toStdString();
     writeBytes(inSystem("sys.key"), QByteArray(32, 'x'));
     EXPECT_FALSE(ReadPlainConfig(error).has_value());
     EXPECT_TRUE(error.contains("does not decipher")) << error.toStdString();
     EXPECT_FALSE(tempCopyExists());
+
+    // A file that cannot be read is not blamed on the key (a folder in its place: permissions do not stop root).
+    QFile::remove(inSystem("sys.key"));
+    ASSERT_TRUE(QDir().mkpath(inSystem("sys.key")));
+    EXPECT_FALSE(ReadPlainConfig(error).has_value());
+    EXPECT_TRUE(error.startsWith("cannot read " + inSystem("sys.key"))) << error.toStdString();
+    EXPECT_FALSE(ReadSystemStructure());
 }

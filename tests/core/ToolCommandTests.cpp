@@ -54,6 +54,43 @@ TEST_F(ToolCommandTest, EncryptRefusesTextThatIsNoConfiguration) {
     EXPECT_FALSE(QFile::exists(systemFile("temp.dat")));
 }
 
+TEST_F(ToolCommandTest, HomeIsGivenEitherWay) {
+    for (const QStringList& home : {QStringList{"--home", home()}, QStringList{"--home=" + home()}}) {
+        const ToolRun plain = runTool(&runQotarnTool, QStringList{"config", "decrypt"} << home << "-");
+        EXPECT_EQ(plain.code, 0) << plain.err;
+        EXPECT_EQ(plain.out.rfind("[STRUTTURA SISTEMA]", 0), 0u);
+    }
+}
+
+// A truncated text, or one with a single section, over a working configuration is refused: one line, nothing
+// changed.
+TEST_F(ToolCommandTest, EncryptRefusesAConfigurationThatIsNotWhole) {
+    const ToolRun plain = runTool(&runQotarnTool, {"config", "decrypt", "--home", home(), "-"});
+    ASSERT_EQ(plain.code, 0);
+    const QByteArray before = readBytes(systemFile("sys.key"));
+    const std::string truncated = plain.out.substr(0, plain.out.find("PWDBRecords"));
+    for (const std::string& text : {truncated, std::string("[PROFILO UTENTE]\r\nNomeCapo=Rossi\r\n")}) {
+        const ToolRun refused = runTool(&runQotarnTool, {"config", "encrypt", "--home", home(), "-"}, text);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.errLines(), 1) << refused.err;
+        EXPECT_NE(refused.err.find("nothing stored"), std::string::npos) << refused.err;
+        EXPECT_EQ(readBytes(systemFile("sys.key")), before);
+    }
+    const ToolRun stored = runTool(&runQotarnTool, {"config", "encrypt", "--home", home(), "-"}, plain.out);
+    ASSERT_EQ(stored.code, 0) << stored.err;
+    EXPECT_EQ(readBytes(systemFile("sys.key.bak")), before);
+}
+
+TEST_F(ToolCommandTest, AConfigurationThatCannotBeReadIsNotBlamedOnTheKey) {
+    ASSERT_TRUE(QFile::remove(systemFile("sys.key")));
+    ASSERT_TRUE(QDir().mkpath(systemFile("sys.key")));
+    const ToolRun result = runTool(&runQotarnTool, {"config", "decrypt", "--home", home(), "-"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.errLines(), 1);
+    EXPECT_NE(result.err.find("cannot read " + systemFile("sys.key").toStdString()), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("another key"), std::string::npos) << result.err;
+}
+
 TEST_F(ToolCommandTest, DamagedConfigurationGivesAClearError) {
     writeBytes(systemFile("sys.key"), QByteArray(64, '\x11'));
     const ToolRun result = runTool(&runConfigCommand, {"decrypt", "--home", home(), "-"});

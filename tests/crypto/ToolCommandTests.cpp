@@ -3,11 +3,19 @@
 #include "crypto/CipherSettings.h"
 #include "support/ToolRunner.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -152,6 +160,111 @@ TEST(ToolDigest, TextsAndFilesInTheProgramsLetterCase) {
     }
     EXPECT_EQ(runTool(&runDigestCommand, {"sha1", "abc"}).code, 1);
     EXPECT_EQ(runTool(&runDigestCommand, {"md5"}).code, 1);
+}
+
+#ifdef Q_OS_UNIX
+// A FIFO and a /proc file tell no size: their digest is that of what a reader gets, not of the empty input.
+TEST(ToolDigest, FilesThatTellNoSizeAreReadToTheirEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([&fifo] {
+        std::ofstream out(QFile::encodeName(fifo).toStdString(), std::ios::binary);
+        out << "message digest";
+    });
+    const ToolRun md5 = runTool(&runDigestCommand, {"md5", "--file", fifo});
+    writer.join();
+    EXPECT_EQ(md5.out, "F96B697D7CB7938D525A2F31AAF161D0\n") << md5.err; // RFC 1321 test suite
+
+    const std::string path = "/proc/self/cmdline"; // fixed for the life of the process
+    std::ifstream in(path, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(content.empty());
+    const ToolRun proc = runTool(&runDigestCommand, {"sha256", "--file", QString::fromStdString(path)});
+    EXPECT_EQ(QString::fromStdString(proc.out).trimmed(),
+              QString::fromLatin1(
+                  QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Sha256).toHex()));
+}
+#endif
+
+// Texts beyond what a command line can carry come on standard input.
+TEST(ToolTextCipher, TextDashIsReadFromStandardInput) {
+    QString text;
+    for (int i = 0; text.size() < 200 * 1024; ++i) {
+        text += QStringLiteral("riga %1 àèì\n").arg(i);
+    }
+    text.chop(1);
+    const ToolRun enc = runTool(&runQotarnTool, {"text-cipher", "encrypt", "-"}, text.toStdString() + "\r\n");
+    ASSERT_EQ(enc.code, 0) << enc.err;
+    const QString value = QString::fromStdString(enc.out).trimmed();
+    EXPECT_EQ(value, CifraTesto(text));
+    const ToolRun dec = runTool(&runQotarnTool, {"text-cipher", "decrypt", "--key-file", "/nonexistent", "-"});
+    EXPECT_EQ(dec.code, 1);
+    const ToolRun back = runTool(&runQotarnTool, {"text-cipher", "decrypt", "-"}, value.toStdString() + "\n");
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(QString::fromStdString(back.out), text + "\n");
+}
+
+// One parser for every command: --help, NAME=VALUE options, and one line naming an unknown option.
+TEST(ToolOptions, EveryCommandParsesAlike) {
+    for (const char* command : {"cipher", "text-cipher", "digest", "init", "config", "db", "score"}) {
+        const ToolRun help = runTool(&runQotarnTool, {command, "--help"});
+        EXPECT_EQ(help.code, 0) << command;
+        EXPECT_NE(help.out.find("Usage: qotarn-tool " + std::string(command)), std::string::npos) << help.out;
+        EXPECT_TRUE(help.err.empty());
+
+        const ToolRun unknown = runTool(&runQotarnTool, {command, "--bogus", "x"});
+        EXPECT_EQ(unknown.code, 1) << command;
+        EXPECT_EQ(unknown.errLines(), 1) << unknown.err;
+        EXPECT_EQ(unknown.err.rfind("qotarn-tool " + std::string(command) + ": Unknown option 'bogus'", 0), 0u)
+            << unknown.err;
+        EXPECT_TRUE(unknown.out.empty());
+
+        const ToolRun single = runTool(&runQotarnTool, {command, "-q"});
+        EXPECT_EQ(single.code, 1) << command;
+        EXPECT_NE(single.err.find("'q'"), std::string::npos) << single.err;
+    }
+    const ToolRun missingValue = runTool(&runQotarnTool, {"digest", "md5", "--file"});
+    EXPECT_EQ(missingValue.code, 1);
+    EXPECT_EQ(missingValue.errLines(), 1) << missingValue.err;
+    EXPECT_NE(missingValue.err.find("--file"), std::string::npos) << missingValue.err;
+
+    const ToolRun keyForm = runTool(&runQotarnTool, {"text-cipher", "encrypt", "--key=k2", "Rossi"});
+    ASSERT_EQ(keyForm.code, 0) << keyForm.err;
+    EXPECT_EQ(QString::fromStdString(keyForm.out).trimmed(), CifraTesto("Rossi", "k2"));
+
+    EXPECT_EQ(runTool(&runQotarnTool, {"frobnicate"}).code, 1);
+    EXPECT_EQ(runTool(&runQotarnTool, {}).code, 1);
+    EXPECT_EQ(runTool(&runQotarnTool, {"--help"}).code, 0);
+}
+
+// The container checks only its block length and its size descriptor: the help says so, and points to what does
+// check integrity.
+TEST(ToolHelp, CipherHelpPromisesOnlyWhatTheContainerChecks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile plain(dir.filePath("p"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(QByteArray(200, 'a'));
+    plain.close();
+    ASSERT_EQ(runTool(&runQotarnTool, {"cipher", "encrypt", plain.fileName(), dir.filePath("c")}).code, 0);
+    QFile ciphered(dir.filePath("c"));
+    ASSERT_TRUE(ciphered.open(QIODevice::ReadWrite));
+    QByteArray bytes = ciphered.readAll();
+    bytes[100] = static_cast<char>(bytes[100] ^ 0x01);
+    ciphered.seek(0);
+    ciphered.write(bytes);
+    ciphered.close();
+    // A changed bit past the header deciphers, to wrong bytes, with success.
+    const ToolRun damaged = runTool(&runQotarnTool, {"cipher", "decrypt", dir.filePath("c"), dir.filePath("d")});
+    EXPECT_EQ(damaged.code, 0);
+
+    const ToolRun help = runTool(&runQotarnTool, {"cipher", "--help"});
+    EXPECT_EQ(help.out.find("damaged file)"), std::string::npos) << help.out;
+    for (const char* promise : {"no integrity check", "size descriptor", "text-cipher", "digest sha256 --file"}) {
+        EXPECT_NE(help.out.find(promise), std::string::npos) << promise;
+    }
 }
 
 TEST(ToolHelp, EveryCommandExplainsItself) {

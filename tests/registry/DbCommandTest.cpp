@@ -67,7 +67,7 @@ TEST_F(DbCommandTest, AWrongPasswordADamagedFileOrAMissingFileGiveOneLineAndStat
     }
     writeFile(path(QStringLiteral("SYSTEM/qo.cvd")), bytes);
     EXPECT_EQ(check(), 1);
-    expectOneLineError("qotarn-tool db check: ");
+    expectOneLineError("qotarn-tool db: ");
 
     writeFile(path(QStringLiteral("SYSTEM/qo.cvd")), QByteArray("not a database at all\n").repeated(200));
     EXPECT_EQ(check(), 1);

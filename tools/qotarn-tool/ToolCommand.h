@@ -10,6 +10,9 @@ struct ToolStreams {
     std::ostream& err;
 };
 
+// The whole tool: args are the words after the program's name; returns the process exit code.
+[[nodiscard]] int runQotarnTool(const QStringList& args, ToolStreams& io);
+
 // Each returns the process exit code; args are the words after the subcommand's name.
 [[nodiscard]] int runCipherCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runTextCipherCommand(const QStringList& args, ToolStreams& io);
@@ -18,6 +21,10 @@ struct ToolStreams {
 [[nodiscard]] int runConfigCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runDbCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runScoreCommand(const QStringList& args, ToolStreams& io);
+
+// The whole of standard input as UTF-8 text, without one final line end (LF or CR LF) as echo or an editor
+// leaves it.
+[[nodiscard]] QString readInputText(std::istream& in);
 
 // Writes text as UTF-8.
 std::ostream& operator<<(std::ostream& os, const QString& text);

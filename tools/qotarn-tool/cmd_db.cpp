@@ -1,29 +1,40 @@
-// qotarn-tool db: the technician's check of an installation's registry database.
-#include "HomeArguments.h"
+// qotarn-tool db: the technician's check of an installation's registry database, and the change of a database
+// password.
+#include "CommandLine.h"
 #include "ToolCommand.h"
 #include "core/ConfigFile.h"
+#include "core/IniFile.h"
 #include "core/Installation.h"
 #include "core/Settings.h"
+#include "crypto/CipherProcedures.h"
 #include "registry/RegistryCheck.h"
 #include "registry/db/ConnectionString.h"
+#include "registry/db/DatabasePasswords.h"
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <ostream>
 
 namespace {
 
-void printDbUsage(std::ostream& os) {
-    os << "Usage: qotarn-tool db check --home DIR\n\n"
-       << "check  opens the installation's registry database (SYSTEM/qo.cvd, or the file the configuration names)\n"
-       << "       with the configured password, runs the database engine's integrity check and prints the number\n"
-       << "       of rows of its four tables. A wrong password, a damaged file or a missing table gives a one-line\n"
-       << "       error and exit status 1.\n"
-       << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
-}
+constexpr const char* kUsage =
+    "Usage: qotarn-tool db check --home DIR\n"
+    "       qotarn-tool db passwd --home DIR [--staff] [--stdin]\n\n"
+    "check   opens the installation's registry database (SYSTEM/qo.cvd, or the file the configuration names)\n"
+    "        with the configured password, runs the database engine's integrity check and prints the number\n"
+    "        of rows of its four tables. A configuration that cannot be read, a wrong password, a damaged file\n"
+    "        or a missing table gives a one-line error naming the file and the cause, and exit status 1.\n"
+    "passwd  changes the password of the registry database (of the staff database with --staff) to a new\n"
+    "        random one, or to the one read from standard input with --stdin (one line; a password is never\n"
+    "        taken from the command line). The database and the registry's template database are re-keyed and\n"
+    "        the configuration SYSTEM/sys.key and its template SYSTEM/templates/sys.key.stampo updated, in an\n"
+    "        order that a kill at any moment cannot break: the next start (or db check) finishes or undoes an\n"
+    "        interrupted change. The password is never printed: it is kept only in the configuration,\n"
+    "        enciphered with the text cipher. QO-TARN must not be running on the folder.\n"
+    "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
-bool acceptsDbWords(const QStringList& words) {
-    return words == QStringList{QStringLiteral("check")};
-}
+const QString kStaff = QStringLiteral("staff");
+const QString kStdin = QStringLiteral("stdin");
 
 // Leaves the process-wide settings as they were, so that the command can run inside another program.
 class SettingsRestorer {
@@ -37,33 +48,72 @@ private:
     Settings m_saved;
 };
 
-int check(ToolStreams& io) {
-    const SettingsRestorer restorer;
+// Reads the configuration in use into settings(); a one-line reason naming the file when it cannot be used.
+QString loadConfiguration() {
+    const ConfigText text = readConfiguration();
+    if (text.status != ConfigReadStatus::Ok) {
+        return text.error;
+    }
+    IniFile ini;
+    ini.setContent(text.plain);
+    const QString structure = QString::fromLatin1(kSectionSystemStructure);
+    if (!ini.sections().contains(structure, Qt::CaseInsensitive)) {
+        return QStringLiteral("%1 deciphers to no configuration (no [%2] section): it was enciphered with another "
+                              "cipher key than the one in use (QOTARN_CIPHER_KEY when set), or it is damaged")
+            .arg(text.file, structure);
+    }
     if (!ReadSystemStructure()) {
-        io.err << "qotarn-tool db check: cannot read the configuration of " << installation().programFolder() << '\n';
-        return 1;
+        return QStringLiteral("cannot read %1").arg(text.file);
+    }
+    return {};
+}
+
+// The configured password of the database, checked before anybody blames the database file.
+QString passwordProblem(const char* key) {
+    const QString name = QString::fromLatin1(key);
+    const QString value = name == QLatin1String(kKeyRegistryPassword) ? settings().PWDBRecords : settings().PWDBStaff;
+    const QString file = readConfiguration().file;
+    if (value.isEmpty()) {
+        return QStringLiteral("%1 holds no database password \"%2\"").arg(file, name);
+    }
+    if (DecifraTesto(value).isEmpty()) {
+        return QStringLiteral("the database password \"%1\" in %2 does not decipher with the cipher key in use "
+                              "(QOTARN_CIPHER_KEY when set): it was enciphered with another key, or it is damaged")
+            .arg(name, file);
+    }
+    return {};
+}
+
+int check(const CommandLine& line, ToolStreams& io) {
+    const SettingsRestorer restorer;
+    if (const QString problem = loadConfiguration(); !problem.isEmpty()) {
+        return line.fail(io, problem);
+    }
+    QString error;
+    if (!settleDatabasePassword(DatabaseKind::Registry, error)) {
+        return line.fail(io, error);
+    }
+    if (const QString problem = passwordProblem(kKeyRegistryPassword); !problem.isEmpty()) {
+        return line.fail(io, problem);
     }
     const QString folder = installation().dataSystemFolder(settings().VolumeLAN);
     const QString file = databaseFilePath(folder, settings().DBRecords);
     if (!QFileInfo(file).isFile()) {
-        io.err << "qotarn-tool db check: registry database not found: " << file << '\n';
-        return 1;
+        return line.fail(io, QStringLiteral("registry database not found: %1").arg(file));
     }
     const RegistryCheckReport report =
         checkRegistry(BuildConnectionString(folder, settings().DBRecords, settings().PWDBRecords));
     if (!report.opened) {
-        io.err << "qotarn-tool db check: " << report.error << '\n';
-        return 1;
+        return line.fail(io, report.error);
     }
     if (!report.integrityProblems.isEmpty()) {
         const qsizetype more = report.integrityProblems.size() - 1;
-        io.err << "qotarn-tool db check: database file " << file
-               << " is damaged: " << report.integrityProblems.first().simplified();
+        QString message =
+            QStringLiteral("database file %1 is damaged: %2").arg(file, report.integrityProblems.first().simplified());
         if (more > 0) {
-            io.err << " (and " << more << " more problems)";
+            message += QStringLiteral(" (and %1 more problems)").arg(more);
         }
-        io.err << '\n';
-        return 1;
+        return line.fail(io, message);
     }
     QStringList missing;
     for (const TableRowCount& count : report.rowCounts) {
@@ -72,9 +122,8 @@ int check(ToolStreams& io) {
         }
     }
     if (!missing.isEmpty()) {
-        io.err << "qotarn-tool db check: database file " << file
-               << " lacks the registry tables: " << missing.join(QStringLiteral(", ")) << '\n';
-        return 1;
+        return line.fail(io, QStringLiteral("database file %1 lacks the registry tables: %2")
+                                 .arg(file, missing.join(QStringLiteral(", "))));
     }
     io.out << "registry database: " << file << '\n' << "integrity check: ok\n";
     for (const TableRowCount& count : report.rowCounts) {
@@ -83,19 +132,71 @@ int check(ToolStreams& io) {
     return 0;
 }
 
+// The password given on standard input: its one line, without the line end.
+std::optional<QString> readPassword(std::istream& in, QString& error) {
+    const QString password = readInputText(in);
+    if (password.isEmpty() || password.contains(QLatin1Char('\n')) || password.contains(QLatin1Char('\r'))) {
+        error = QStringLiteral("standard input must hold the new password on one line; nothing changed");
+        return std::nullopt;
+    }
+    return password;
+}
+
+int passwd(const CommandLine& line, ToolStreams& io) {
+    const SettingsRestorer restorer;
+    const DatabaseKind kind = line.isSet(kStaff) ? DatabaseKind::Staff : DatabaseKind::Registry;
+    QString error;
+    QString password;
+    if (line.isSet(kStdin)) {
+        const std::optional<QString> given = readPassword(io.in, error);
+        if (!given) {
+            return line.fail(io, error);
+        }
+        password = *given;
+    } else {
+        password = newDatabasePassword();
+    }
+    // The program's own lock: a running program keeps connection strings with the old password.
+    QLockFile lock(installation().path(QStringLiteral("\\SYSTEM\\qotarn.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+        return line.fail(io, QStringLiteral("QO-TARN is running on %1: close it first; nothing changed")
+                                 .arg(installation().programFolder()));
+    }
+    if (const QString problem = loadConfiguration(); !problem.isEmpty()) {
+        return line.fail(io, problem);
+    }
+    if (!changeDatabasePassword(kind, password, error)) {
+        return line.fail(io, error);
+    }
+    io.out << (kind == DatabaseKind::Staff ? "staff" : "registry") << " database password changed"
+           << (line.isSet(kStdin) ? "" : " to a new random one") << "; it is kept only in "
+           << installation().configFile() << " (enciphered) and in its template\n";
+    return 0;
+}
+
 } // namespace
 
 int runDbCommand(const QStringList& args, ToolStreams& io) {
-    const auto parsed = parseHomeArguments(args, "db", printDbUsage, acceptsDbWords, io);
-    if (const int* exitCode = std::get_if<int>(&parsed)) {
+    CommandLine line("db", QString::fromUtf8(kUsage));
+    line.addHomeOption();
+    line.addOption(kStaff);
+    line.addOption(kStdin);
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;
     }
-    const QString& home = std::get<HomeArguments>(parsed).home;
-    const ScopedInstallation scoped{Installation(home)};
-    if (!installation().holdsInstallation()) {
-        io.err << "qotarn-tool db: " << installation().programFolder()
-               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
+    const QStringList& words = line.positional();
+    const bool isCheck = words == QStringList{QStringLiteral("check")};
+    if (!isCheck && words != QStringList{QStringLiteral("passwd")}) {
+        return line.usageError(io, QStringLiteral("expected check or passwd"));
+    }
+    if (isCheck && (line.isSet(kStaff) || line.isSet(kStdin))) {
+        return line.usageError(io, QStringLiteral("--staff and --stdin belong to db passwd"));
+    }
+    const std::optional<Installation> found = line.existingInstallation(io);
+    if (!found) {
         return 1;
     }
-    return check(io);
+    const ScopedInstallation scoped{*found};
+    return isCheck ? check(line, io) : passwd(line, io);
 }

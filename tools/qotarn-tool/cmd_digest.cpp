@@ -1,4 +1,5 @@
 // qotarn-tool digest: the SHA-256 or MD5 digest of a text or a file, in the letter case the program uses.
+#include "CommandLine.h"
 #include "ToolCommand.h"
 #include "crypto/clsMD5.h"
 #include "crypto/clsSHA256.h"
@@ -15,14 +16,7 @@ constexpr const char* kUsage =
     "Prints the digest as hexadecimal digits: SHA-256 in lower case, MD5 in upper case.\n"
     "TEXT is digested one byte per character, as the program digests texts (characters beyond Latin-1 do not\n"
     "keep their value); --file digests the exact bytes of a file.\n"
-    "Put \"--\" before a TEXT that begins with \"--\".\n";
-
-constexpr const char* kCommand = "qotarn-tool digest: ";
-
-int fail(ToolStreams& io, const QString& message) {
-    io.err << kCommand << message << '\n';
-    return 1;
-}
+    "Put \"--\" before a TEXT that begins with \"-\".\n";
 
 std::optional<QString> sha256OfFile(const QString& path) {
     const std::optional<QByteArray> digest = clsSHA256::digestFile(path);
@@ -35,41 +29,25 @@ std::optional<QString> sha256OfFile(const QString& path) {
 } // namespace
 
 int runDigestCommand(const QStringList& args, ToolStreams& io) {
-    std::optional<QString> file;
-    QStringList positional;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& word = args[i];
-        if (optionsEnded) {
-            positional.append(word);
-        } else if (word == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
-            io.out << kUsage;
-            return 0;
-        } else if (word == QLatin1String("--file")) {
-            if (i + 1 >= args.size()) {
-                return fail(io, QStringLiteral("--file needs a path"));
-            }
-            file = args[++i];
-        } else if (word.startsWith(QLatin1String("--"))) {
-            return fail(io, QStringLiteral("unknown option %1 (see qotarn-tool digest --help)").arg(word));
-        } else {
-            positional.append(word);
-        }
+    CommandLine line("digest", QString::fromUtf8(kUsage));
+    line.addOption(QStringLiteral("file"), QStringLiteral("PATH"));
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
     }
+    const std::optional<QString> file =
+        line.isSet(QStringLiteral("file")) ? std::optional<QString>(line.value(QStringLiteral("file"))) : std::nullopt;
+    const QStringList& positional = line.positional();
     const qsizetype expected = file ? 1 : 2;
     if (positional.size() != expected ||
         (positional[0] != QLatin1String("sha256") && positional[0] != QLatin1String("md5"))) {
-        return fail(io, QStringLiteral("expected sha256|md5 and either TEXT or --file PATH (see qotarn-tool digest "
-                                       "--help)"));
+        return line.usageError(io, QStringLiteral("expected sha256|md5 and either TEXT or --file PATH"));
     }
     const bool sha256 = positional[0] == QLatin1String("sha256");
     std::optional<QString> digest;
     if (file) {
         digest = sha256 ? sha256OfFile(*file) : std::optional<QString>(clsMD5().DigestFileToHexStr(*file));
         if (!digest || digest->isEmpty()) {
-            return fail(io, QStringLiteral("cannot read %1").arg(*file));
+            return line.fail(io, QStringLiteral("cannot read %1").arg(*file));
         }
     } else if (sha256) {
         QString text = positional[1];

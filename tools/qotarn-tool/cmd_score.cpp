@@ -1,5 +1,6 @@
 // qotarn-tool score: scores a tracing sheet described as JSON on standard input and prints its labels as JSON;
 // also the way to re-score stored answers under other weights.
+#include "CommandLine.h"
 #include "ToolCommand.h"
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
@@ -205,19 +206,17 @@ Problem run(const QByteArray& input, TracingSheet& sheet) {
 } // namespace
 
 int runScoreCommand(const QStringList& args, ToolStreams& io) {
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        io.out << kUsage;
-        return 0;
+    CommandLine line("score", QString::fromUtf8(kUsage));
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
     }
-    if (!args.isEmpty()) {
-        io.err << "qotarn-tool score: unexpected argument '" << args.first() << "' (see qotarn-tool score --help)\n";
-        return 1;
+    if (!line.positional().isEmpty()) {
+        return line.usageError(io, QStringLiteral("unexpected argument '%1'").arg(line.positional().first()));
     }
     const std::string input{std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>()};
     TracingSheet sheet;
     if (const Problem problem = run(QByteArray::fromStdString(input), sheet)) {
-        io.err << "qotarn-tool score: " << *problem << '\n';
-        return 1;
+        return line.fail(io, *problem);
     }
     QJsonObject output;
     for (const Label label : kOutputLabels) {

@@ -2,6 +2,7 @@
 #include "core/platform/PlatformLayer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #endif
 
@@ -222,6 +224,43 @@ bool copyFileReplacing(const QString& source, const QString& target) {
         }
     }
     return out.commit();
+}
+
+bool restrictTreeToOwner(const QString& path) {
+#ifdef Q_OS_UNIX
+    const auto restrict = [](const QFileInfo& entry) {
+        const QFileDevice::Permissions owner =
+            entry.isDir()
+                ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser | QFileDevice::ExeUser
+                : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        return QFile::setPermissions(entry.absoluteFilePath(), owner);
+    };
+    const QFileInfo root(path);
+    if (!root.exists()) {
+        return false;
+    }
+    bool all = restrict(root);
+    if (root.isDir()) {
+        QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            entries.next();
+            if (!entries.fileInfo().isSymLink()) {
+                all = restrict(entries.fileInfo()) && all;
+            }
+        }
+    }
+    return all;
+#else
+    return QFileInfo::exists(path);
+#endif
+}
+
+void restrictNewFilesToOwner() {
+#ifdef Q_OS_UNIX
+    ::umask(077);
+#endif
 }
 
 bool makeFolder(const QString& path) {

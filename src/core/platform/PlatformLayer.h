@@ -31,6 +31,12 @@ void seedRandom(std::optional<std::uint32_t> seed = std::nullopt);
 [[nodiscard]] bool makeFolder(const QString& path);
 // True when a new file can be made in the folder (tried for real: rights, read-only volumes, full disks).
 [[nodiscard]] bool folderIsWritable(const QString& path);
+// Makes a folder tree private to its owner: every folder rwx------ and every file rw------- (POSIX permissions;
+// nothing is done where the file system has none). True when every entry was changed.
+[[nodiscard]] bool restrictTreeToOwner(const QString& path);
+// From now on files and folders this process creates are private to its owner (a umask of 077 on POSIX; nothing
+// elsewhere). Called first thing by the programs' main().
+void restrictNewFilesToOwner();
 // The folder check-up: leaves the folder existing and empty, ready for new work files.
 [[nodiscard]] bool checkUpFolder(const QString& path);
 
