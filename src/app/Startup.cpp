@@ -246,7 +246,7 @@ bool holderUnknown(QLockFile& lock, const QString& path) {
 // The single-instance lock: held for the whole run; a lock left by a crashed instance is taken over.
 std::unique_ptr<QLockFile> takeInstanceLock(bool& refused) {
     refused = false;
-    const QString path = instanceLockFile(installation());
+    const QString path = installation().instanceLockFile();
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0); // only a dead holder makes a lock stale, however long the first instance runs
     if (lock->tryLock(0)) {
@@ -352,10 +352,6 @@ bool AsksForHelp(const QString& commandLine) {
 
 QString interruptedRunMarker(const Installation& where) {
     return where.path(QStringLiteral("\\spia.sys"));
-}
-
-QString instanceLockFile(const Installation& where) {
-    return where.path(QStringLiteral("\\SYSTEM\\qotarn.lock"));
 }
 
 void CleanWorkFiles() {

@@ -110,9 +110,8 @@ inline constexpr int kStatusNoStaffFile = 10;
 inline constexpr int kStatusRegistryFails = 11;
 inline constexpr int kStatusStaffFails = 12;
 
-// The interrupted-run marker in the program folder, and the single-instance lock in the system folder.
+// The interrupted-run marker in the program folder.
 [[nodiscard]] QString interruptedRunMarker(const Installation& where);
-[[nodiscard]] QString instanceLockFile(const Installation& where);
 
 // Deletes the run's work files: "*.cmx" and "*.cdo" in the program folder, every file of the spool folder (only
 // when it lies inside the system folder) and jc.bat in the system folder. Missing files are no error.

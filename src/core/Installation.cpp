@@ -77,6 +77,10 @@ QString Installation::configTemplateFile() const {
     return path(QStringLiteral("\\SYSTEM\\templates\\sys.key.stampo"));
 }
 
+QString Installation::instanceLockFile() const {
+    return path(QStringLiteral("\\SYSTEM\\qotarn.lock"));
+}
+
 QString Installation::configBackupFile() const {
     return path(QStringLiteral("\\SYSTEM\\sys.key.bak"));
 }

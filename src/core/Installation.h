@@ -30,6 +30,8 @@ public:
     [[nodiscard]] QString configCopyFile() const;
     [[nodiscard]] QString configTemplateFile() const;
     [[nodiscard]] QString configBackupFile() const;
+    // The single-instance lock of a run (held by the program; the tool's writers respect it).
+    [[nodiscard]] QString instanceLockFile() const;
 
     // A path the system writes relative to the program folder ("\system\qo.cvd"), made absolute.
     [[nodiscard]] QString path(const QString& relative) const;

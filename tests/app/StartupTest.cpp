@@ -391,7 +391,7 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
     start();
     m_result.session.reset();
     {
-        QLockFile first(instanceLockFile(installation()));
+        QLockFile first(installation().instanceLockFile());
         first.setStaleLockTime(0);
         ASSERT_TRUE(first.tryLock(0));
         start();
@@ -414,7 +414,7 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
         "not a pid\n\n\n",
     };
     for (const QByteArray& leftover : leftovers) {
-        const QString lock = instanceLockFile(installation());
+        const QString lock = installation().instanceLockFile();
         writeText(lock, leftover);
         // Older than the moment it takes an instance to write its lock.
         QFile file(lock);

@@ -157,7 +157,7 @@ int passwd(const CommandLine& line, ToolStreams& io) {
         password = newDatabasePassword();
     }
     // The program's own lock: a running program keeps connection strings with the old password.
-    QLockFile lock(installation().path(QStringLiteral("\\SYSTEM\\qotarn.lock")));
+    QLockFile lock(installation().instanceLockFile());
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
         return line.fail(io, QStringLiteral("QO-TARN is running on %1: close it first; nothing changed")
