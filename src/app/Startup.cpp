@@ -148,15 +148,24 @@ std::optional<StartupOutcome> BuildConnections() {
     return std::nullopt;
 }
 
-void reportLoaderFailure(const QString& reference) {
+// The configuration could not be read: the system's message, then what went wrong with the file, so that the
+// supervisor learns the cause (a damaged sys.key, one enciphered with another cipher key, an unreadable file).
+// Returns the cause for the error log.
+QString reportLoaderFailure(const QString& reference) {
+    const ConfigText read = readConfiguration();
+    const QString cause = read.status == ConfigReadStatus::Ok ? QString() : read.error;
     ShowOkPanel(kColourNone, QStringLiteral("We are sorry, an unexpected system error will stop the program. Please "
                                             "report this message to you supervisor.") +
-                                 kBlankLine + QStringLiteral("Error Ref : ") + reference);
+                                 kBlankLine + QStringLiteral("Error Ref : ") + reference +
+                                 (cause.isEmpty() ? QString() : kBlankLine + cause));
+    return QStringLiteral("Configurazione non letta ") + reference + (cause.isEmpty() ? QString() : u' ' + cause);
 }
 
 struct LoaderResult {
     int status = 0;
     std::optional<StartupOutcome> end;
+    // Why the configuration could not be read, for the error log once it is open.
+    QString configurationProblem;
     // The connections the tests opened; the run keeps them.
     Database registry;
     Database staff;
@@ -165,9 +174,15 @@ struct LoaderResult {
 // RunSettingsLoader: the twelve splash stages, then the settings status.
 LoaderResult RunSettingsLoader(EntryProcedure& run) {
     run.monitor(QStringLiteral("Scanning System structure..."), 20);
-    if (!ReadSystemStructure()) {
-        reportLoaderFailure(QStringLiteral("[Settings loader: System structure section]"));
-        return {};
+    // A configuration that does not decipher would read as an empty one: the run would go on silently on the
+    // built-in defaults. It counts as a section that cannot be read.
+    const ConfigReadStatus configuration = readConfiguration().status;
+    if (configuration == ConfigReadStatus::DoesNotDecipher || configuration == ConfigReadStatus::Unreadable ||
+        !ReadSystemStructure()) {
+        LoaderResult failed;
+        failed.configurationProblem =
+            reportLoaderFailure(QStringLiteral("[Settings loader: System structure section]"));
+        return failed;
     }
     run.pause(100);
 
@@ -179,15 +194,18 @@ LoaderResult RunSettingsLoader(EntryProcedure& run) {
 
     run.monitor(QStringLiteral("User interface settings..."), 40);
     if (!ReadInterfaceSettings()) {
-        reportLoaderFailure(QStringLiteral("[Settings loader: User front-end section]"));
-        return {};
+        LoaderResult failed;
+        failed.configurationProblem = reportLoaderFailure(QStringLiteral("[Settings loader: User front-end section]"));
+        return failed;
     }
     run.pause(100);
 
     run.monitor(QStringLiteral("User personal data information..."), 50);
     if (!ReadUserProfile()) {
-        reportLoaderFailure(QStringLiteral("[Settings loader: User personal information section]"));
-        return {};
+        LoaderResult failed;
+        failed.configurationProblem =
+            reportLoaderFailure(QStringLiteral("[Settings loader: User personal information section]"));
+        return failed;
     }
     run.pause(100);
 
@@ -449,6 +467,9 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     }
 
     StartLogs();
+    if (!loaded.configurationProblem.isEmpty()) {
+        WriteLogEntry(appLog(LogId::Error), loaded.configurationProblem, 7);
+    }
 
     if (result.settingsStatus == kStatusNoStaffFile &&
         AskYesNo(kColourRed,

@@ -559,13 +559,34 @@ TEST_F(StartupTest, AnUnreadableConfigurationIsReportedAndStartUpGoesOn) {
     const ScriptedPresenter::Call message = m_presenter->calls().front();
     EXPECT_EQ(message.kind, ScriptedPresenter::Kind::OkPanel);
     EXPECT_EQ(message.colourCode, kColourNone);
-    EXPECT_EQ(message.text, QStringLiteral("We are sorry, an unexpected system error will stop the program. Please "
-                                           "report this message to you supervisor.\r\n\r\nError Ref : [Settings "
-                                           "loader: System structure section]"));
+    EXPECT_TRUE(message.text.startsWith(QStringLiteral(
+        "We are sorry, an unexpected system error will stop the program. Please report this message to you "
+        "supervisor.\r\n\r\nError Ref : [Settings loader: System structure section]\r\n\r\n")))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(QStringLiteral("sys.key"))) << message.text.toStdString();
     EXPECT_EQ(m_result.settingsStatus, 0);
     EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
     EXPECT_EQ(m_screens.monitor, QStringList{QStringLiteral("Scanning System structure...")});
     EXPECT_EQ(readText(log(QStringLiteral("sys.log"))).count(QStringLiteral("Ingresso programma")), 2);
+}
+
+TEST_F(StartupTest, AConfigurationThatDoesNotDecipherIsNamedInTheMessageAndTheErrorLog) {
+    start();
+    m_result.session.reset();
+    // sys.key enciphered with another cipher key than the one in use (or damaged) reads as nothing at all.
+    const QByteArray foreign = QByteArray("not a ciphered configuration").repeated(9);
+    writeText(inProgram(QStringLiteral("SYSTEM/sys.key")), foreign.left(256));
+    m_presenter->clearCalls();
+    start();
+    ASSERT_GE(m_presenter->calls().size(), 1);
+    const QString text = m_presenter->calls().front().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Error Ref : [Settings loader: System structure section]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("sys.key"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("decipher"))) << text.toStdString();
+    const QString errors = readText(log(QStringLiteral("korbaerr.log")));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Configurazione non letta [Settings loader: System structure section]")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("sys.key")));
 }
 
 TEST_F(StartupTest, AProgramFolderThatCannotBeMadeIsReported) {
