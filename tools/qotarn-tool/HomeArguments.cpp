@@ -35,3 +35,16 @@ std::variant<HomeArguments, int> parseHomeArguments(const QStringList& args, con
     }
     return parsed;
 }
+
+bool takeSwitch(QStringList& args, const QString& name) {
+    return args.removeAll(name) > 0;
+}
+
+std::optional<QString> takeOptionValue(QStringList& args, const QString& name) {
+    const qsizetype at = args.indexOf(name);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    args.removeAt(at);
+    return at < args.size() ? args.takeAt(at) : QString();
+}

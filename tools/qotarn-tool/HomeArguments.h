@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
+#include <optional>
 #include <variant>
 
 struct HomeArguments {
@@ -23,3 +24,9 @@ using UsagePrinter = void (*)(std::ostream&);
                                                                   UsagePrinter printUsage,
                                                                   bool (*acceptsWords)(const QStringList&),
                                                                   ToolStreams& io);
+
+// Removes a switch (such as --allow-homonyms) from the arguments; true when it was there.
+[[nodiscard]] bool takeSwitch(QStringList& args, const QString& name);
+// Removes an option with its value (such as --cases 100) from the arguments: the value, an empty text when the
+// option has no value after it, nullopt when the option is absent.
+[[nodiscard]] std::optional<QString> takeOptionValue(QStringList& args, const QString& name);

@@ -1,13 +1,10 @@
 // qotarn-tool db: the technician's check of an installation's registry database.
 #include "HomeArguments.h"
+#include "RegistryAccess.h"
 #include "ToolCommand.h"
-#include "core/ConfigFile.h"
 #include "core/Installation.h"
-#include "core/Settings.h"
 #include "registry/RegistryCheck.h"
-#include "registry/db/ConnectionString.h"
 
-#include <QFileInfo>
 #include <ostream>
 
 namespace {
@@ -25,32 +22,15 @@ bool acceptsDbWords(const QStringList& words) {
     return words == QStringList{QStringLiteral("check")};
 }
 
-// Leaves the process-wide settings as they were, so that the command can run inside another program.
-class SettingsRestorer {
-public:
-    SettingsRestorer() : m_saved(settings()) {}
-    ~SettingsRestorer() { settings() = m_saved; }
-    SettingsRestorer(const SettingsRestorer&) = delete;
-    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
-
-private:
-    Settings m_saved;
-};
-
 int check(ToolStreams& io) {
     const SettingsRestorer restorer;
-    if (!ReadSystemStructure()) {
-        io.err << "qotarn-tool db check: cannot read the configuration of " << installation().programFolder() << '\n';
+    const Result<InstallationRegistry> registry = locateInstallationRegistry();
+    if (!registry) {
+        io.err << "qotarn-tool db check: " << registry.error() << '\n';
         return 1;
     }
-    const QString folder = installation().dataSystemFolder(settings().VolumeLAN);
-    const QString file = databaseFilePath(folder, settings().DBRecords);
-    if (!QFileInfo(file).isFile()) {
-        io.err << "qotarn-tool db check: registry database not found: " << file << '\n';
-        return 1;
-    }
-    const RegistryCheckReport report =
-        checkRegistry(BuildConnectionString(folder, settings().DBRecords, settings().PWDBRecords));
+    const QString& file = registry->file;
+    const RegistryCheckReport report = checkRegistry(registry->connection);
     if (!report.opened) {
         io.err << "qotarn-tool db check: " << report.error << '\n';
         return 1;

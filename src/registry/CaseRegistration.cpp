@@ -1,0 +1,299 @@
+// The patient chart's services.
+#include "registry/CaseRegistration.h"
+
+#include "core/Clock.h"
+#include "crypto/CipherProcedures.h"
+#include "registry/db/Database.h"
+#include "registry/db/Transaction.h"
+
+namespace {
+
+// Enough to step past any run of numbers in use: each attempt hashes a different text.
+constexpr int kNumberAttempts = 1000;
+
+QVariant dateValue(const QDate& date) {
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+Status runStatement(Database& db, const QString& sql, const QVariantList& values) {
+    Statement statement = db.prepare(sql);
+    if (!statement.isValid()) {
+        return Status::failure(db.lastError());
+    }
+    if (!statement.bindAll(values) || !statement.run()) {
+        return Status::failure(statement.errorText());
+    }
+    return Status::success();
+}
+
+// Whether a case or a tracing already holds the number (a tracing left without its case would join the new one).
+Result<bool> numberInUse(Database& db, qint64 number) {
+    Statement query = db.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Pazienti WHERE NumeroPaziente = ?1) "
+                                                "OR EXISTS (SELECT 1 FROM Tracciati WHERE NumeroPaziente = ?1)"));
+    if (!query.isValid()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    if (!query.bindInt(1, number) || query.step() != Statement::Step::Row) {
+        return Result<bool>::failure(query.errorText());
+    }
+    return query.columnInt(0).value_or(1) != 0;
+}
+
+Result<qint64> unusedPatientNumber(Database& db) {
+    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+        const qint64 number = NuovoNumeroPaziente();
+        if (number == 0) {
+            continue;
+        }
+        const Result<bool> used = numberInUse(db, number);
+        if (!used) {
+            return used.status();
+        }
+        if (!*used) {
+            return number;
+        }
+    }
+    return Result<qint64>::failure(QStringLiteral("no unused patient number could be made"));
+}
+
+Result<QString> encipheredSurname(const QString& surname) {
+    QString enciphered = CifraTesto(surname);
+    if (enciphered.isEmpty()) {
+        return Result<QString>::failure(QStringLiteral("the surname could not be enciphered"));
+    }
+    return enciphered;
+}
+
+Result<QString> newGuid() {
+    QString guid = NuovoCodiceGUID();
+    if (guid.isEmpty()) {
+        return Result<QString>::failure(QStringLiteral("no new row identifier could be made"));
+    }
+    return guid;
+}
+
+} // namespace
+
+QString homonymKey(const QString& text) {
+    return text.trimmed().normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+Result<QList<Homonym>> findHomonyms(Database& db, const QString& surname, const QString& name) {
+    const QString surnameKey = homonymKey(surname);
+    const QString nameKey = homonymKey(name);
+    // The engine folds only ASCII letters, so the comparison is made here, where accented letters fold too.
+    Statement query = db.prepare(QStringLiteral("SELECT ID, NumeroPaziente, CognomeInChiaro, Nome FROM Pazienti"));
+    if (!query.isValid()) {
+        return Result<QList<Homonym>>::failure(db.lastError());
+    }
+    QList<Homonym> found;
+    for (;;) {
+        switch (query.step()) {
+        case Statement::Step::Row: {
+            const QString storedSurname = query.columnText(2).value_or(QString());
+            const QString storedName = query.columnText(3).value_or(QString());
+            if (homonymKey(storedSurname) == surnameKey && homonymKey(storedName) == nameKey) {
+                found.append(
+                    {query.columnInt64(0).value_or(0), query.columnInt64(1).value_or(0), storedSurname, storedName});
+            }
+            continue;
+        }
+        case Statement::Step::Done:
+            return found;
+        case Statement::Step::Error:
+            return Result<QList<Homonym>>::failure(query.errorText());
+        }
+    }
+}
+
+CaseChart chartForRegistration(const CaseChart& chart) {
+    CaseChart stored = chart;
+    stored.cognome = blankApostrophes(chart.cognome).trimmed();
+    stored.nome = blankApostrophes(chart.nome).trimmed();
+    stored.medicoIntervista = chart.medicoIntervista.trimmed();
+    stored.codicePaziente = chart.codicePaziente.trimmed();
+    return stored;
+}
+
+Result<RegisteredCase> insertCase(Database& db, const CaseChart& given) {
+    const CaseChart chart = chartForRegistration(given);
+    if (!ControllaCampiObbligatori(chart)) {
+        return Result<RegisteredCase>::failure(
+            QStringLiteral("surname, name and operator must be given and the age must be greater than 0"));
+    }
+    const Result<QString> surname = encipheredSurname(chart.cognome);
+    if (!surname) {
+        return surname.status();
+    }
+    const Result<qint64> number = unusedPatientNumber(db);
+    if (!number) {
+        return number.status();
+    }
+    const Result<QString> guid = newGuid();
+    const Result<QString> tracingGuid = newGuid();
+    if (!guid || !tracingGuid) {
+        return guid ? tracingGuid.status() : guid.status();
+    }
+
+    RegisteredCase registered;
+    registered.numeroPaziente = *number;
+    registered.campoGUID = *guid;
+    registered.tracingGUID = *tracingGuid;
+    registered.registeredAt = now();
+    registered.chart = chart;
+
+    Status written = runStatement(
+        db,
+        QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CampoGUID, DataRegistrazione, CognomeInChiaro, "
+                       "Cognome, Nome, CodicePaziente, MedicoIntervista, DataUltimoAggiornamento, DataPrimaIntervista, "
+                       "DataPrimaDiagnosiEndometriosi, DataDiNascita, EtàPaziente, CasoControllo, Familiarità, "
+                       "Infertilità, p, g, a, e, Annotazioni) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
+                       "?20, ?21)"),
+        {*number,
+         *guid,
+         registered.registeredAt,
+         chart.cognome,
+         *surname,
+         chart.nome,
+         chart.codicePaziente,
+         chart.medicoIntervista,
+         registered.registeredAt,
+         dateValue(chart.dataPrimaIntervista),
+         dateValue(chart.dataPrimaDiagnosiEndometriosi),
+         dateValue(chart.dataDiNascita),
+         chart.etaPaziente,
+         chart.casoControllo,
+         chart.familiarita,
+         chart.infertilita,
+         chart.p,
+         chart.g,
+         chart.a,
+         chart.e,
+         chart.annotazioni});
+    if (!written) {
+        return Result<RegisteredCase>::failure(QStringLiteral("cannot store the chart: ") + written.error());
+    }
+    registered.id = db.lastInsertRowId();
+
+    written = runStatement(db,
+                           QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
+                                          "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
+                           {*number, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, *tracingGuid});
+    if (!written) {
+        return Result<RegisteredCase>::failure(QStringLiteral("cannot create the first tracing: ") + written.error());
+    }
+    registered.tracingId = db.lastInsertRowId();
+    return registered;
+}
+
+Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart) {
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<RegisteredCase>::failure(db.lastError());
+    }
+    Result<RegisteredCase> registered = insertCase(db, chart);
+    if (!registered) {
+        return registered; // rolled back
+    }
+    if (!transaction.commit()) {
+        return Result<RegisteredCase>::failure(db.lastError());
+    }
+    return registered;
+}
+
+Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given, const QString& siteCode) {
+    CaseChart chart = given;
+    chart.cognome = chart.cognome.trimmed();
+    chart.nome = chart.nome.trimmed();
+    chart.medicoIntervista = chart.medicoIntervista.trimmed();
+    chart.codicePaziente = chart.codicePaziente.trimmed();
+    const Result<QString> surname = encipheredSurname(chart.cognome);
+    if (!surname) {
+        return surname.status();
+    }
+    const Status written = runStatement(
+        db,
+        QStringLiteral("UPDATE Pazienti SET Cognome = ?1, CognomeInChiaro = ?2, Nome = ?3, MedicoIntervista = ?4, "
+                       "CodicePaziente = COALESCE(CodicePaziente, ?5), DataUltimoAggiornamento = ?6, "
+                       "DataPrimaIntervista = ?7, DataPrimaDiagnosiEndometriosi = ?8, DataDiNascita = ?9, "
+                       "EtàPaziente = ?10, CasoControllo = ?11, Familiarità = ?12, Infertilità = ?13, p = ?14, "
+                       "g = ?15, a = ?16, e = ?17, Annotazioni = ?18, CodiceCliente = ?19 WHERE ID = ?20"),
+        {*surname,
+         chart.cognome,
+         chart.nome,
+         chart.medicoIntervista,
+         chart.codicePaziente,
+         now(),
+         dateValue(chart.dataPrimaIntervista),
+         dateValue(chart.dataPrimaDiagnosiEndometriosi),
+         dateValue(chart.dataDiNascita),
+         chart.etaPaziente,
+         chart.casoControllo,
+         chart.familiarita,
+         chart.infertilita,
+         chart.p,
+         chart.g,
+         chart.a,
+         chart.e,
+         chart.annotazioni,
+         siteCode,
+         id});
+    if (!written) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + written.error());
+    }
+    return db.changes() > 0 ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+}
+
+Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {
+    using Loaded = Result<std::optional<StoredCase>>;
+    Statement query =
+        db.prepare(QStringLiteral("SELECT * FROM Pazienti WHERE NumeroPaziente = ?1 ORDER BY ID LIMIT 1"));
+    if (!query.isValid()) {
+        return Loaded::failure(db.lastError());
+    }
+    if (!query.bindInt(1, numeroPaziente)) {
+        return Loaded::failure(query.errorText());
+    }
+    switch (query.step()) {
+    case Statement::Step::Done:
+        return std::optional<StoredCase>();
+    case Statement::Step::Error:
+        return Loaded::failure(query.errorText());
+    case Statement::Step::Row:
+        break;
+    }
+    StoredCase stored;
+    stored.id = query.columnInt64("ID").value_or(0);
+    stored.numeroPaziente = query.columnInt64("NumeroPaziente").value_or(0);
+    stored.campoGUID = query.columnText("CampoGUID").value_or(QString()).trimmed();
+    CaseChart& chart = stored.chart;
+    const QString plainSurname = query.columnText("CognomeInChiaro").value_or(QString());
+    const QString deciphered = DecifraTesto(query.columnText("Cognome").value_or(QString()));
+    // A surname enciphered under another key reads as empty; the plain copy keeps an update from wiping it.
+    chart.cognome = deciphered.isEmpty() ? plainSurname : deciphered;
+    chart.nome = query.columnText("Nome").value_or(QString());
+    chart.medicoIntervista = query.columnText("MedicoIntervista").value_or(QString());
+    chart.dataPrimaIntervista = query.columnDate("DataPrimaIntervista").value_or(QDate());
+    chart.dataPrimaDiagnosiEndometriosi = query.columnDate("DataPrimaDiagnosiEndometriosi").value_or(QDate());
+    chart.dataDiNascita = query.columnDate("DataDiNascita").value_or(QDate());
+    chart.etaPaziente = query.columnInt(QStringLiteral("EtàPaziente")).value_or(0);
+    chart.casoControllo = query.columnBool("CasoControllo").value_or(false);
+    chart.familiarita = query.columnBool(QStringLiteral("Familiarità")).value_or(false);
+    chart.infertilita = query.columnBool(QStringLiteral("Infertilità")).value_or(false);
+    chart.p = query.columnInt("p").value_or(0);
+    chart.g = query.columnInt("g").value_or(0);
+    chart.a = query.columnInt("a").value_or(0);
+    chart.e = query.columnInt("e").value_or(0);
+    chart.annotazioni = query.columnText("Annotazioni").value_or(QString());
+    chart.codicePaziente = query.columnText("CodicePaziente").value_or(QString());
+    return std::optional<StoredCase>(stored);
+}
+
+Status canReadTable(Database& db, const QString& table) {
+    Statement query = db.prepare(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(Database::quoteIdentifier(table)));
+    if (!query.isValid()) {
+        return Status::failure(db.lastError());
+    }
+    return query.step() == Statement::Step::Error ? Status::failure(query.errorText()) : Status::success();
+}

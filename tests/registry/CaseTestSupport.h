@@ -1,0 +1,34 @@
+// Shared fixture of the patient chart's tests: an open registry in a temporary folder, a fixed clock at
+// 07/03/2024 09:05:04 and the charts the tests register.
+#pragma once
+
+#include "registry/PatientChart.h"
+#include "registry/db/Database.h"
+#include "registry/db/DbTestSupport.h"
+#include "support/FixedClock.h"
+
+class RegistryDatabaseTest : public RegistryFolder {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_db.openConnectionString(makeRegistry())) << m_db.lastError().toStdString(); }
+
+    // Rossi Maria, born 15/06/1988 (age 36 in 2024), interviewed today.
+    static CaseChart rossiMaria() {
+        CaseChart chart;
+        chart.cognome = QStringLiteral("Rossi");
+        chart.nome = QStringLiteral("Maria");
+        chart.medicoIntervista = QStringLiteral("Dott.ssa Bianchi");
+        chart.dataDiNascita = QDate(1988, 6, 15);
+        chart.etaPaziente = 36;
+        chart.dataPrimaIntervista = QDate(2024, 3, 7);
+        chart.codicePaziente = QStringLiteral("ROMAR-36");
+        return chart;
+    }
+
+    [[nodiscard]] qint64 rows(const QString& table) {
+        Statement count = m_db.prepare(QStringLiteral("SELECT count(*) FROM ") + table);
+        return count.step() == Statement::Step::Row ? count.columnInt64(0).value_or(-1) : -1;
+    }
+
+    ScopedFixedClock m_clock;
+    Database m_db;
+};
