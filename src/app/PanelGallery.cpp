@@ -1,4 +1,4 @@
-// The shell's panel gallery.
+// The panel gallery.
 #include "app/PanelGallery.h"
 
 #include "app/frmIPE.h"
@@ -6,6 +6,7 @@
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
+#include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "registry/AppContext.h"
@@ -96,6 +97,8 @@ CaseChart sampleCase() {
     chart.nome = QStringLiteral("Maria Grazia");
     chart.medicoIntervista = QStringLiteral("Dott.ssa Maria Bianchi");
     chart.dataDiNascita = QDate(1987, 4, 12);
+    chart.etaPaziente = chartAge(chart.dataDiNascita, now().date());
+    chart.codicePaziente = speakingCode(chart.cognome, chart.nome, chart.etaPaziente);
     chart.dataPrimaDiagnosiEndometriosi = QDate(2019, 10, 3);
     chart.p = 1;
     chart.g = 2;

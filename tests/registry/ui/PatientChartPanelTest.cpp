@@ -436,15 +436,14 @@ TEST_F(PatientChartPanelTest, AChartThatCannotBeReadIsNotShown) {
 }
 
 TEST_F(PatientChartPanelTest, OpeningAgainWhileLoadedReusesTheChart) {
-    QList<QDialog*> shown;
+    QStringList shown;
     const ScopedModalPanelHook hook([&shown](QDialog& panel) {
-        shown << &panel;
+        shown << panel.objectName();
         return 0;
     });
     QWidget owner;
     openPatientChart(owner, *m_context, ChartMode::NewCase);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0]->objectName(), QStringLiteral("frmSchedaPazienteOQ"));
+    ASSERT_EQ(shown, QStringList{QStringLiteral("frmSchedaPazienteOQ")});
     EXPECT_EQ(frmSchedaPazienteOQ::loadedInstance(), nullptr) << "unloaded when it closed";
 
     frmSchedaPazienteOQ loaded(*m_context, ChartMode::NewCase, &owner);
