@@ -100,6 +100,7 @@ CaseChart sampleCase() {
     chart.etaPaziente = chartAge(chart.dataDiNascita, now().date());
     chart.codicePaziente = speakingCode(chart.cognome, chart.nome, chart.etaPaziente);
     chart.dataPrimaDiagnosiEndometriosi = QDate(2019, 10, 3);
+    chart.dataPrimaIntervista = QDate(2024, 3, 7);
     chart.p = 1;
     chart.g = 2;
     chart.a = 1;

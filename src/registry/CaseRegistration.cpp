@@ -111,7 +111,8 @@ CaseChart chartForRegistration(const CaseChart& chart) {
     stored.cognome = blankApostrophes(chart.cognome).trimmed();
     stored.nome = blankApostrophes(chart.nome).trimmed();
     stored.medicoIntervista = chart.medicoIntervista.trimmed();
-    stored.codicePaziente = chart.codicePaziente.trimmed();
+    // The code is the one of the names as stored, so that a stray blank or apostrophe typed in a box never enters it.
+    stored.codicePaziente = speakingCode(stored.cognome, stored.nome, chart.etaPaziente);
     return stored;
 }
 

@@ -48,8 +48,8 @@ struct Homonym {
 // The stored cases whose plain surname and name equal the given ones without regard to case.
 [[nodiscard]] Result<QList<Homonym>> findHomonyms(Database& db, const QString& surname, const QString& name);
 
-// The chart as registration stores it: apostrophes of surname and name replaced by blanks, surname, name,
-// operator and code trimmed.
+// The chart as registration stores it: apostrophes of surname and name replaced by blanks, surname, name and
+// operator trimmed, and the speaking code made from them and the age.
 [[nodiscard]] CaseChart chartForRegistration(const CaseChart& chart);
 
 // Registers the case (chartForRegistration of it) and its first tracing in a transaction of its own. Refuses a

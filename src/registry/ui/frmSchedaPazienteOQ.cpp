@@ -170,26 +170,26 @@ void frmSchedaPazienteOQ::buildControls() {
 
     // Dates and age, right column.
     lbDataIntervista = fieldLabel(this, QStringLiteral("lbDataIntervista"), QStringLiteral("Registrazione :"),
-                                  twipsRect(6060, 1710, 2640, 420));
+                                  twipsRect(6060, 1710, 2940, 420));
     dtDataIntervista = named(new MaskedDateEdit(this), QStringLiteral("dtDataIntervista"), lbDataIntervista->text());
-    dtDataIntervista->setGeometry(twipsRect(8700, 1710, 2640, 420));
+    dtDataIntervista->setGeometry(twipsRect(9060, 1710, 2280, 420));
     dtDataIntervista->setDisplayFormat(QStringLiteral("dd, MMM yyyy"));
     lbDataDiNascita = fieldLabel(this, QStringLiteral("lbDataDiNascita"), QStringLiteral("Data di nascita :"),
-                                 twipsRect(6060, 2550, 2640, 420));
+                                 twipsRect(6060, 2550, 2940, 420));
     dtDataDiNascita = named(new MaskedDateEdit(this), QStringLiteral("dtDataDiNascita"), lbDataDiNascita->text());
-    dtDataDiNascita->setGeometry(twipsRect(8700, 2550, 1650, 420));
+    dtDataDiNascita->setGeometry(twipsRect(9060, 2550, 1440, 420));
     // The age has no label of its own: it reads as the age beside the birth date.
     nEta = named(new QSpinBox(this), QStringLiteral("nEtà"), QStringLiteral("Età"));
-    nEta->setGeometry(twipsRect(10440, 2550, 900, 420));
+    nEta->setGeometry(twipsRect(10590, 2550, 750, 420));
     nEta->setRange(-999, 999);
     nEta->setButtonSymbols(QSpinBox::NoButtons);
     nEta->setAlignment(Qt::AlignRight);
     nEta->setToolTip(QStringLiteral("Età (anni)"));
     lbDataPrimaDiagnosi = fieldLabel(this, QStringLiteral("lbDataPrimaDiagnosi"),
-                                     QStringLiteral("Prima diagnosi endometriosi :"), twipsRect(6060, 3390, 2640, 420));
+                                     QStringLiteral("Prima diagnosi endometriosi :"), twipsRect(6060, 3390, 2940, 420));
     dtDataPrimaDiagnosi =
         named(new MaskedDateEdit(this), QStringLiteral("dtDataPrimaDiagnosi"), lbDataPrimaDiagnosi->text());
-    dtDataPrimaDiagnosi->setGeometry(twipsRect(8700, 3390, 1650, 420));
+    dtDataPrimaDiagnosi->setGeometry(twipsRect(9060, 3390, 1440, 420));
     for (QLabel* label : {lbDataIntervista, lbDataDiNascita, lbDataPrimaDiagnosi}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -197,24 +197,27 @@ void frmSchedaPazienteOQ::buildControls() {
     // The synthetic gynaecological history.
     frameAnamnesi = new QGroupBox(QStringLiteral("anamnesi ginecologica sintetica"), this);
     frameAnamnesi->setObjectName(QStringLiteral("frameAnamnesi"));
-    frameAnamnesi->setGeometry(twipsRect(6060, 4050, 5280, 1560));
+    frameAnamnesi->setGeometry(twipsRect(6060, 3930, 5280, 1950));
     auto* history = new QGridLayout(frameAnamnesi);
-    history->setHorizontalSpacing(twips(240));
-    const auto count = [this, history](const QString& name, const QString& caption, int row, int column) {
+    history->setContentsMargins(twips(180), twips(90), twips(180), twips(60));
+    history->setVerticalSpacing(twips(30));
+    history->setColumnStretch(0, 1);
+    const auto count = [this, history](const QString& name, const QString& caption, int row) {
         auto* label = new QLabel(caption, frameAnamnesi);
         label->setObjectName(QStringLiteral("lb") + name);
         auto* editor = named(new QSpinBox(frameAnamnesi), name, caption);
         editor->setRange(0, 99);
         editor->setAlignment(Qt::AlignRight);
+        editor->setFixedWidth(twips(900));
         label->setBuddy(editor);
-        history->addWidget(label, row, column * 2);
-        history->addWidget(editor, row, column * 2 + 1);
+        history->addWidget(label, row, 0);
+        history->addWidget(editor, row, 1);
         return editor;
     };
-    nP = count(QStringLiteral("nP"), QStringLiteral("(P)  - Parità"), 0, 0);
-    nG = count(QStringLiteral("nG"), QStringLiteral("(G) - Gravidanze"), 0, 1);
-    nA = count(QStringLiteral("nA"), QStringLiteral("(A) - Interruzioni"), 1, 0);
-    nE = count(QStringLiteral("nE"), QStringLiteral("(E) - Extra-uterine"), 1, 1);
+    nP = count(QStringLiteral("nP"), QStringLiteral("(P)  - Parità"), 0);
+    nG = count(QStringLiteral("nG"), QStringLiteral("(G) - Gravidanze"), 1);
+    nA = count(QStringLiteral("nA"), QStringLiteral("(A) - Interruzioni"), 2);
+    nE = count(QStringLiteral("nE"), QStringLiteral("(E) - Extra-uterine"), 3);
 
     const auto check = [this](const QString& name, const QString& caption, int top) {
         auto* box = named(new QCheckBox(caption, this), name, caption);
@@ -461,6 +464,7 @@ void frmSchedaPazienteOQ::onRegistra() {
         return;
     }
     m_stored = StoredCase{registered->id, registered->numeroPaziente, registered->campoGUID, registered->chart};
+    m_model.load(registered->chart);
     showStoredLabels();
     picEditing->show();
     cmdRegistra->hide();
