@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "registry/CaseRegistration.h"
 #include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
 
 #include <QRandomGenerator>
@@ -170,14 +171,7 @@ Status storeTracing(Database& db, const TracingRow& row, qint64 firstTracingId) 
         sql = QStringLiteral("INSERT INTO Tracciati (%1) VALUES (%2)")
                   .arg(quoted.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
     }
-    Statement statement = db.prepare(sql);
-    if (!statement.isValid()) {
-        return Status::failure(db.lastError());
-    }
-    if (!statement.bindAll(values) || !statement.run()) {
-        return Status::failure(statement.errorText());
-    }
-    return Status::success();
+    return EseguiComandoSQL(db, sql, values);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "core/Clock.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -15,15 +18,65 @@ QVariant dateValue(const QDate& date) {
     return date.isValid() ? QVariant(date) : QVariant();
 }
 
-Status runStatement(Database& db, const QString& sql, const QVariantList& values) {
-    Statement statement = db.prepare(sql);
-    if (!statement.isValid()) {
-        return Status::failure(db.lastError());
+// The columns of Pazienti a registration and an update write alike from the chart, and their values in that order.
+const QStringList& chartColumns() {
+    static const QStringList columns{QStringLiteral("CognomeInChiaro"),
+                                     QStringLiteral("Nome"),
+                                     QStringLiteral("MedicoIntervista"),
+                                     QStringLiteral("DataPrimaIntervista"),
+                                     QStringLiteral("DataPrimaDiagnosiEndometriosi"),
+                                     QStringLiteral("DataDiNascita"),
+                                     QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("CasoControllo"),
+                                     QStringLiteral("Familiarità"),
+                                     QStringLiteral("Infertilità"),
+                                     QStringLiteral("p"),
+                                     QStringLiteral("g"),
+                                     QStringLiteral("a"),
+                                     QStringLiteral("e"),
+                                     QStringLiteral("Annotazioni")};
+    return columns;
+}
+
+QVariantList chartValues(const CaseChart& chart) {
+    return {chart.cognome,
+            chart.nome,
+            chart.medicoIntervista,
+            dateValue(chart.dataPrimaIntervista),
+            dateValue(chart.dataPrimaDiagnosiEndometriosi),
+            dateValue(chart.dataDiNascita),
+            chart.etaPaziente,
+            chart.casoControllo,
+            chart.familiarita,
+            chart.infertilita,
+            chart.p,
+            chart.g,
+            chart.a,
+            chart.e,
+            chart.annotazioni};
+}
+
+// "INSERT INTO Pazienti (<leading>, <chart columns>) VALUES (?1, ...)".
+QString insertPatientSql(const QStringList& leading) {
+    const QStringList columns = leading + chartColumns();
+    QStringList places;
+    for (qsizetype i = 1; i <= columns.size(); ++i) {
+        places << QStringLiteral("?%1").arg(i);
     }
-    if (!statement.bindAll(values) || !statement.run()) {
-        return Status::failure(statement.errorText());
+    return QStringLiteral("INSERT INTO Pazienti (%1) VALUES (%2)")
+        .arg(columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+}
+
+// "UPDATE Pazienti SET <leading assignments ?1..?n>, <chart column = ?n+1>, ... WHERE ID = ?last".
+QString updatePatientSql(const QStringList& leadingAssignments) {
+    QStringList assignments = leadingAssignments;
+    qsizetype place = leadingAssignments.size();
+    for (const QString& column : chartColumns()) {
+        assignments << QStringLiteral("%1 = ?%2").arg(column).arg(++place);
     }
-    return Status::success();
+    return QStringLiteral("UPDATE Pazienti SET %1 WHERE ID = ?%2")
+        .arg(assignments.join(QStringLiteral(", ")))
+        .arg(place + 1);
 }
 
 // Whether a case or a tracing already holds the number (a tracing left without its case would join the new one).
@@ -143,44 +196,23 @@ Result<RegisteredCase> insertCase(Database& db, const CaseChart& given) {
     registered.registeredAt = now();
     registered.chart = chart;
 
-    Status written = runStatement(
-        db,
-        QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CampoGUID, DataRegistrazione, CognomeInChiaro, "
-                       "Cognome, Nome, CodicePaziente, MedicoIntervista, DataUltimoAggiornamento, DataPrimaIntervista, "
-                       "DataPrimaDiagnosiEndometriosi, DataDiNascita, EtàPaziente, CasoControllo, Familiarità, "
-                       "Infertilità, p, g, a, e, Annotazioni) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
-                       "?20, ?21)"),
-        {*number,
-         *guid,
-         registered.registeredAt,
-         chart.cognome,
-         *surname,
-         chart.nome,
-         chart.codicePaziente,
-         chart.medicoIntervista,
-         registered.registeredAt,
-         dateValue(chart.dataPrimaIntervista),
-         dateValue(chart.dataPrimaDiagnosiEndometriosi),
-         dateValue(chart.dataDiNascita),
-         chart.etaPaziente,
-         chart.casoControllo,
-         chart.familiarita,
-         chart.infertilita,
-         chart.p,
-         chart.g,
-         chart.a,
-         chart.e,
-         chart.annotazioni});
+    static const QString insertPatient = insertPatientSql(
+        {QStringLiteral("NumeroPaziente"), QStringLiteral("CampoGUID"), QStringLiteral("DataRegistrazione"),
+         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("Cognome"), QStringLiteral("CodicePaziente")});
+    Status written = EseguiComandoSQL(
+        db, insertPatient,
+        QVariantList{*number, *guid, registered.registeredAt, registered.registeredAt, *surname, chart.codicePaziente} +
+            chartValues(chart));
     if (!written) {
         return Result<RegisteredCase>::failure(QStringLiteral("cannot store the chart: ") + written.error());
     }
     registered.id = db.lastInsertRowId();
 
-    written = runStatement(db,
-                           QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
-                                          "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
-                           {*number, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, *tracingGuid});
+    written =
+        EseguiComandoSQL(db,
+                         QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
+                                        "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
+                         {*number, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, *tracingGuid});
     if (!written) {
         return Result<RegisteredCase>::failure(QStringLiteral("cannot create the first tracing: ") + written.error());
     }
@@ -213,33 +245,12 @@ Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given
     if (!surname) {
         return surname.status();
     }
-    const Status written = runStatement(
-        db,
-        QStringLiteral("UPDATE Pazienti SET Cognome = ?1, CognomeInChiaro = ?2, Nome = ?3, MedicoIntervista = ?4, "
-                       "CodicePaziente = COALESCE(CodicePaziente, ?5), DataUltimoAggiornamento = ?6, "
-                       "DataPrimaIntervista = ?7, DataPrimaDiagnosiEndometriosi = ?8, DataDiNascita = ?9, "
-                       "EtàPaziente = ?10, CasoControllo = ?11, Familiarità = ?12, Infertilità = ?13, p = ?14, "
-                       "g = ?15, a = ?16, e = ?17, Annotazioni = ?18, CodiceCliente = ?19 WHERE ID = ?20"),
-        {*surname,
-         chart.cognome,
-         chart.nome,
-         chart.medicoIntervista,
-         chart.codicePaziente,
-         now(),
-         dateValue(chart.dataPrimaIntervista),
-         dateValue(chart.dataPrimaDiagnosiEndometriosi),
-         dateValue(chart.dataDiNascita),
-         chart.etaPaziente,
-         chart.casoControllo,
-         chart.familiarita,
-         chart.infertilita,
-         chart.p,
-         chart.g,
-         chart.a,
-         chart.e,
-         chart.annotazioni,
-         siteCode,
-         id});
+    static const QString updatePatient = updatePatientSql(
+        {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
+         QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
+    const Status written = EseguiComandoSQL(db, updatePatient,
+                                            QVariantList{*surname, chart.codicePaziente, now(), siteCode} +
+                                                chartValues(chart) + QVariantList{id});
     if (!written) {
         return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + written.error());
     }

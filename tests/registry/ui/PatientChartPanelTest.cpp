@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/AppContext.h"
+#include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "support/ProgramFolderTest.h"
@@ -48,10 +49,7 @@ protected:
 
     Database& db() { return m_context->registry(); }
 
-    qint64 rows(const QString& table) {
-        Statement count = db().prepare(QStringLiteral("SELECT count(*) FROM ") + table);
-        return count.step() == Statement::Step::Row ? count.columnInt64(0).value_or(-1) : -1;
-    }
+    qint64 rows(const QString& table) { return rowCount(db(), table); }
 
     // Types a case as the physician does, the birth date through the editor's mask.
     static void typeCase(frmSchedaPazienteOQ& chart, const QString& surname = QStringLiteral("Rossi"),
@@ -311,14 +309,8 @@ class StoredChartTest : public PatientChartPanelTest {
 protected:
     void SetUp() override {
         PatientChartPanelTest::SetUp();
-        CaseChart chart;
-        chart.cognome = QStringLiteral("Rossi");
-        chart.nome = QStringLiteral("Maria");
-        chart.medicoIntervista = QStringLiteral("Dott.ssa Bianchi");
-        chart.dataDiNascita = QDate(1988, 6, 15);
-        chart.etaPaziente = 36;
+        CaseChart chart = rossiMariaChart();
         chart.dataPrimaIntervista = QDate(2023, 9, 1);
-        chart.codicePaziente = QStringLiteral("ROMAR-36");
         chart.e = 1;
         const Result<RegisteredCase> registered = registerCase(db(), chart);
         ASSERT_TRUE(registered.ok());
