@@ -40,8 +40,8 @@ TEST_F(DemoRegistryTest, CasesHaveDatedScoredTracingsAtEveryLevel) {
         EXPECT_GT(report->tracingsPerLevel[static_cast<std::size_t>(level)], 0) << level;
     }
 
-    Statement cases = m_db.prepare(QStringLiteral(
-        "SELECT NumeroPaziente, Cognome, CognomeInChiaro, Annotazioni, CodicePaziente, DataPrimaIntervista FROM Pazienti"));
+    Statement cases = m_db.prepare(QStringLiteral("SELECT NumeroPaziente, Cognome, CognomeInChiaro, Annotazioni, "
+                                                  "CodicePaziente, DataPrimaIntervista FROM Pazienti"));
     QMap<qint64, QDate> interviews;
     while (cases.step() == Statement::Step::Row) {
         const qint64 number = cases.columnInt64(0).value_or(0);
@@ -125,8 +125,8 @@ TEST_F(DemoRegistryTest, TheSameSeedGivesTheSameRegistry) {
 TEST(DemoCommand, FillsANewProgramFolderAndRefusesAnExistingOne) {
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("demo"));
-    ToolRun run = runTool(&runDemoCommand, {QStringLiteral("--home"), home, QStringLiteral("--cases"),
-                                            QStringLiteral("12")});
+    ToolRun run =
+        runTool(&runDemoCommand, {QStringLiteral("--home"), home, QStringLiteral("--cases"), QStringLiteral("12")});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find(": 12 cases, "), std::string::npos) << run.out;
     EXPECT_TRUE(QDir(home).exists(QStringLiteral("SYSTEM/qo.cvd")));
@@ -138,8 +138,8 @@ TEST(DemoCommand, FillsANewProgramFolderAndRefusesAnExistingOne) {
     for (const QStringList& wrong : {QStringList{QStringLiteral("--cases"), QStringLiteral("0")},
                                      QStringList{QStringLiteral("--cases"), QStringLiteral("molti")},
                                      QStringList{QStringLiteral("--cases")}, QStringList{}}) {
-        run = runTool(&runDemoCommand, QStringList{QStringLiteral("--home"), dir.filePath(QStringLiteral("altro"))} +
-                                           wrong);
+        run = runTool(&runDemoCommand,
+                      QStringList{QStringLiteral("--home"), dir.filePath(QStringLiteral("altro"))} + wrong);
         EXPECT_EQ(run.code, 1) << wrong.join(u' ').toStdString();
         EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("altro"))).exists()) << "nothing is made";
     }
