@@ -31,8 +31,9 @@ CREATE TABLE Pazienti (
     DataUltimoAggiornamento TEXT           -- moment
 );
 
--- The case search by number and the registry list, newest first.
-CREATE INDEX IX_Pazienti_NumeroPaziente ON Pazienti (NumeroPaziente);
+-- The patient number is the identity of a case: no two cases share it (a number already in use is replaced at
+-- registration). The index also serves the case search by number. The registry list comes newest first.
+CREATE UNIQUE INDEX UX_Pazienti_NumeroPaziente ON Pazienti (NumeroPaziente);
 CREATE INDEX IX_Pazienti_DataRegistrazione ON Pazienti (DataRegistrazione);
 -- The surname prefix search: "CognomeInChiaro LIKE ?" with a pattern ending in "%" uses this index, since the
 -- engine's LIKE ignores case and so needs an index that ignores case.

@@ -2,6 +2,7 @@
 #include "app/MainMenuWiring.h"
 
 #include "registry/AppContext.h"
+#include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/PanelSupport.h"
 
 namespace {
@@ -17,7 +18,8 @@ template <typename Panel, typename... Arguments>
 
 } // namespace
 
-MainMenuActions mainMenuActionsFor([[maybe_unused]] AppContext& context) {
+MainMenuActions mainMenuActionsFor(AppContext& context) {
     MainMenuActions actions;
+    actions.newCase = opens<frmSchedaPazienteOQ>(context, ChartMode::NewCase);
     return actions;
 }

@@ -1,4 +1,4 @@
-// The shell's panel gallery.
+// The panel gallery.
 #include "app/PanelGallery.h"
 
 #include "app/frmIPE.h"
@@ -6,14 +6,23 @@
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
+#include "core/Clock.h"
 #include "core/MessagePanels.h"
+#include "core/Settings.h"
+#include "registry/AppContext.h"
+#include "registry/RegistrySchema.h"
+#include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
 #include "ui/frmSINOpiccola.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
@@ -33,6 +42,12 @@ public:
             m_result.error = QStringLiteral("cannot write ") + file;
         }
         window.hide();
+    }
+
+    void fail(const QString& error) {
+        if (m_result.error.isEmpty()) {
+            m_result.error = error;
+        }
     }
 
     GalleryResult finish() {
@@ -74,6 +89,68 @@ struct SampleColour {
 };
 
 constexpr SampleColour kColours[] = {{"none", kColourNone}, {"red", kColourRed}, {"green", kColourGreen}};
+
+// A sample case as a physician types it into the chart.
+CaseChart sampleCase() {
+    CaseChart chart;
+    chart.cognome = QStringLiteral("D'Angelo");
+    chart.nome = QStringLiteral("Maria Grazia");
+    chart.medicoIntervista = QStringLiteral("Dott.ssa Maria Bianchi");
+    chart.dataDiNascita = QDate(1987, 4, 12);
+    chart.etaPaziente = chartAge(chart.dataDiNascita, now().date());
+    chart.codicePaziente = speakingCode(chart.cognome, chart.nome, chart.etaPaziente);
+    chart.dataPrimaDiagnosiEndometriosi = QDate(2019, 10, 3);
+    chart.dataPrimaIntervista = QDate(2024, 3, 7);
+    chart.p = 1;
+    chart.g = 2;
+    chart.a = 1;
+    chart.infertilita = true;
+    chart.annotazioni = QStringLiteral("Dismenorrea dal menarca, dispareunia profonda.\nIn terapia con dienogest.");
+    return chart;
+}
+
+void fillChart(frmSchedaPazienteOQ& chart, const CaseChart& sample) {
+    chart.txtCognome->setText(sample.cognome);
+    chart.txtNome->setText(sample.nome);
+    chart.txtMedicoIntervista->setText(sample.medicoIntervista);
+    chart.model().setDataDiNascita(sample.dataDiNascita);
+    chart.model().setDataPrimaDiagnosiEndometriosi(sample.dataPrimaDiagnosiEndometriosi);
+    chart.nP->setValue(sample.p);
+    chart.nG->setValue(sample.g);
+    chart.nA->setValue(sample.a);
+    chart.model().setFlag(ChartField::Infertilita, sample.infertilita);
+    chart.txtmemo->setPlainText(sample.annotazioni);
+}
+
+// The patient chart in both modes, on a registry of its own in a temporary folder.
+void shootPatientChart(Gallery& gallery) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("qo.cvd"));
+    const QString password = QStringLiteral("galleria");
+    Database registry;
+    if (!folder.isValid() || !createRegistryDatabase(file, password).ok() || !registry.open(file, password)) {
+        gallery.fail(QStringLiteral("cannot make the sample registry of the patient chart"));
+        return;
+    }
+    AppContext context(Installation(folder.path()), settings());
+    context.adoptConnections(std::move(registry), Database());
+
+    frmSchedaPazienteOQ newCase(context, ChartMode::NewCase);
+    newCase.load();
+    gallery.shoot(newCase, QStringLiteral("frmSchedaPazienteOQ_nuovo_vuoto"));
+    fillChart(newCase, sampleCase());
+    gallery.shoot(newCase, QStringLiteral("frmSchedaPazienteOQ_nuovo"));
+
+    const Result<RegisteredCase> stored = registerCase(context.registry(), sampleCase());
+    if (!stored) {
+        gallery.fail(QStringLiteral("cannot register the sample case: ") + stored.error());
+        return;
+    }
+    frmSchedaPazienteOQ existing(context, ChartMode::ExistingChart, stored->numeroPaziente);
+    existing.load();
+    gallery.shoot(existing, QStringLiteral("frmSchedaPazienteOQ_scheda"));
+    context.closeConnections();
+}
 
 } // namespace
 
@@ -127,5 +204,6 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         frmLogoCV about;
         gallery.shoot(about, QStringLiteral("frmLogoCV"));
     }
+    shootPatientChart(gallery);
     return gallery.finish();
 }

@@ -1,4 +1,4 @@
-// The panel gallery: renders the shell's panels, filled with sample data, into PNG files so that anyone can look
+// The panel gallery: renders the program's panels, filled with sample data, into PNG files so that anyone can look
 // at the program without clicking through it. Needs a QApplication (the offscreen platform will do).
 #pragma once
 

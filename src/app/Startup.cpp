@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
+#include "registry/RegistryUpgrade.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabasePasswords.h"
@@ -325,6 +326,23 @@ void writeRunMarker(const QString& marker) {
     static_cast<void>(WriteTextFile(QStringLiteral("QO-TARN run started ") + generalDateText(now()), marker));
 }
 
+// A registry made by an earlier version gets the unique index on the patient number. Cases that already share a
+// number keep it (nothing is changed): the user is told, and the run goes on.
+void upgradeRegistry(Database& registry) {
+    if (!registry.isOpen()) {
+        return;
+    }
+    if (const Status upgraded = ensureUniquePatientNumbers(registry); !upgraded) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ATTENZIONE") + kBlankLine +
+                        QStringLiteral("Il registro non ha potuto ricevere l'indice che rende unico il numero "
+                                       "paziente: nessuna scheda è stata modificata e i nuovi casi riceveranno "
+                                       "comunque numeri non ancora usati.") +
+                        kBlankLine + upgraded.error(),
+                    QStringLiteral("Integrità motore dati"));
+    }
+}
+
 } // namespace
 
 StartupScreens::~StartupScreens() = default;
@@ -491,6 +509,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     writeRunMarker(marker);
     auto context = std::make_unique<AppContext>(installation(), settings());
     context->adoptConnections(std::move(loaded.registry), std::move(loaded.staff));
+    upgradeRegistry(context->registry());
     result.session = std::make_shared<RunSession>(std::move(lock), marker, std::move(context));
 
     if (result.recoveryRequested && isInsideSystemFolder(settings().folders.dirSpoolSystema)) {

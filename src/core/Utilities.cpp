@@ -8,7 +8,10 @@
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <limits>
 
@@ -112,6 +115,17 @@ QString DefaultScreenShotFile() {
     return SpoolFolder() + QStringLiteral("immagine.bmp");
 }
 
+QString viewerProgramPath(const QString& programFolder, const QString& viewerProgram) {
+    const QString inProgramFolder = NativePath(programFolder + QLatin1Char('\\') + viewerProgram);
+    if (QFileInfo(inProgramFolder).isFile() || viewerProgram.isEmpty() || QCoreApplication::instance() == nullptr) {
+        return inProgramFolder;
+    }
+    // The program's own helper programs are installed beside it, not in the program folder (the user's data).
+    const QString besideProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QString(viewerProgram).replace(u'\\', u'/'));
+    return QFileInfo(besideProgram).isFile() ? besideProgram : inProgramFolder;
+}
+
 int HandToViewer(const QString& viewerProgram, bool runViewer, const QString& bitmapFile, const QString& comment) {
     const Settings& record = settings();
     const QString programFolder = installation().programFolder();
@@ -136,7 +150,7 @@ int HandToViewer(const QString& viewerProgram, bool runViewer, const QString& bi
         return 99;
     }
     if (runViewer) {
-        const QString program = NativePath(programFolder + QLatin1Char('\\') + viewerProgram);
+        const QString program = viewerProgramPath(programFolder, viewerProgram);
         if (viewerProgram.isEmpty() || !desktopService().startProgram(program, {NativePath(commandFile)})) {
             return 99;
         }

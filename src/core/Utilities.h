@@ -41,7 +41,10 @@ int WriteTextFile(const QString& text, const QString& path, bool confirm = false
 [[nodiscard]] QString SpoolFolder();
 // The file a screen capture writes when no name is given: "immagine.bmp" in the spool folder.
 [[nodiscard]] QString DefaultScreenShotFile();
+// The viewer program to start: the program folder + viewerProgram when that file exists, else the file of that
+// name beside the running program (where the program's own helper programs are installed) when it exists there.
+[[nodiscard]] QString viewerProgramPath(const QString& programFolder, const QString& viewerProgram);
 // The screen capture's last steps: writes the viewer's command file (FileComandoVisualizzatore, relative to the
-// program folder) for the bitmap and its comment and, with runViewer, starts the program folder + viewerProgram
-// with the command file as its argument, without waiting. 0, or 99 when either step fails.
+// program folder) for the bitmap and its comment and, with runViewer, starts viewerProgramPath with the command
+// file as its argument, without waiting. 0, or 99 when either step fails.
 int HandToViewer(const QString& viewerProgram, bool runViewer, const QString& bitmapFile, const QString& comment);

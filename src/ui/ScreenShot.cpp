@@ -11,11 +11,11 @@
 int ScreenShotToFile(QWidget* form, const QString& viewerProgram, bool runViewer, const QString& bitmapFile,
                      const QString& comment) {
     const QString file = bitmapFile.isEmpty() ? DefaultScreenShotFile() : bitmapFile;
-    const bool png = file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
     bool captured = false;
     if (form != nullptr) {
+        // Always PNG (lossless and small), under the name given: readers find the format from the content.
         const QPixmap picture = form->grab(form->rect());
-        captured = !picture.isNull() && picture.save(NativePath(file), png ? "PNG" : "BMP");
+        captured = !picture.isNull() && picture.save(NativePath(file), "PNG");
     }
     if (!captured) {
         ShowOkPanel(kColourRed,

@@ -1,10 +1,13 @@
 // The main menu, the splash, the switch help and the gallery.
+#include "app/MainMenuWiring.h"
 #include "app/PanelGallery.h"
 #include "app/frmIPE.h"
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
 #include "core/Settings.h"
+#include "registry/AppContext.h"
+#include "registry/RegistrySchema.h"
 #include "support/TestPaths.h"
 #include "ui/PanelSupport.h"
 #include "ui/Skins.h"
@@ -71,6 +74,27 @@ TEST(MainMenu, ButtonsWithoutAPanelAreDisabledAndTheOthersOpenTheirs) {
         menu.Command2->click();
         EXPECT_EQ(ran, (QStringList{QStringLiteral("registro frmIPE"), QStringLiteral("manutenzione")}));
     }
+}
+
+TEST(MainMenu, NuovoCasoOpensThePatientChartForANewCase) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("qo.cvd"));
+    ASSERT_TRUE(createRegistryDatabase(file, QStringLiteral("plumbata")).ok());
+    Database registry;
+    ASSERT_TRUE(registry.open(file, QStringLiteral("plumbata")));
+    AppContext context(Installation(folder.path()), settings());
+    context.adoptConnections(std::move(registry), Database());
+
+    QStringList captions;
+    const ScopedModalPanelHook hook([&captions](QDialog& panel) {
+        captions << panel.objectName() + QStringLiteral(" / ") + panel.windowTitle();
+        return 0;
+    });
+    frmIPE menu({}, mainMenuActionsFor(context), {});
+    ASSERT_TRUE(menu.BTNuovoRecord->isEnabled());
+    QTest::mouseClick(menu.BTNuovoRecord, Qt::LeftButton);
+    EXPECT_EQ(captions,
+              QStringList{QStringLiteral("frmSchedaPazienteOQ / QO-TARN : Nuovo profilo anagrafico e anamnestico")});
 }
 
 TEST(MainMenu, ChiudiRemovesWorkFilesTheCloseBoxDoesNot) {
@@ -193,8 +217,9 @@ TEST(Gallery, RendersEveryPanel) {
     const GalleryResult result = renderPanelGallery(output);
     settings() = saved;
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    for (const char* name : {"frmSplash", "frmIPE", "frmShellSwitches", "frmOKGrazie_short_red",
-                             "frmSINOpiccola_long_green", "FRMspotTemporizzato", "frmSplashAutore"}) {
+    for (const char* name :
+         {"frmSplash", "frmIPE", "frmShellSwitches", "frmOKGrazie_short_red", "frmSINOpiccola_long_green",
+          "FRMspotTemporizzato", "frmSplashAutore", "frmSchedaPazienteOQ_nuovo", "frmSchedaPazienteOQ_scheda"}) {
         const QString file = QDir(output).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         EXPECT_TRUE(result.files.contains(file)) << name;
         EXPECT_FALSE(QImage(file).isNull()) << name;

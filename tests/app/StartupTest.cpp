@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
+#include "registry/RegistryUpgrade.h"
 #include "registry/db/DatabasePasswords.h"
 #include "support/FixedClock.h"
 #include "support/RecordingDesktop.h"
@@ -224,6 +225,43 @@ TEST_F(StartupTest, SecondStartAppendsOneEntryAndNoHeaders) {
     for (const QString& name : kLogNames) {
         EXPECT_EQ(readText(log(name)).count(QStringLiteral("LOGGER : PRIMA INIZIALIZZAZIONE")), 1);
     }
+}
+
+TEST_F(StartupTest, ARegistryMadeBeforeTheUniqueNumbersGetsItsIndexOrTheUserIsTold) {
+    const auto makeLegacy = [this](const char* rows) {
+        Database& registry = start().session->context().registry();
+        ASSERT_TRUE(registry.exec(QStringLiteral("DROP INDEX %1; CREATE INDEX IX_Pazienti_NumeroPaziente ON Pazienti "
+                                                 "(NumeroPaziente); DELETE FROM Pazienti; %2")
+                                      .arg(QString::fromLatin1(kPatientNumberIndex), QString::fromLatin1(rows))))
+            << registry.lastError().toStdString();
+        m_result.session->end();
+        m_presenter->clearCalls();
+    };
+    const auto indexPresent = [this] {
+        Statement query = m_result.session->context().registry().prepare(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?1"));
+        EXPECT_TRUE(query.bindText(1, QString::fromLatin1(kPatientNumberIndex)));
+        return query.step() == Statement::Step::Row && query.columnInt(0) == 1;
+    };
+
+    makeLegacy("INSERT INTO Pazienti (NumeroPaziente) VALUES (1), (2)");
+    ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+    EXPECT_TRUE(indexPresent());
+    m_result.session->end();
+
+    // Cases sharing a number: nothing is changed, the user is told, and the run goes on.
+    makeLegacy("INSERT INTO Pazienti (NumeroPaziente) VALUES (7), (7), (8)");
+    ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
+    EXPECT_TRUE(m_presenter->calls()[0].text.contains(QLatin1String("the patient numbers 7 are each held by more "
+                                                                    "than one case")))
+        << m_presenter->calls()[0].text.toStdString();
+    EXPECT_FALSE(indexPresent());
+    Statement count = m_result.session->context().registry().prepare(QStringLiteral("SELECT count(*) FROM Pazienti"));
+    ASSERT_EQ(count.step(), Statement::Step::Row);
+    EXPECT_EQ(count.columnInt(0), 3);
 }
 
 TEST_F(StartupTest, AnInterruptedRunIsNoticedOnceAtTheNextStart) {

@@ -91,7 +91,9 @@ TEST_F(WindowHelperTest, CaptureWritesThePictureAndTheViewerCommandFile) {
     QLabel form("Pannello registrazione software");
     form.resize(320, 120);
     EXPECT_EQ(ScreenShotToFile(&form, "modules\\viewer", true, {}, "commento"), 0);
-    const QImage bitmap(inSystem("spool/immagine.bmp"), "BMP");
+    // A PNG picture under the configured name: readers find the format from the content.
+    EXPECT_TRUE(readBytes(inSystem("spool/immagine.bmp")).startsWith("\x89PNG\r\n"));
+    const QImage bitmap(inSystem("spool/immagine.bmp"));
     EXPECT_EQ(bitmap.size(), QSize(320, 120));
     EXPECT_TRUE(readBytes(inSystem("spool/visualizzatore.cmd"))
                     .contains("FileImmagine1=" + inSystem("spool/immagine.bmp").toUtf8() + "\r\n"));
@@ -112,4 +114,17 @@ TEST_F(WindowHelperTest, FailedCaptureShowsTheSystemMessage) {
     EXPECT_EQ(presenter->calls()[0].colourCode, kColourRed);
     EXPECT_EQ(presenter->calls()[0].title, "NELTA SOFTWARE LAYER REPORT");
     EXPECT_EQ(presenter->calls()[0].text, "ATTENTION\r\n\r\nAN ERROR OCCURRED WHILE CREATING BITMAP OF THE SCREEN");
+}
+
+TEST_F(WindowHelperTest, TheViewerIsFoundInTheProgramFolderElseBesideTheProgram) {
+    const QString name = QStringLiteral("qotarn-viewer-prova-%1").arg(QCoreApplication::applicationPid());
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    const QString inProgramFolder = home() + QLatin1Char('/') + name;
+    EXPECT_EQ(viewerProgramPath(home(), name), inProgramFolder) << "found nowhere: the program folder's";
+
+    writeBytes(besideProgram, "#!/bin/sh\n");
+    EXPECT_EQ(viewerProgramPath(home(), name), besideProgram);
+    writeBytes(inProgramFolder, "#!/bin/sh\n");
+    EXPECT_EQ(viewerProgramPath(home(), name), inProgramFolder) << "the program folder comes first";
+    QFile::remove(besideProgram);
 }

@@ -21,6 +21,8 @@ struct ToolStreams {
 [[nodiscard]] int runConfigCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runDbCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runScoreCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runImportCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runDemoCommand(const QStringList& args, ToolStreams& io);
 
 // The whole of standard input as UTF-8 text, without one final line end (LF or CR LF) as echo or an editor
 // leaves it.

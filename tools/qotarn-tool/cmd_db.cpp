@@ -1,17 +1,12 @@
 // qotarn-tool db: the technician's check of an installation's registry database, and the change of a database
 // password.
 #include "CommandLine.h"
+#include "RegistryAccess.h"
 #include "ToolCommand.h"
-#include "core/ConfigFile.h"
-#include "core/IniFile.h"
 #include "core/Installation.h"
-#include "core/Settings.h"
-#include "crypto/CipherProcedures.h"
 #include "registry/RegistryCheck.h"
-#include "registry/db/ConnectionString.h"
 #include "registry/db/DatabasePasswords.h"
 
-#include <QFileInfo>
 #include <QLockFile>
 #include <ostream>
 
@@ -36,73 +31,14 @@ constexpr const char* kUsage =
 const QString kStaff = QStringLiteral("staff");
 const QString kStdin = QStringLiteral("stdin");
 
-// Leaves the process-wide settings as they were, so that the command can run inside another program.
-class SettingsRestorer {
-public:
-    SettingsRestorer() : m_saved(settings()) {}
-    ~SettingsRestorer() { settings() = m_saved; }
-    SettingsRestorer(const SettingsRestorer&) = delete;
-    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
-
-private:
-    Settings m_saved;
-};
-
-// Reads the configuration in use into settings(); a one-line reason naming the file when it cannot be used.
-QString loadConfiguration() {
-    const ConfigText text = readConfiguration();
-    if (text.status != ConfigReadStatus::Ok) {
-        return text.error;
-    }
-    IniFile ini;
-    ini.setContent(text.plain);
-    const QString structure = QString::fromLatin1(kSectionSystemStructure);
-    if (!ini.sections().contains(structure, Qt::CaseInsensitive)) {
-        return QStringLiteral("%1 deciphers to no configuration (no [%2] section): it was enciphered with another "
-                              "cipher key than the one in use (QOTARN_CIPHER_KEY when set), or it is damaged")
-            .arg(text.file, structure);
-    }
-    if (!ReadSystemStructure()) {
-        return QStringLiteral("cannot read %1").arg(text.file);
-    }
-    return {};
-}
-
-// The configured password of the database, checked before anybody blames the database file.
-QString passwordProblem(const char* key) {
-    const QString name = QString::fromLatin1(key);
-    const QString value = name == QLatin1String(kKeyRegistryPassword) ? settings().PWDBRecords : settings().PWDBStaff;
-    const QString file = readConfiguration().file;
-    if (value.isEmpty()) {
-        return QStringLiteral("%1 holds no database password \"%2\"").arg(file, name);
-    }
-    if (DecifraTesto(value).isEmpty()) {
-        return QStringLiteral("the database password \"%1\" in %2 does not decipher with the cipher key in use "
-                              "(QOTARN_CIPHER_KEY when set): it was enciphered with another key, or it is damaged")
-            .arg(name, file);
-    }
-    return {};
-}
-
 int check(const CommandLine& line, ToolStreams& io) {
     const SettingsRestorer restorer;
-    if (const QString problem = loadConfiguration(); !problem.isEmpty()) {
-        return line.fail(io, problem);
+    const Result<InstallationRegistry> registry = locateInstallationRegistry();
+    if (!registry) {
+        return line.fail(io, registry.error());
     }
-    QString error;
-    if (!settleDatabasePassword(DatabaseKind::Registry, error)) {
-        return line.fail(io, error);
-    }
-    if (const QString problem = passwordProblem(kKeyRegistryPassword); !problem.isEmpty()) {
-        return line.fail(io, problem);
-    }
-    const QString folder = installation().dataSystemFolder(settings().VolumeLAN);
-    const QString file = databaseFilePath(folder, settings().DBRecords);
-    if (!QFileInfo(file).isFile()) {
-        return line.fail(io, QStringLiteral("registry database not found: %1").arg(file));
-    }
-    const RegistryCheckReport report =
-        checkRegistry(BuildConnectionString(folder, settings().DBRecords, settings().PWDBRecords));
+    const QString& file = registry->file;
+    const RegistryCheckReport report = checkRegistry(registry->connection);
     if (!report.opened) {
         return line.fail(io, report.error);
     }
@@ -163,8 +99,8 @@ int passwd(const CommandLine& line, ToolStreams& io) {
         return line.fail(io, QStringLiteral("QO-TARN is running on %1: close it first; nothing changed")
                                  .arg(installation().programFolder()));
     }
-    if (const QString problem = loadConfiguration(); !problem.isEmpty()) {
-        return line.fail(io, problem);
+    if (const Status loaded = loadConfiguration(); !loaded) {
+        return line.fail(io, loaded.error());
     }
     if (!changeDatabasePassword(kind, password, error)) {
         return line.fail(io, error);

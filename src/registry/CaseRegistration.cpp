@@ -1,0 +1,311 @@
+// The patient chart's services.
+#include "registry/CaseRegistration.h"
+
+#include "core/Clock.h"
+#include "crypto/CipherProcedures.h"
+#include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
+#include "registry/db/Transaction.h"
+
+#include <QStringList>
+
+namespace {
+
+// Enough to step past any run of numbers in use: each attempt hashes a different text.
+constexpr int kNumberAttempts = 1000;
+
+QVariant dateValue(const QDate& date) {
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// The columns of Pazienti a registration and an update write alike from the chart, and their values in that order.
+const QStringList& chartColumns() {
+    static const QStringList columns{QStringLiteral("CognomeInChiaro"),
+                                     QStringLiteral("Nome"),
+                                     QStringLiteral("MedicoIntervista"),
+                                     QStringLiteral("DataPrimaIntervista"),
+                                     QStringLiteral("DataPrimaDiagnosiEndometriosi"),
+                                     QStringLiteral("DataDiNascita"),
+                                     QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("CasoControllo"),
+                                     QStringLiteral("Familiarità"),
+                                     QStringLiteral("Infertilità"),
+                                     QStringLiteral("p"),
+                                     QStringLiteral("g"),
+                                     QStringLiteral("a"),
+                                     QStringLiteral("e"),
+                                     QStringLiteral("Annotazioni")};
+    return columns;
+}
+
+QVariantList chartValues(const CaseChart& chart) {
+    return {chart.cognome,
+            chart.nome,
+            chart.medicoIntervista,
+            dateValue(chart.dataPrimaIntervista),
+            dateValue(chart.dataPrimaDiagnosiEndometriosi),
+            dateValue(chart.dataDiNascita),
+            chart.etaPaziente,
+            chart.casoControllo,
+            chart.familiarita,
+            chart.infertilita,
+            chart.p,
+            chart.g,
+            chart.a,
+            chart.e,
+            chart.annotazioni};
+}
+
+// "INSERT INTO Pazienti (<leading>, <chart columns>) VALUES (?1, ...)".
+QString insertPatientSql(const QStringList& leading) {
+    const QStringList columns = leading + chartColumns();
+    QStringList places;
+    for (qsizetype i = 1; i <= columns.size(); ++i) {
+        places << QStringLiteral("?%1").arg(i);
+    }
+    return QStringLiteral("INSERT INTO Pazienti (%1) VALUES (%2)")
+        .arg(columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+}
+
+// "UPDATE Pazienti SET <leading assignments ?1..?n>, <chart column = ?n+1>, ... WHERE ID = ?last".
+QString updatePatientSql(const QStringList& leadingAssignments) {
+    QStringList assignments = leadingAssignments;
+    qsizetype place = leadingAssignments.size();
+    for (const QString& column : chartColumns()) {
+        assignments << QStringLiteral("%1 = ?%2").arg(column).arg(++place);
+    }
+    return QStringLiteral("UPDATE Pazienti SET %1 WHERE ID = ?%2")
+        .arg(assignments.join(QStringLiteral(", ")))
+        .arg(place + 1);
+}
+
+// Whether a case or a tracing already holds the number (a tracing left without its case would join the new one).
+Result<bool> numberInUse(Database& db, qint64 number) {
+    Statement query = db.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Pazienti WHERE NumeroPaziente = ?1) "
+                                                "OR EXISTS (SELECT 1 FROM Tracciati WHERE NumeroPaziente = ?1)"));
+    if (!query.isValid()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    if (!query.bindInt(1, number) || query.step() != Statement::Step::Row) {
+        return Result<bool>::failure(query.errorText());
+    }
+    return query.columnInt(0).value_or(1) != 0;
+}
+
+Result<qint64> unusedPatientNumber(Database& db) {
+    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+        const qint64 number = NuovoNumeroPaziente();
+        if (number == 0) {
+            continue;
+        }
+        const Result<bool> used = numberInUse(db, number);
+        if (!used) {
+            return used.status();
+        }
+        if (!*used) {
+            return number;
+        }
+    }
+    return Result<qint64>::failure(QStringLiteral("no unused patient number could be made"));
+}
+
+Result<QString> encipheredSurname(const QString& surname) {
+    QString enciphered = CifraTesto(surname);
+    if (enciphered.isEmpty()) {
+        return Result<QString>::failure(QStringLiteral("the surname could not be enciphered"));
+    }
+    return enciphered;
+}
+
+Result<QString> newGuid() {
+    QString guid = NuovoCodiceGUID();
+    if (guid.isEmpty()) {
+        return Result<QString>::failure(QStringLiteral("no new row identifier could be made"));
+    }
+    return guid;
+}
+
+} // namespace
+
+QString homonymKey(const QString& text) {
+    return text.trimmed().normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+Result<QList<Homonym>> findHomonyms(Database& db, const QString& surname, const QString& name) {
+    const QString surnameKey = homonymKey(surname);
+    const QString nameKey = homonymKey(name);
+    // The engine folds only ASCII letters, so the comparison is made here, where accented letters fold too.
+    Statement query = db.prepare(QStringLiteral("SELECT ID, NumeroPaziente, CognomeInChiaro, Nome FROM Pazienti"));
+    if (!query.isValid()) {
+        return Result<QList<Homonym>>::failure(db.lastError());
+    }
+    QList<Homonym> found;
+    for (;;) {
+        switch (query.step()) {
+        case Statement::Step::Row: {
+            const QString storedSurname = query.columnText(2).value_or(QString());
+            const QString storedName = query.columnText(3).value_or(QString());
+            if (homonymKey(storedSurname) == surnameKey && homonymKey(storedName) == nameKey) {
+                found.append(
+                    {query.columnInt64(0).value_or(0), query.columnInt64(1).value_or(0), storedSurname, storedName});
+            }
+            continue;
+        }
+        case Statement::Step::Done:
+            return found;
+        case Statement::Step::Error:
+            return Result<QList<Homonym>>::failure(query.errorText());
+        }
+    }
+}
+
+CaseChart chartForRegistration(const CaseChart& chart) {
+    CaseChart stored = chart;
+    stored.cognome = blankApostrophes(chart.cognome).trimmed();
+    stored.nome = blankApostrophes(chart.nome).trimmed();
+    stored.medicoIntervista = chart.medicoIntervista.trimmed();
+    // The code is the one of the names as stored, so that a stray blank or apostrophe typed in a box never enters it.
+    stored.codicePaziente = speakingCode(stored.cognome, stored.nome, chart.etaPaziente);
+    return stored;
+}
+
+Result<RegisteredCase> insertCase(Database& db, const CaseChart& given) {
+    const CaseChart chart = chartForRegistration(given);
+    if (!ControllaCampiObbligatori(chart)) {
+        return Result<RegisteredCase>::failure(
+            QStringLiteral("surname, name and operator must be given and the age must be greater than 0"));
+    }
+    const Result<QString> surname = encipheredSurname(chart.cognome);
+    if (!surname) {
+        return surname.status();
+    }
+    const Result<qint64> number = unusedPatientNumber(db);
+    if (!number) {
+        return number.status();
+    }
+    const Result<QString> guid = newGuid();
+    const Result<QString> tracingGuid = newGuid();
+    if (!guid || !tracingGuid) {
+        return guid ? tracingGuid.status() : guid.status();
+    }
+
+    RegisteredCase registered;
+    registered.numeroPaziente = *number;
+    registered.campoGUID = *guid;
+    registered.tracingGUID = *tracingGuid;
+    registered.registeredAt = now();
+    registered.chart = chart;
+
+    static const QString insertPatient = insertPatientSql(
+        {QStringLiteral("NumeroPaziente"), QStringLiteral("CampoGUID"), QStringLiteral("DataRegistrazione"),
+         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("Cognome"), QStringLiteral("CodicePaziente")});
+    Status written = EseguiComandoSQL(
+        db, insertPatient,
+        QVariantList{*number, *guid, registered.registeredAt, registered.registeredAt, *surname, chart.codicePaziente} +
+            chartValues(chart));
+    if (!written) {
+        return Result<RegisteredCase>::failure(QStringLiteral("cannot store the chart: ") + written.error());
+    }
+    registered.id = db.lastInsertRowId();
+
+    written =
+        EseguiComandoSQL(db,
+                         QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
+                                        "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
+                         {*number, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, *tracingGuid});
+    if (!written) {
+        return Result<RegisteredCase>::failure(QStringLiteral("cannot create the first tracing: ") + written.error());
+    }
+    registered.tracingId = db.lastInsertRowId();
+    return registered;
+}
+
+Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart) {
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<RegisteredCase>::failure(db.lastError());
+    }
+    Result<RegisteredCase> registered = insertCase(db, chart);
+    if (!registered) {
+        return registered; // rolled back
+    }
+    if (!transaction.commit()) {
+        return Result<RegisteredCase>::failure(db.lastError());
+    }
+    return registered;
+}
+
+Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given, const QString& siteCode) {
+    CaseChart chart = given;
+    chart.cognome = chart.cognome.trimmed();
+    chart.nome = chart.nome.trimmed();
+    chart.medicoIntervista = chart.medicoIntervista.trimmed();
+    chart.codicePaziente = chart.codicePaziente.trimmed();
+    const Result<QString> surname = encipheredSurname(chart.cognome);
+    if (!surname) {
+        return surname.status();
+    }
+    static const QString updatePatient = updatePatientSql(
+        {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
+         QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
+    const Status written = EseguiComandoSQL(db, updatePatient,
+                                            QVariantList{*surname, chart.codicePaziente, now(), siteCode} +
+                                                chartValues(chart) + QVariantList{id});
+    if (!written) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + written.error());
+    }
+    return db.changes() > 0 ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+}
+
+Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {
+    using Loaded = Result<std::optional<StoredCase>>;
+    Statement query =
+        db.prepare(QStringLiteral("SELECT * FROM Pazienti WHERE NumeroPaziente = ?1 ORDER BY ID LIMIT 1"));
+    if (!query.isValid()) {
+        return Loaded::failure(db.lastError());
+    }
+    if (!query.bindInt(1, numeroPaziente)) {
+        return Loaded::failure(query.errorText());
+    }
+    switch (query.step()) {
+    case Statement::Step::Done:
+        return std::optional<StoredCase>();
+    case Statement::Step::Error:
+        return Loaded::failure(query.errorText());
+    case Statement::Step::Row:
+        break;
+    }
+    StoredCase stored;
+    stored.id = query.columnInt64("ID").value_or(0);
+    stored.numeroPaziente = query.columnInt64("NumeroPaziente").value_or(0);
+    stored.campoGUID = query.columnText("CampoGUID").value_or(QString()).trimmed();
+    CaseChart& chart = stored.chart;
+    const QString plainSurname = query.columnText("CognomeInChiaro").value_or(QString());
+    const QString deciphered = DecifraTesto(query.columnText("Cognome").value_or(QString()));
+    // A surname enciphered under another key reads as empty; the plain copy keeps an update from wiping it.
+    chart.cognome = deciphered.isEmpty() ? plainSurname : deciphered;
+    chart.nome = query.columnText("Nome").value_or(QString());
+    chart.medicoIntervista = query.columnText("MedicoIntervista").value_or(QString());
+    chart.dataPrimaIntervista = query.columnDate("DataPrimaIntervista").value_or(QDate());
+    chart.dataPrimaDiagnosiEndometriosi = query.columnDate("DataPrimaDiagnosiEndometriosi").value_or(QDate());
+    chart.dataDiNascita = query.columnDate("DataDiNascita").value_or(QDate());
+    chart.etaPaziente = query.columnInt(QStringLiteral("EtàPaziente")).value_or(0);
+    chart.casoControllo = query.columnBool("CasoControllo").value_or(false);
+    chart.familiarita = query.columnBool(QStringLiteral("Familiarità")).value_or(false);
+    chart.infertilita = query.columnBool(QStringLiteral("Infertilità")).value_or(false);
+    chart.p = query.columnInt("p").value_or(0);
+    chart.g = query.columnInt("g").value_or(0);
+    chart.a = query.columnInt("a").value_or(0);
+    chart.e = query.columnInt("e").value_or(0);
+    chart.annotazioni = query.columnText("Annotazioni").value_or(QString());
+    chart.codicePaziente = query.columnText("CodicePaziente").value_or(QString());
+    return std::optional<StoredCase>(stored);
+}
+
+Status canReadTable(Database& db, const QString& table) {
+    Statement query = db.prepare(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(Database::quoteIdentifier(table)));
+    if (!query.isValid()) {
+        return Status::failure(db.lastError());
+    }
+    return query.step() == Statement::Step::Error ? Status::failure(query.errorText()) : Status::success();
+}

@@ -1,0 +1,81 @@
+// Upgrades of an existing registry.
+#include "registry/RegistryUpgrade.h"
+
+#include "registry/db/Database.h"
+#include "registry/db/Transaction.h"
+
+#include <QStringList>
+
+namespace {
+
+Result<bool> indexExists(Database& db) {
+    Statement query =
+        db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1"));
+    if (!query.isValid()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    if (!query.bindText(1, QString::fromLatin1(kPatientNumberIndex)) || query.step() != Statement::Step::Row) {
+        return Result<bool>::failure(query.errorText());
+    }
+    return query.columnInt(0).value_or(0) > 0;
+}
+
+} // namespace
+
+Result<QList<qint64>> sharedPatientNumbers(Database& db, int limit) {
+    Statement query = db.prepare(QStringLiteral("SELECT NumeroPaziente FROM Pazienti WHERE NumeroPaziente IS NOT NULL "
+                                                "GROUP BY NumeroPaziente HAVING count(*) > 1 "
+                                                "ORDER BY NumeroPaziente LIMIT ?1"));
+    if (!query.isValid()) {
+        return Result<QList<qint64>>::failure(db.lastError());
+    }
+    if (!query.bindInt(1, limit)) {
+        return Result<QList<qint64>>::failure(query.errorText());
+    }
+    QList<qint64> numbers;
+    for (;;) {
+        switch (query.step()) {
+        case Statement::Step::Row:
+            numbers << query.columnInt64(0).value_or(0);
+            continue;
+        case Statement::Step::Done:
+            return numbers;
+        case Statement::Step::Error:
+            return Result<QList<qint64>>::failure(query.errorText());
+        }
+    }
+}
+
+Status ensureUniquePatientNumbers(Database& db) {
+    const Result<bool> present = indexExists(db);
+    if (!present) {
+        return present.status();
+    }
+    if (*present) {
+        return Status::success();
+    }
+    const Result<QList<qint64>> shared = sharedPatientNumbers(db);
+    if (!shared) {
+        return shared.status();
+    }
+    if (!shared->isEmpty()) {
+        QStringList numbers;
+        for (const qint64 number : *shared) {
+            numbers << QString::number(number);
+        }
+        return Status::failure(QStringLiteral("the patient numbers %1 are each held by more than one case, so the "
+                                              "registry cannot be given its unique index on NumeroPaziente; its rows "
+                                              "were left as they are")
+                                   .arg(numbers.join(QStringLiteral(", "))));
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    if (!db.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON Pazienti (NumeroPaziente); "
+                                "DROP INDEX IF EXISTS IX_Pazienti_NumeroPaziente")
+                     .arg(QString::fromLatin1(kPatientNumberIndex)))) {
+        return Status::failure(db.lastError());
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}

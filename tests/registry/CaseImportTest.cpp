@@ -1,0 +1,251 @@
+// The import of cases from CSV: the RFC 4180 reader, the rows and their errors, the whole file in one transaction,
+// homonyms, and qotarn-tool import on a program folder.
+#include "registry/CaseImport.h"
+
+#include "CaseTestSupport.h"
+#include "core/ProgramFolder.h"
+#include "crypto/CipherProcedures.h"
+#include "registry/CaseRegistration.h"
+#include "registry/CsvReader.h"
+#include "support/ToolRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+namespace {
+
+QList<QStringList> fieldsOf(const QList<CsvRecord>& records) {
+    QList<QStringList> fields;
+    for (const CsvRecord& record : records) {
+        fields << record.fields;
+    }
+    return fields;
+}
+
+TEST(CsvReader, ReadsQuotedFieldsLineBreaksAndEmptyFields) {
+    const Result<QList<CsvRecord>> records = readCsv(QByteArray("\xEF\xBB\xBF"
+                                                                "a,b,c\r\n"
+                                                                "\"x, y\",\"he said \"\"no\"\"\",\r\n"
+                                                                "\r\n"
+                                                                "\"two\r\nlines\",,\"\"\n"
+                                                                "\xC3\x88rcoli,last,\"\"\"\""));
+    ASSERT_TRUE(records.ok()) << records.error().toStdString();
+    EXPECT_EQ(fieldsOf(*records), (QList<QStringList>{{"a", "b", "c"},
+                                                      {"x, y", "he said \"no\"", ""},
+                                                      {"two\r\nlines", "", ""},
+                                                      {QStringLiteral("Èrcoli"), "last", "\""}}));
+    // Each record knows the line it begins on; the empty line 3 is skipped.
+    QList<int> lines;
+    for (const CsvRecord& record : *records) {
+        lines << record.line;
+    }
+    EXPECT_EQ(lines, (QList<int>{1, 2, 4, 6}));
+}
+
+TEST(CsvReader, NamesTheLineOfTextItCannotRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a,b\n\"open,b\nc,d\n", "line 2: a quoted field is not closed"},
+        {"a,b\nx\"y,b\n", "line 2: a quote inside a field that is not quoted"},
+        {"a,b\nc,d\n\"x\"y,b\n", "line 3: text after the closing quote of a field"},
+        {"a,b\nc,d\nRoss\xE9,b\n", "line 3: the text is not UTF-8"},
+    };
+    for (const auto& [text, error] : cases) {
+        const Result<QList<CsvRecord>> records = readCsv(QByteArray(text));
+        ASSERT_FALSE(records.ok()) << text;
+        EXPECT_EQ(records.error(), QString::fromLatin1(error)) << text;
+    }
+}
+
+const QDate kToday(2024, 3, 7);
+
+QByteArray withHeader(const char* rows) {
+    return QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,DataPrimaIntervista,p\n") + rows;
+}
+
+TEST(CaseFile, RowsBecomeChartsWithTheChartsDefaults) {
+    const Result<QList<ImportRow>> rows =
+        parseCaseFile(QByteArray("nome,COGNOME,datadinascita,MEDICOINTERVISTA,Familiarita,infertilità,g,Annotazioni\r\n"
+                                 "Maria,D'Angelo,5/6/1988,Dott.ssa Bianchi,1,0,2,\"prima riga\nseconda\"\r\n"
+                                 " Anna , Rossi ,31/12/2023,Dott. Verdi,,,,\r\n"),
+                      kToday);
+    ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+    ASSERT_EQ(rows->size(), 2);
+    const CaseChart& first = rows->at(0).chart;
+    EXPECT_EQ(rows->at(0).line, 2);
+    EXPECT_EQ(first.cognome, QStringLiteral("D Angelo"));
+    EXPECT_EQ(first.nome, QStringLiteral("Maria"));
+    EXPECT_EQ(first.dataDiNascita, QDate(1988, 6, 5));
+    EXPECT_EQ(first.etaPaziente, 36);
+    EXPECT_EQ(first.codicePaziente, QStringLiteral("D MAR-36"));
+    EXPECT_EQ(first.dataPrimaIntervista, kToday) << "a missing interview date is today";
+    EXPECT_FALSE(first.dataPrimaDiagnosiEndometriosi.isValid());
+    EXPECT_TRUE(first.familiarita);
+    EXPECT_FALSE(first.infertilita);
+    EXPECT_EQ(first.g, 2);
+    EXPECT_EQ(first.p, 0);
+    EXPECT_EQ(first.annotazioni, QStringLiteral("prima riga\nseconda"));
+    const CaseChart& second = rows->at(1).chart;
+    EXPECT_EQ(rows->at(1).line, 4) << "the quoted line break moves the next row down";
+    EXPECT_EQ(second.cognome, QStringLiteral("Rossi"));
+    EXPECT_EQ(second.nome, QStringLiteral("Anna"));
+    EXPECT_EQ(second.etaPaziente, 1);
+    EXPECT_EQ(second.codicePaziente, QStringLiteral("ROANN-1"));
+}
+
+TEST(CaseFile, ABadRowIsNamedByItsLineAndField) {
+    const std::pair<QByteArray, const char*> cases[] = {
+        {withHeader("Rossi,Maria,Dott,15/06/1988,,\n,Anna,Dott,1/1/1990,,\n"), "line 3: Cognome: missing"},
+        {withHeader("Rossi,Maria,   ,15/06/1988,,\n"), "line 2: MedicoIntervista: missing"},
+        {withHeader("Rossi,Maria,Dott,,,\n"), "line 2: DataDiNascita: missing"},
+        {withHeader("Rossi,Maria,Dott,31/02/1988,,\n"), "line 2: DataDiNascita: '31/02/1988' is not a date dd/mm/yyyy"},
+        {withHeader("Rossi,Maria,Dott,1988-06-15,,\n"), "line 2: DataDiNascita: '1988-06-15' is not a date dd/mm/yyyy"},
+        {withHeader("Rossi,Maria,Dott,02/01/2024,,\n"),
+         "line 2: DataDiNascita: the age is 0 (born in the current year)"},
+        {withHeader("Rossi,Maria,Dott,08/03/2024,,\n"), "line 2: DataDiNascita: 08/03/2024 is after today"},
+        {withHeader("Rossi,Maria,Dott,15/06/1988,14/06/1988,\n"),
+         "line 2: DataPrimaIntervista: 14/06/1988 is before the birth date"},
+        {withHeader("Rossi,Maria,Dott,15/06/1988,,-1\n"), "line 2: p: '-1' is not a whole number from 0 to 99"},
+        {withHeader("Rossi,Maria,Dott,15/06/1988,,due\n"), "line 2: p: 'due' is not a whole number from 0 to 99"},
+        {withHeader("Rossi,Maria,Dott,15/06/1988,\n"), "line 2: 5 fields where the header has 6"},
+        {QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,CasoControllo\nRossi,Maria,Dott,15/06/1988,si\n"),
+         "line 2: CasoControllo: 'si' is not 0 or 1"},
+        {QByteArray("Cognome,Nome,MedicoIntervista\nRossi,Maria,Dott\n"),
+         "line 1: the column DataDiNascita is missing"},
+        {QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,Eta\n"),
+         "line 1: 'Eta' is not a column of the import"},
+        {QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,Familiarità,familiarita\n"),
+         "line 1: the column Familiarità is given twice"},
+        {QByteArray(), "line 1: the file has no header row"},
+    };
+    for (const auto& [csv, error] : cases) {
+        const Result<QList<ImportRow>> rows = parseCaseFile(csv, kToday);
+        ASSERT_FALSE(rows.ok()) << csv.toStdString();
+        EXPECT_EQ(rows.error(), QString::fromUtf8(error)) << csv.toStdString();
+    }
+}
+
+class CaseImportTest : public RegistryDatabaseTest {};
+
+TEST_F(CaseImportTest, EveryRowIsRegisteredLikeAChartInOneTransaction) {
+    const Result<ImportReport> report = importCases(m_db,
+                                                    withHeader("Rossi,Maria,Dott.ssa Bianchi,15/06/1988,01/02/2024,1\n"
+                                                               "Bianchi,Anna,Dott.ssa Bianchi,01/01/1990,,\n"
+                                                               "Verdi,Lucia,Dott. Neri,20/11/1975,,2\n"),
+                                                    false);
+    ASSERT_TRUE(report.ok()) << report.error().toStdString();
+    EXPECT_EQ(report->imported, 3);
+    EXPECT_TRUE(report->homonyms.isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 3);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 3);
+
+    Statement cases = m_db.prepare(QStringLiteral(
+        "SELECT p.NumeroPaziente, p.Cognome, p.CognomeInChiaro, p.CodicePaziente, t.OrdinaleFollowup, "
+        "t.CodicePaziente FROM Pazienti p JOIN Tracciati t ON t.NumeroPaziente = p.NumeroPaziente ORDER BY p.ID"));
+    QSet<qint64> numbers;
+    QStringList codes;
+    while (cases.step() == Statement::Step::Row) {
+        numbers << cases.columnInt64(0).value_or(0);
+        EXPECT_EQ(DecifraTesto(cases.columnText(1).value_or(QString())), cases.columnText(2).value_or(QString()));
+        codes << cases.columnText(3).value_or(QString());
+        EXPECT_EQ(cases.columnInt(4), 1);
+        EXPECT_EQ(cases.columnText(5), cases.columnText(3));
+    }
+    EXPECT_EQ(numbers.size(), 3) << "three cases registered within one second have three numbers";
+    EXPECT_EQ(codes, (QStringList{"ROMAR-36", "BIANN-34", "VELUC-49"}));
+}
+
+TEST_F(CaseImportTest, ABadRowOrAFailedRegistrationWritesNothing) {
+    Result<ImportReport> report = importCases(
+        m_db, withHeader("Rossi,Maria,Dott,15/06/1988,,\nBianchi,Anna,Dott,01/01/1990,,\nVerdi,,Dott,1/1/1970,,\n"),
+        false);
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error(), QStringLiteral("line 4: Nome: missing"));
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0);
+
+    // The third registration fails in the engine: the two before it are rolled back.
+    ASSERT_TRUE(m_db.exec(QStringLiteral("CREATE TEMP TRIGGER guasto BEFORE INSERT ON Pazienti WHEN NEW.Nome = 'Lucia' "
+                                         "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
+    report = importCases(
+        m_db,
+        withHeader("Rossi,Maria,Dott,15/06/1988,,\nBianchi,Anna,Dott,01/01/1990,,\nVerdi,Lucia,Dott,1/1/1970,,\n"),
+        false);
+    ASSERT_FALSE(report.ok());
+    EXPECT_TRUE(report.error().startsWith(QLatin1String("line 4: cannot store the chart")))
+        << report.error().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 0);
+}
+
+TEST_F(CaseImportTest, HomonymsInTheFileOrTheRegistryRefuseTheFileUnlessAllowed) {
+    ASSERT_TRUE(registerCase(m_db, rossiMaria()).ok());
+    const QByteArray csv = withHeader("ROSSI,maria,Dott,15/06/1988,,\n"
+                                      "Èrcoli,Anna,Dott,01/01/1990,,\n"
+                                      "Bianchi,Lucia,Dott,01/01/1990,,\n"
+                                      "èrcoli,ANNA,Dott,01/01/1991,,\n");
+    Result<ImportReport> report = importCases(m_db, csv, false);
+    ASSERT_TRUE(report.ok()) << report.error().toStdString();
+    EXPECT_TRUE(report->refused);
+    EXPECT_EQ(report->imported, 0);
+    ASSERT_EQ(report->homonyms.size(), 2);
+    EXPECT_TRUE(report->homonyms[0].startsWith(QLatin1String("line 2: ROSSI maria is already in the registry")));
+    EXPECT_EQ(report->homonyms[1], QStringLiteral("line 5: èrcoli ANNA is also on line 3"));
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
+
+    report = importCases(m_db, csv, true);
+    ASSERT_TRUE(report.ok());
+    EXPECT_FALSE(report->refused);
+    EXPECT_EQ(report->imported, 4);
+    EXPECT_EQ(report->homonyms.size(), 2);
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 5);
+}
+
+class ImportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(MakeProgramFolder(m_dir.filePath(QStringLiteral("home")), error)) << error.toStdString();
+    }
+
+    ToolRun import(const QByteArray& csv, const QStringList& extra = {}) {
+        const QString file = m_dir.filePath(QStringLiteral("casi.csv"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(csv) == csv.size());
+        out.close();
+        return runTool(&runImportCommand,
+                       QStringList{QStringLiteral("--home"), m_dir.filePath(QStringLiteral("home"))} + extra +
+                           QStringList{file});
+    }
+
+    QTemporaryDir m_dir;
+    ScopedFixedClock m_clock;
+};
+
+TEST_F(ImportCommandTest, ImportsAFileAndRefusesABadOneWithOneLine) {
+    ToolRun run = import(withHeader("Rossi,Maria,Dott,15/06/1988,,\nBianchi,Anna,Dott,01/01/1990,,\n"));
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("2 cases imported into "), std::string::npos) << run.out;
+
+    run = import(withHeader("Verdi,Lucia,Dott,31/02/1970,,\n"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_NE(run.err.find("line 2: DataDiNascita: '31/02/1970' is not a date dd/mm/yyyy; nothing was written"),
+              std::string::npos)
+        << run.err;
+
+    run = import(withHeader("ROSSI,MARIA,Dott,15/06/1988,,\n"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("line 2: ROSSI MARIA is already in the registry"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--allow-homonyms"), std::string::npos) << run.err;
+
+    run = import(withHeader("ROSSI,MARIA,Dott,15/06/1988,,\n"), {QStringLiteral("--allow-homonyms")});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("1 cases imported"), std::string::npos) << run.out;
+
+    run = runTool(&runImportCommand, {QStringLiteral("--home"), m_dir.filePath(QStringLiteral("home")),
+                                      m_dir.filePath(QStringLiteral("manca.csv"))});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+}
+
+} // namespace

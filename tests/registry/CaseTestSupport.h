@@ -1,0 +1,38 @@
+// Shared fixture of the patient chart's tests: an open registry in a temporary folder, a fixed clock at
+// 07/03/2024 09:05:04 and the charts the tests register.
+#pragma once
+
+#include "registry/PatientChart.h"
+#include "registry/db/Database.h"
+#include "registry/db/DbTestSupport.h"
+#include "support/FixedClock.h"
+
+// Rossi Maria, born 15/06/1988 (age 36 in 2024), interviewed on 07/03/2024.
+[[nodiscard]] inline CaseChart rossiMariaChart() {
+    CaseChart chart;
+    chart.cognome = QStringLiteral("Rossi");
+    chart.nome = QStringLiteral("Maria");
+    chart.medicoIntervista = QStringLiteral("Dott.ssa Bianchi");
+    chart.dataDiNascita = QDate(1988, 6, 15);
+    chart.etaPaziente = 36;
+    chart.dataPrimaIntervista = QDate(2024, 3, 7);
+    chart.codicePaziente = QStringLiteral("ROMAR-36");
+    return chart;
+}
+
+// The number of rows of a table; -1 when it cannot be counted.
+[[nodiscard]] inline qint64 rowCount(Database& db, const QString& table) {
+    Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table);
+    return count.step() == Statement::Step::Row ? count.columnInt64(0).value_or(-1) : -1;
+}
+
+class RegistryDatabaseTest : public RegistryFolder {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_db.openConnectionString(makeRegistry())) << m_db.lastError().toStdString(); }
+
+    static CaseChart rossiMaria() { return rossiMariaChart(); }
+    [[nodiscard]] qint64 rows(const QString& table) { return rowCount(m_db, table); }
+
+    ScopedFixedClock m_clock;
+    Database m_db;
+};

@@ -1,0 +1,466 @@
+// The patient chart panel on a temporary program folder with the scripted presenter: its controls, registration
+// with the homonym question and the hand-over, the refusals and a failure that leaves nothing, the stored chart
+// with the identity override and the update, reading failures, and the printout for the viewer.
+#include "core/Settings.h"
+#include "crypto/CipherProcedures.h"
+#include "registry/AppContext.h"
+#include "registry/CaseTestSupport.h"
+#include "registry/RegistrySchema.h"
+#include "registry/ui/frmSchedaPazienteOQ.h"
+#include "support/ProgramFolderTest.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedPresenter.h"
+#include "ui/MaskedDateEdit.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("plumbata");
+
+class PatientChartPanelTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        settings().ConfermaUscitaProgramma = QStringLiteral("0");
+        const QString file = inSystem(QStringLiteral("qo.cvd"));
+        ASSERT_TRUE(createRegistryDatabase(file, kPassword).ok());
+        Database registry;
+        ASSERT_TRUE(registry.open(file, kPassword));
+        m_context = std::make_unique<AppContext>(installation(), settings());
+        m_context->adoptConnections(std::move(registry), Database());
+    }
+
+    void TearDown() override {
+        m_context.reset();
+        ProgramFolderTest::TearDown();
+    }
+
+    Database& db() { return m_context->registry(); }
+
+    qint64 rows(const QString& table) { return rowCount(db(), table); }
+
+    // Types a case as the physician does, the birth date through the editor's mask.
+    static void typeCase(frmSchedaPazienteOQ& chart, const QString& surname = QStringLiteral("Rossi"),
+                         const QString& name = QStringLiteral("Maria"), const char* birth = "15061988") {
+        QTest::keyClicks(chart.txtCognome, surname);
+        QTest::keyClicks(chart.txtNome, name);
+        QTest::keyClicks(chart.txtMedicoIntervista, QStringLiteral("Dott.ssa Bianchi"));
+        chart.dtDataDiNascita->setFocus();
+        chart.dtDataDiNascita->home(false);
+        QTest::keyClicks(chart.dtDataDiNascita, QString::fromLatin1(birth));
+    }
+
+    // Runs the posted click on cmdEsci.
+    static void runPostedEvents() { QCoreApplication::processEvents(); }
+
+    ScopedScriptedPresenter m_presenter;
+    std::unique_ptr<AppContext> m_context;
+};
+
+TEST_F(PatientChartPanelTest, EveryControlCarriesItsNameAndCaptionForAssistiveTechnology) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    EXPECT_EQ(chart.objectName(), QStringLiteral("frmSchedaPazienteOQ"));
+    EXPECT_EQ(chart.size(), QSize(780, 580));
+    EXPECT_EQ(chart.windowTitle(), QStringLiteral("QO-TARN : Nuovo profilo anagrafico e anamnestico"));
+    const std::pair<const char*, const char*> controls[] = {
+        {"txtCognome", "Cognome"},
+        {"txtNome", "Nome"},
+        {"txtCodice", "Codice"},
+        {"txtMedicoIntervista", "Operatore"},
+        {"dtDataIntervista", "Registrazione :"},
+        {"dtDataDiNascita", "Data di nascita :"},
+        {"dtDataPrimaDiagnosi", "Prima diagnosi endometriosi :"},
+        {"nEtà", "Età"},
+        {"nP", "(P)  - Parità"},
+        {"nG", "(G) - Gravidanze"},
+        {"nA", "(A) - Interruzioni"},
+        {"nE", "(E) - Extra-uterine"},
+        {"CHKfamiliare", "Familiarità endometriosi"},
+        {"chkInfertile", "Infertilità accertata"},
+        {"chkCasoControllo", "si tratta di caso controllo"},
+        {"txtmemo", "Annotazioni e commenti"},
+        {"LBID", "ID"},
+        {"lbGUID", "GUID"},
+        {"lbNumeroPaziente", "numero paziente"},
+        {"cmdRegistra", "REGISTRA"},
+        {"cmdAggiorna", "AGGIORNA"},
+        {"CMDAzzera", "AZZERA"},
+        {"Command3", "DEROGA IN MODIFICA"},
+        {"Command2", "STAMPA SCHEDA"},
+        {"Command1", "CHIUDI"},
+    };
+    for (const auto& [name, caption] : controls) {
+        const auto* control = chart.findChild<QWidget*>(QString::fromUtf8(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->accessibleName(), QString::fromUtf8(caption)) << name;
+        EXPECT_EQ(control->accessibleDescription(), QString::fromUtf8(name)) << name;
+        if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(caption)) << name;
+        }
+    }
+    EXPECT_EQ(chart.frameAnamnesi->title(), QStringLiteral("anamnesi ginecologica sintetica"));
+    EXPECT_EQ(chart.dtDataDiNascita->displayText(), QStringLiteral("__/__/____"));
+    EXPECT_TRUE(chart.findChild<QPushButton*>(QStringLiteral("cmdEsci"))->isHidden());
+}
+
+TEST_F(PatientChartPanelTest, TheModesShowTheirButtons) {
+    frmSchedaPazienteOQ newCase(*m_context, ChartMode::NewCase);
+    newCase.load();
+    EXPECT_TRUE(PanelOpenOk());
+    EXPECT_TRUE(newCase.cmdRegistra->isVisibleTo(&newCase));
+    EXPECT_TRUE(newCase.CMDAzzera->isVisibleTo(&newCase));
+    EXPECT_FALSE(newCase.cmdAggiorna->isVisibleTo(&newCase));
+    EXPECT_FALSE(newCase.picEditing->isVisibleTo(&newCase));
+    EXPECT_EQ(newCase.cmdAggiorna->geometry(), newCase.cmdRegistra->geometry());
+    EXPECT_EQ(newCase.dtDataIntervista->date(), QDate(2024, 3, 7));
+    EXPECT_EQ(newCase.dtDataIntervista->text(), QStringLiteral("07, mar 2024"));
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+    EXPECT_EQ(frmSchedaPazienteOQ::loadedInstance(), &newCase);
+}
+
+TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
+    struct HandOver {
+        qint64 number = 0;
+        qint64 tracing = 0;
+        bool chartVisibleLabels = false;
+    } handOver;
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    const FirstTracingHandOver previous =
+        setFirstTracingHandOver([&handOver, &chart](QWidget& owner, AppContext&, qint64 number, qint64 tracing) {
+            EXPECT_EQ(&owner, &chart);
+            handOver = {number, tracing, chart.picEditing->isVisibleTo(&chart)};
+        });
+    chart.load();
+    QSignalSpy finished(&chart, &QDialog::finished);
+    typeCase(chart, QStringLiteral("D'Angelo"));
+    EXPECT_EQ(chart.nEta->value(), 36);
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("D'MAR-36"));
+    chart.nG->setValue(2);
+    chart.chkCasoControllo->setChecked(true);
+    QTest::keyClicks(chart.txtmemo, QStringLiteral("dismenorrea"));
+
+    chart.cmdRegistra->click();
+    setFirstTracingHandOver(previous);
+
+    EXPECT_EQ(chart.txtCognome->text(), QStringLiteral("D Angelo")) << "the box shows the blank";
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("D MAR-36"));
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].kind, ScriptedPresenter::Kind::TimedNotice);
+    EXPECT_EQ(m_presenter->calls()[0].text, QStringLiteral("Nuova scheda registrata!\r\nPreparo modulo Varenta..."));
+    EXPECT_EQ(m_presenter->calls()[0].durationMs, 2222);
+
+    Statement patient = db().prepare(QStringLiteral("SELECT * FROM Pazienti"));
+    ASSERT_EQ(patient.step(), Statement::Step::Row);
+    EXPECT_EQ(patient.columnText("CognomeInChiaro"), QStringLiteral("D Angelo"));
+    EXPECT_EQ(DecifraTesto(patient.columnText("Cognome").value_or(QString())), QStringLiteral("D Angelo"));
+    EXPECT_EQ(patient.columnText("CodicePaziente"), QStringLiteral("D MAR-36"));
+    EXPECT_EQ(patient.columnInt("g"), 2);
+    EXPECT_EQ(patient.columnInt("CasoControllo"), 1);
+    EXPECT_EQ(patient.columnText("Annotazioni"), QStringLiteral("dismenorrea"));
+    const qint64 number = patient.columnInt64("NumeroPaziente").value_or(0);
+    Statement tracing = db().prepare(QStringLiteral("SELECT ID, NumeroPaziente, OrdinaleFollowup FROM Tracciati"));
+    ASSERT_EQ(tracing.step(), Statement::Step::Row);
+    EXPECT_EQ(tracing.columnInt("OrdinaleFollowup"), 1);
+
+    EXPECT_EQ(handOver.number, number);
+    EXPECT_EQ(handOver.tracing, tracing.columnInt64("ID"));
+    EXPECT_TRUE(handOver.chartVisibleLabels) << "the chart shows the stored row while the tracing panel is open";
+    EXPECT_EQ(chart.lbNumeroPaziente->text(), QString::number(number));
+    EXPECT_EQ(chart.lbGUID->text(), patient.columnText("CampoGUID"));
+    EXPECT_EQ(chart.LBID->text(), patient.columnText("ID"));
+    EXPECT_FALSE(chart.cmdRegistra->isVisibleTo(&chart));
+    EXPECT_TRUE(chart.cmdAggiorna->isVisibleTo(&chart));
+
+    // When the tracing panel has closed, the chart closes.
+    EXPECT_EQ(finished.count(), 0);
+    runPostedEvents();
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(PatientChartPanelTest, WithoutATracingPanelTheChartClosesAfterItsNotice) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    QSignalSpy finished(&chart, &QDialog::finished);
+    QSignalSpy registered(&chart, &frmSchedaPazienteOQ::caseRegistered);
+    typeCase(chart);
+    chart.cmdRegistra->click();
+    runPostedEvents();
+    EXPECT_EQ(registered.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
+}
+
+TEST_F(PatientChartPanelTest, YellowFieldsLeftEmptyRefuseTheRegistration) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    // No birth date: the age is 0 and the code ends with -0.
+    QTest::keyClicks(chart.txtCognome, QStringLiteral("Rossi"));
+    QTest::keyClicks(chart.txtNome, QStringLiteral("Maria"));
+    QTest::keyClicks(chart.txtMedicoIntervista, QStringLiteral("Dott.ssa Bianchi"));
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-0"));
+    chart.cmdRegistra->click();
+    // Born this year: still age 0.
+    chart.model().setDataDiNascita(QDate(2024, 1, 10));
+    chart.cmdRegistra->click();
+
+    ASSERT_EQ(m_presenter->calls().size(), 2);
+    for (const ScriptedPresenter::Call& call : m_presenter->calls()) {
+        EXPECT_EQ(call.kind, ScriptedPresenter::Kind::OkPanel);
+        EXPECT_EQ(call.colourCode, kColourRed);
+        EXPECT_EQ(call.text,
+                  QStringLiteral("\r\n\r\nSpiacente, tutte le informazioni relative alle caselle colorate in "
+                                 "giallo devono essere compilate correttamente (Sugg. : controllate la "
+                                 "data di nascita...)\r\n\r\nNon è altrimenti possibile registrare la "
+                                 "scheda del nuovo caso, grazie!"));
+    }
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0);
+}
+
+TEST_F(PatientChartPanelTest, AHomonymIsRegisteredOnlyWhenThePhysicianConfirms) {
+    const auto registerRossi = [this](std::optional<int> answer, const QString& surname) {
+        m_presenter->clearCalls();
+        if (answer) {
+            m_presenter->queueAnswer(*answer);
+        }
+        frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+        chart.load();
+        typeCase(chart, surname, QStringLiteral("MARIA "));
+        chart.cmdRegistra->click();
+        runPostedEvents();
+    };
+    registerRossi(std::nullopt, QStringLiteral("Rossi"));
+    ASSERT_EQ(rows(QStringLiteral("Pazienti")), 1);
+    EXPECT_EQ(m_presenter->calls().size(), 1) << "no homonym, no question";
+
+    registerRossi(kAnswerNo, QStringLiteral(" rossi"));
+    ASSERT_EQ(m_presenter->calls().size(), 2);
+    EXPECT_EQ(m_presenter->calls()[0].kind, ScriptedPresenter::Kind::YesNo);
+    EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
+    EXPECT_EQ(m_presenter->calls()[0].text,
+              QStringLiteral("ATTENZIONE!\r\n\r\nUna scheda relativa al caso : rossi MARIA\r\n\r\nrisulta già nel "
+                             "registro.\r\nPotrebbe trattarsi di un caso di omonimia!\r\n\r\nDesiderate comunque "
+                             "registrare questo profilo?"));
+    EXPECT_EQ(m_presenter->calls()[1].colourCode, kColourGreen);
+    EXPECT_EQ(m_presenter->calls()[1].text,
+              QStringLiteral("La scheda anagrafico-anamnestica non è stata registrata, tornerete al pannello "
+                             "inserimento e potete eventualmente rettificare le informazioni, grazie per la "
+                             "cooperazione"));
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
+
+    registerRossi(kAnswerOk, QStringLiteral("ROSSI"));
+    EXPECT_EQ(m_presenter->calls()[0].kind, ScriptedPresenter::Kind::YesNo);
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 2);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 2);
+}
+
+TEST_F(PatientChartPanelTest, AFailedRegistrationLeavesNothingAndKeepsTheChartOpen) {
+    ASSERT_TRUE(db().exec(QStringLiteral(
+        "CREATE TEMP TRIGGER guasto BEFORE INSERT ON Tracciati BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    QSignalSpy finished(&chart, &QDialog::finished);
+    typeCase(chart);
+    chart.cmdRegistra->click();
+    runPostedEvents();
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].kind, ScriptedPresenter::Kind::TimedNotice);
+    EXPECT_EQ(m_presenter->calls()[0].text, QStringLiteral("Errore durante la registrazione della scheda!"));
+    EXPECT_EQ(m_presenter->calls()[0].durationMs, 3333);
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 0);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(chart.cmdRegistra->isVisibleTo(&chart));
+    EXPECT_EQ(chart.txtCognome->text(), QStringLiteral("Rossi")) << "what was typed is still there";
+
+    ASSERT_TRUE(db().exec(QStringLiteral("DROP TRIGGER guasto")));
+    chart.cmdRegistra->click();
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1) << "a second try succeeds";
+}
+
+TEST_F(PatientChartPanelTest, ResetEmptiesTheCaseButKeepsTheOperator) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    typeCase(chart);
+    chart.nP->setValue(1);
+    chart.CHKfamiliare->setChecked(true);
+    chart.CMDAzzera->click();
+    EXPECT_TRUE(chart.txtCognome->text().isEmpty());
+    EXPECT_TRUE(chart.txtNome->text().isEmpty());
+    EXPECT_EQ(chart.nEta->value(), 0);
+    EXPECT_EQ(chart.nP->value(), 0);
+    EXPECT_FALSE(chart.CHKfamiliare->isChecked());
+    EXPECT_EQ(chart.dtDataDiNascita->date(), QDate());
+    EXPECT_EQ(chart.txtMedicoIntervista->text(), QStringLiteral("Dott.ssa Bianchi"));
+}
+
+class StoredChartTest : public PatientChartPanelTest {
+protected:
+    void SetUp() override {
+        PatientChartPanelTest::SetUp();
+        CaseChart chart = rossiMariaChart();
+        chart.dataPrimaIntervista = QDate(2023, 9, 1);
+        chart.e = 1;
+        const Result<RegisteredCase> registered = registerCase(db(), chart);
+        ASSERT_TRUE(registered.ok());
+        m_case = *registered;
+    }
+
+    RegisteredCase m_case;
+};
+
+TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::ExistingChart, m_case.numeroPaziente);
+    QSignalSpy updated(&chart, &frmSchedaPazienteOQ::chartUpdated);
+    QSignalSpy finished(&chart, &QDialog::finished);
+    chart.load();
+    ASSERT_TRUE(PanelOpenOk());
+    EXPECT_EQ(chart.windowTitle(), QStringLiteral("QO-TARN : scheda del profilo anagrafico e anamnestico"));
+    EXPECT_TRUE(chart.picEditing->isVisibleTo(&chart));
+    EXPECT_TRUE(chart.cmdAggiorna->isVisibleTo(&chart));
+    EXPECT_FALSE(chart.cmdRegistra->isVisibleTo(&chart));
+    EXPECT_FALSE(chart.CMDAzzera->isVisibleTo(&chart));
+    EXPECT_EQ(chart.txtCognome->text(), QStringLiteral("Rossi"));
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-36"));
+    EXPECT_EQ(chart.dtDataIntervista->date(), QDate(2023, 9, 1));
+    EXPECT_EQ(chart.nE->value(), 1);
+    EXPECT_EQ(chart.lbNumeroPaziente->text(), QString::number(m_case.numeroPaziente));
+    EXPECT_EQ(chart.LBID->text(), QString::number(m_case.id));
+    EXPECT_EQ(chart.lbGUID->text(), m_case.campoGUID);
+    for (QLineEdit* box : {chart.txtCodice, chart.txtCognome, chart.txtNome, chart.txtMedicoIntervista}) {
+        EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
+    }
+    EXPECT_TRUE(chart.dtDataDiNascita->isReadOnly());
+    EXPECT_TRUE(chart.dtDataIntervista->isReadOnly());
+    EXPECT_FALSE(chart.txtmemo->isReadOnly());
+
+    // The override asks first; NO leaves everything locked.
+    m_presenter->queueAnswer(kAnswerNo);
+    chart.Command3->click();
+    EXPECT_TRUE(chart.txtCognome->isReadOnly());
+    m_presenter->queueAnswer(kAnswerOk);
+    chart.Command3->click();
+    ASSERT_EQ(m_presenter->calls().size(), 2);
+    EXPECT_EQ(m_presenter->calls()[1].title, QStringLiteral("verifica validazione dati personali"));
+    EXPECT_TRUE(m_presenter->calls()[1].text.startsWith(QStringLiteral("ATTENZIONE\r\n\r\nQuesta richiesta implica")));
+    for (QWidget* field : std::initializer_list<QWidget*>{chart.txtCognome, chart.txtNome, chart.txtMedicoIntervista,
+                                                          chart.dtDataDiNascita, chart.dtDataIntervista}) {
+        EXPECT_FALSE(static_cast<QLineEdit*>(field)->isReadOnly()) << field->objectName().toStdString();
+        EXPECT_TRUE(field->styleSheet().contains(QLatin1String("#ff8c82"))) << field->objectName().toStdString();
+    }
+    EXPECT_TRUE(chart.txtCodice->isReadOnly());
+
+    // A corrected birth date is stored with the age recomputed from it; the stored code stays.
+    chart.model().setDataDiNascita(QDate(1990, 2, 2));
+    chart.txtCognome->setText(QStringLiteral("Russo"));
+    EXPECT_EQ(chart.nEta->value(), 34);
+    m_presenter->clearCalls();
+    chart.cmdAggiorna->click();
+    ASSERT_EQ(m_presenter->calls().size(), 2);
+    EXPECT_EQ(m_presenter->calls()[0].text, QStringLiteral("Aggiornamento scheda realizzato! Grazie"));
+    EXPECT_EQ(m_presenter->calls()[0].durationMs, 2222);
+    EXPECT_EQ(m_presenter->calls()[1].text, QStringLiteral("Ritorno al Registro!"));
+    EXPECT_EQ(m_presenter->calls()[1].durationMs, 1122);
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
+
+    Statement stored = db().prepare(QStringLiteral("SELECT * FROM Pazienti"));
+    ASSERT_EQ(stored.step(), Statement::Step::Row);
+    EXPECT_EQ(stored.columnDate("DataDiNascita"), QDate(1990, 2, 2));
+    EXPECT_EQ(stored.columnInt(QStringLiteral("EtàPaziente")), 34);
+    EXPECT_EQ(stored.columnText("CodicePaziente"), QStringLiteral("ROMAR-36"));
+    EXPECT_EQ(stored.columnText("CognomeInChiaro"), QStringLiteral("Russo"));
+}
+
+TEST_F(StoredChartTest, AFailedUpdateKeepsTheChartOpen) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::ExistingChart, m_case.numeroPaziente);
+    chart.load();
+    QSignalSpy finished(&chart, &QDialog::finished);
+    ASSERT_TRUE(db().exec(QStringLiteral(
+        "CREATE TEMP TRIGGER guasto BEFORE UPDATE ON Pazienti BEGIN SELECT RAISE(ABORT, 'sola lettura'); END")));
+    chart.cmdAggiorna->click();
+    ASSERT_EQ(m_presenter->calls().size(), 2);
+    EXPECT_EQ(m_presenter->calls()[0].text, QStringLiteral("Errore durante aggiornamento scheda"));
+    EXPECT_EQ(m_presenter->calls()[1].text, QStringLiteral("Ricontrollate le informazioni prego..."));
+    EXPECT_EQ(finished.count(), 0);
+}
+
+TEST_F(PatientChartPanelTest, AChartThatCannotBeReadIsNotShown) {
+    int shown = 0;
+    const ScopedModalPanelHook hook([&shown](QDialog&) {
+        ++shown;
+        return 0;
+    });
+    {
+        frmSchedaPazienteOQ chart(*m_context, ChartMode::ExistingChart, 12345);
+        EXPECT_EQ(openModalPanel(chart), QDialog::Rejected);
+    }
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
+    EXPECT_TRUE(m_presenter->calls()[0].text.startsWith(QStringLiteral("ACCESSO DATI NON RIUSCITO\r\n")));
+
+    // A registry that cannot be read: each data source says so, and the chart is not shown.
+    m_presenter->clearCalls();
+    m_context->closeConnections();
+    {
+        frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+        EXPECT_EQ(openModalPanel(chart), QDialog::Rejected);
+    }
+    QStringList firstLines;
+    for (const ScriptedPresenter::Call& call : m_presenter->calls()) {
+        firstLines << call.text.section(QStringLiteral("\r\n"), 0, 0);
+    }
+    EXPECT_EQ(firstLines, (QStringList{QStringLiteral("ACCESSO DATI AI TRACCIATI QO NON RIUSCITO"),
+                                       QStringLiteral("ACCESSO DATI ALLE SCHEDE OMONIMI NON RIUSCITO"),
+                                       QStringLiteral("ACCESSO DATI NON RIUSCITO")}));
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(PatientChartPanelTest, OpeningAgainWhileLoadedReusesTheChart) {
+    QStringList shown;
+    const ScopedModalPanelHook hook([&shown](QDialog& panel) {
+        shown << panel.objectName();
+        return 0;
+    });
+    QWidget owner;
+    openPatientChart(owner, *m_context, ChartMode::NewCase);
+    ASSERT_EQ(shown, QStringList{QStringLiteral("frmSchedaPazienteOQ")});
+    EXPECT_EQ(frmSchedaPazienteOQ::loadedInstance(), nullptr) << "unloaded when it closed";
+
+    frmSchedaPazienteOQ loaded(*m_context, ChartMode::NewCase, &owner);
+    openPatientChart(owner, *m_context, ChartMode::NewCase);
+    EXPECT_EQ(shown.size(), 1) << "the loaded chart is brought up instead";
+}
+
+TEST_F(PatientChartPanelTest, PrintCapturesTheChartForTheViewer) {
+    ASSERT_TRUE(QDir().mkpath(inSystem(QStringLiteral("spool"))));
+    settings().FileComandoVisualizzatore = QStringLiteral("SYSTEM\\spool\\visualizzatore.cmd");
+    settings().ModuleEXEVisualizzatore = QStringLiteral("qotarn-viewer");
+    ScopedRecordingDesktop desktop;
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    chart.Command2->click();
+
+    const QString picture = inSystem(QStringLiteral("spool/immagine.bmp"));
+    EXPECT_EQ(QImage(picture).size(), chart.size());
+    const QByteArray command = readBytes(inSystem(QStringLiteral("spool/visualizzatore.cmd")));
+    EXPECT_TRUE(command.contains("CommentoImmagine1=QO-TARN : SCHEDA PAZIENTE\r\n")) << command.toStdString();
+    EXPECT_TRUE(command.contains("FileImmagine1=" + picture.toUtf8() + "\r\n")) << command.toStdString();
+    ASSERT_EQ(desktop.startedPrograms.size(), 1);
+    EXPECT_TRUE(desktop.startedPrograms[0].program.endsWith(QLatin1String("qotarn-viewer")));
+    EXPECT_EQ(desktop.startedPrograms[0].arguments, QStringList{inSystem(QStringLiteral("spool/visualizzatore.cmd"))});
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+}
+
+} // namespace

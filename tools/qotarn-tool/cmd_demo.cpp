@@ -1,0 +1,82 @@
+// qotarn-tool demo: makes a new program folder whose registry holds synthetic demonstration cases.
+#include "CommandLine.h"
+#include "RegistryAccess.h"
+#include "ToolCommand.h"
+#include "assessment/DemoRegistry.h"
+#include "core/Installation.h"
+#include "registry/db/Database.h"
+#include "registry/db/DatabasePasswords.h"
+
+#include <ostream>
+
+namespace {
+
+constexpr int kMostCases = 1000000;
+
+constexpr const char* kUsage =
+    "Usage: qotarn-tool demo --home DIR --cases N [--seed S]\n\n"
+    "Makes DIR a new program folder (as init does) and fills its registry with N synthetic cases: invented\n"
+    "names, marked as demonstration data in their annotations, each with 1 to 6 dated tracings whose answers\n"
+    "are scored by the tracing model, spread over the three index levels. The same seed (default 1) gives the\n"
+    "same cases. A folder that already holds an installation is refused and left untouched.\n"
+    "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+
+const QString kCases = QStringLiteral("cases");
+const QString kSeed = QStringLiteral("seed");
+
+// A whole number from low to high, or nullopt.
+std::optional<qint64> wholeNumber(const QString& text, qint64 low, qint64 high) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+int runDemoCommand(const QStringList& args, ToolStreams& io) {
+    CommandLine line("demo", QString::fromUtf8(kUsage));
+    line.addHomeOption();
+    line.addOption(kCases, QStringLiteral("N"));
+    line.addOption(kSeed, QStringLiteral("S"));
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
+    }
+    if (!line.positional().isEmpty()) {
+        return line.usageError(io, QStringLiteral("unexpected argument '%1'").arg(line.positional().first()));
+    }
+    const std::optional<qint64> cases = wholeNumber(line.value(kCases), 1, kMostCases);
+    if (!cases) {
+        return line.fail(io, QStringLiteral("--cases needs a whole number from 1 to %1").arg(kMostCases));
+    }
+    const std::optional<qint64> seed =
+        line.isSet(kSeed) ? wholeNumber(line.value(kSeed), 0, 0xFFFFFFFFLL) : std::optional<qint64>(1);
+    if (!seed) {
+        return line.fail(io, QStringLiteral("--seed needs a whole number from 0 to 4294967295"));
+    }
+    const QString home = line.home();
+    if (home.isEmpty()) {
+        return line.fail(io, QStringLiteral("no program folder: give --home DIR or set QOTARN_HOME"));
+    }
+    // A program folder like any other (private, with its own database passwords), then filled.
+    QString error;
+    if (!MakePrivateProgramFolder(home, error)) {
+        return line.fail(io, error);
+    }
+    const ScopedInstallation scoped{Installation(home)};
+    const SettingsRestorer restorer;
+    const Result<InstallationRegistry> located = locateInstallationRegistry();
+    Database registry;
+    if (!located || !registry.openConnectionString(located->connection)) {
+        return line.fail(io, located ? registry.lastError() : located.error());
+    }
+    const Result<DemoReport> report = fillDemoRegistry(registry, static_cast<int>(*cases), static_cast<quint32>(*seed));
+    if (!report) {
+        return line.fail(io,
+                         report.error() +
+                             QStringLiteral("; the registry of %1 was left empty").arg(installation().programFolder()));
+    }
+    io.out << "demonstration registry made in " << installation().programFolder() << ": " << report->cases << " cases, "
+           << report->tracings << " tracings (level 0: " << report->tracingsPerLevel[0]
+           << ", level 1: " << report->tracingsPerLevel[1] << ", level 2: " << report->tracingsPerLevel[2] << ")\n";
+    return 0;
+}

@@ -1,0 +1,88 @@
+// qotarn-tool import: adds cases from a CSV file to an installation's registry, each through the chart's own
+// registration, the whole file in one transaction.
+#include "CommandLine.h"
+#include "RegistryAccess.h"
+#include "ToolCommand.h"
+#include "core/Installation.h"
+#include "registry/CaseImport.h"
+#include "registry/RegistryUpgrade.h"
+#include "registry/db/Database.h"
+
+#include <QFile>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: qotarn-tool import --home DIR [--allow-homonyms] CASES.csv\n\n"
+    "Adds the cases of a CSV file (RFC 4180, UTF-8) to the installation's registry, each registered as the\n"
+    "patient chart registers a new case: speaking code, patient number, row identifier, enciphered surname\n"
+    "and a first tracing.\n\n"
+    "The first line names the columns, in any order and letter case:\n"
+    "  required  Cognome, Nome, MedicoIntervista, DataDiNascita\n"
+    "  optional  DataPrimaDiagnosiEndometriosi, DataPrimaIntervista (default: today), p, g, a, e (0-99),\n"
+    "            Familiarità or Familiarita, Infertilità or Infertilita, CasoControllo (0 or 1), Annotazioni\n"
+    "Dates are dd/mm/yyyy; a missing optional column or an empty cell takes the chart's default.\n\n"
+    "The whole file goes in one transaction: a bad row (a missing required field, an unreadable or impossible\n"
+    "date, an age of 0) refuses the file with one line naming its line in the file and the field, and nothing\n"
+    "is written. Cases whose surname and name (without regard to case) are those of a stored case or of\n"
+    "another row are listed, and the file is refused unless --allow-homonyms is given.\n"
+    "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+
+const QString kAllowHomonyms = QStringLiteral("allow-homonyms");
+
+} // namespace
+
+int runImportCommand(const QStringList& args, ToolStreams& io) {
+    CommandLine line("import", QString::fromUtf8(kUsage));
+    line.addHomeOption();
+    line.addOption(kAllowHomonyms);
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
+    }
+    if (line.positional().size() != 1) {
+        return line.usageError(io, QStringLiteral("expected one CSV file"));
+    }
+    const bool allowHomonyms = line.isSet(kAllowHomonyms);
+    const std::optional<Installation> found = line.existingInstallation(io);
+    if (!found) {
+        return 1;
+    }
+    const ScopedInstallation scoped{*found};
+    const QString csvPath = line.positional().first();
+    QFile file(csvPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return line.fail(io, QStringLiteral("cannot read %1: %2").arg(csvPath, file.errorString()));
+    }
+    const QByteArray csv = file.readAll();
+
+    const SettingsRestorer restorer;
+    const Result<InstallationRegistry> located = locateInstallationRegistry();
+    if (!located) {
+        return line.fail(io, located.error());
+    }
+    Database registry;
+    if (!registry.openConnectionString(located->connection)) {
+        return line.fail(io, registry.lastError());
+    }
+    if (const Status upgraded = ensureUniquePatientNumbers(registry); !upgraded) {
+        io.err << "qotarn-tool import: note: " << upgraded.error() << '\n';
+    }
+    const Result<ImportReport> report = importCases(registry, csv, allowHomonyms);
+    if (!report) {
+        return line.fail(io, report.error() + QStringLiteral("; nothing was written"));
+    }
+    if (report->refused) {
+        for (const QString& homonym : report->homonyms) {
+            io.err << "qotarn-tool import: " << homonym << '\n';
+        }
+        io.err << "qotarn-tool import: the file was refused for its homonyms and nothing was written (give "
+                  "--allow-homonyms to import them)\n";
+        return 1;
+    }
+    for (const QString& homonym : report->homonyms) {
+        io.out << "homonym: " << homonym << '\n';
+    }
+    io.out << report->imported << " cases imported into " << located->file << '\n';
+    return 0;
+}
