@@ -1,6 +1,7 @@
 // The main menu's wiring.
 #include "app/MainMenuWiring.h"
 
+#include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
 #include "ui/PanelSupport.h"
 
@@ -17,7 +18,8 @@ template <typename Panel, typename... Arguments>
 
 } // namespace
 
-MainMenuActions mainMenuActionsFor([[maybe_unused]] AppContext& context) {
+MainMenuActions mainMenuActionsFor(AppContext& context) {
     MainMenuActions actions;
+    actions.maintenance = [&context](QWidget& menu) { openMaintenancePanel(context, menu); };
     return actions;
 }

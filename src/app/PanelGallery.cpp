@@ -7,6 +7,12 @@
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
 #include "core/MessagePanels.h"
+#include "core/Settings.h"
+#include "maintenance/SyntheticRegistry.h"
+#include "maintenance/ui/frmManutenzione.h"
+#include "registry/AppContext.h"
+#include "registry/RegistrySchema.h"
+#include "registry/db/ConnectionString.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
 #include "ui/frmSINOpiccola.h"
@@ -14,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
@@ -75,6 +82,24 @@ struct SampleColour {
 
 constexpr SampleColour kColours[] = {{"none", kColourNone}, {"red", kColourRed}, {"green", kColourGreen}};
 
+// The maintenance panel over a small registry of synthetic cases, in a folder of its own.
+void shootMaintenancePanel(Gallery& gallery) {
+    QTemporaryDir folder;
+    const QString registryFile = folder.filePath(QStringLiteral("qo.cvd"));
+    const QString password = QStringLiteral("galleria");
+    if (!folder.isValid() || !createRegistryDatabase(registryFile, password).ok()) {
+        return;
+    }
+    Settings record = settings();
+    record.registryConnection = makeConnectionString(registryFile, password);
+    AppContext context(Installation(folder.path()), record);
+    if (!context.openRegistry() || !insertSyntheticCases(context.registry(), {23, 3, 0}).ok()) {
+        return;
+    }
+    frmManutenzione panel(context);
+    gallery.shoot(panel, QStringLiteral("frmManutenzione"));
+}
+
 } // namespace
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
@@ -121,6 +146,7 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         gallery.shoot(notice, QStringLiteral("FRMspotTemporizzato"));
         notice.TimerSpot.stop();
     }
+    shootMaintenancePanel(gallery);
     {
         frmSplashAutore credits;
         gallery.shoot(credits, QStringLiteral("frmSplashAutore"));

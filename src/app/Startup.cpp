@@ -332,7 +332,7 @@ QString interruptedRunMarker(const Installation& where) {
 }
 
 QString instanceLockFile(const Installation& where) {
-    return where.path(QStringLiteral("\\SYSTEM\\qotarn.lock"));
+    return where.instanceLockFile();
 }
 
 void CleanWorkFiles() {

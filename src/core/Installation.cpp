@@ -77,6 +77,10 @@ QString Installation::configTemplateFile() const {
     return path(QStringLiteral("\\SYSTEM\\templates\\sys.key.stampo"));
 }
 
+QString Installation::instanceLockFile() const {
+    return path(QStringLiteral("\\SYSTEM\\qotarn.lock"));
+}
+
 QString Installation::path(const QString& relative) const {
     QString joined = relative;
     joined.replace(QLatin1Char('\\'), QLatin1Char('/'));

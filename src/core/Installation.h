@@ -28,6 +28,9 @@ public:
     [[nodiscard]] QString plainConfigFile() const;
     [[nodiscard]] QString configCopyFile() const;
     [[nodiscard]] QString configTemplateFile() const;
+    // The single-instance lock of the program, held for a whole run; whatever must not run beside the program
+    // (replacing the registry from the technician's tool) takes it too.
+    [[nodiscard]] QString instanceLockFile() const;
 
     // A path the system writes relative to the program folder ("\system\qo.cvd"), made absolute.
     [[nodiscard]] QString path(const QString& relative) const;

@@ -18,6 +18,8 @@ struct ToolStreams {
 [[nodiscard]] int runConfigCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runDbCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runScoreCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runBackupCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runRestoreCommand(const QStringList& args, ToolStreams& io);
 
 // Writes text as UTF-8.
 std::ostream& operator<<(std::ostream& os, const QString& text);

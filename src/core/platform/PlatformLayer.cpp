@@ -10,12 +10,16 @@
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -221,6 +225,41 @@ bool copyFileReplacing(const QString& source, const QString& target) {
         }
     }
     return out.commit();
+}
+
+namespace {
+
+// fsync of a file or a folder (a folder's entries are made durable by syncing the folder itself).
+bool flushToDisk(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+#else
+    Q_UNUSED(path);
+    return true; // MoveFileEx with MOVEFILE_WRITE_THROUGH (std::filesystem::rename) flushes on Windows
+#endif
+}
+
+} // namespace
+
+bool renameReplacing(const QString& source, const QString& target) {
+    if (!flushToDisk(source)) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error) {
+        return false;
+    }
+    // The target is in place; a folder that cannot be flushed does not undo that.
+    static_cast<void>(flushToDisk(QFileInfo(target).absolutePath()));
+    return true;
 }
 
 bool makeFolder(const QString& path) {

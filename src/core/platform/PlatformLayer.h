@@ -27,6 +27,10 @@ void seedRandom(std::optional<std::uint32_t> seed = std::nullopt);
 [[nodiscard]] QStringList matchingFiles(const QString& pattern);
 // Replaces the target by a copy of the source atomically: a failed copy leaves the old target.
 [[nodiscard]] bool copyFileReplacing(const QString& source, const QString& target);
+// Puts source in the place of target in one step (a rename; an existing target is replaced atomically) and makes the
+// change durable: the source's content and the folder's entry are flushed to disk first and after. Both must lie in
+// the same folder. A crash at any moment leaves the old target or the new one.
+[[nodiscard]] bool renameReplacing(const QString& source, const QString& target);
 // Creates the folder with its missing parents; true when it exists afterwards.
 [[nodiscard]] bool makeFolder(const QString& path);
 // The folder check-up: leaves the folder existing and empty, ready for new work files.

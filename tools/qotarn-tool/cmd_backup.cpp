@@ -1,0 +1,180 @@
+// qotarn-tool backup and restore: a reserve copy of an installation's registry, in its system folder or in a folder
+// the user chooses (a USB stick), made and proven as the compacting tool makes it; and the registry replaced by a
+// reserve copy, also one made by another installation, or (restore --check) the copy only checked.
+#include "HomeArguments.h"
+#include "ToolCommand.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "maintenance/CopyCompanion.h"
+#include "maintenance/RegistryRestore.h"
+#include "maintenance/ReserveCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <ostream>
+
+namespace {
+
+void printBackupUsage(std::ostream& os) {
+    os << "Usage: qotarn-tool backup --home DIR [--to FOLDER]\n\n"
+       << "Makes a reserve copy of the installation's registry: qobak.cvd, exported by the database engine\n"
+       << "(compacted, enciphered with the registry's password), and its companion qobak.key, which carries\n"
+       << "what opening the copy needs (the password, enciphered) so that `restore` can bring it back on another\n"
+       << "installation. Both go into the registry's system folder, or into FOLDER. The new copy is proven\n"
+       << "(opens, integrity check, row counts equal the registry's) before it replaces the previous one; on any\n"
+       << "failure the previous copy is kept, one line says why and the exit status is 1.\n"
+       << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+}
+
+bool acceptsNoWords(const QStringList& words) {
+    return words.isEmpty();
+}
+
+void printRestoreUsage(std::ostream& os) {
+    os << "Usage: qotarn-tool restore --home DIR [--check] FILE\n\n"
+       << "Replaces the installation's registry with the reserve copy FILE (a qobak.cvd, with its companion\n"
+       << "qobak.key beside it when the copy comes from another installation). The copy is checked first (it\n"
+       << "opens with its password, passes the integrity check, holds the registry's tables and the rows its\n"
+       << "companion records); a copy that does not check is refused and nothing changes. The restored registry is\n"
+       << "enciphered with this installation's own password, and the registry it replaces is kept in the system\n"
+       << "folder as qo_prericopertura_<date>_<time>.cvd. Refused while the program runs on DIR.\n"
+       << "--check  only checks FILE and prints its rows; nothing changes.\n"
+       << "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+}
+
+bool acceptsOneFile(const QStringList& words) {
+    return words.size() == 1;
+}
+
+// Leaves the process-wide settings as they were, so that the command can run inside another program.
+class SettingsRestorer {
+public:
+    SettingsRestorer() : m_saved(settings()) {}
+    ~SettingsRestorer() { settings() = m_saved; }
+    SettingsRestorer(const SettingsRestorer&) = delete;
+    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
+
+private:
+    Settings m_saved;
+};
+
+// The rows of the registry's tables (the engine's own tables left out).
+void printTableCounts(std::ostream& os, const TableCounts& counts) {
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (!count.key().startsWith(QLatin1String("sqlite_"))) {
+            os << count.key().leftJustified(18) << QString::number(count.value()).rightJustified(8) << '\n';
+        }
+    }
+}
+
+} // namespace
+
+int runBackupCommand(const QStringList& args, ToolStreams& io) {
+    QStringList rest = args;
+    QString folder;
+    if (const qsizetype to = rest.indexOf(QStringLiteral("--to")); to >= 0) {
+        if (to + 1 >= rest.size()) {
+            io.err << "qotarn-tool backup: --to needs a folder\n";
+            return 1;
+        }
+        folder = rest.at(to + 1);
+        rest.remove(to, 2);
+    }
+    const auto parsed = parseHomeArguments(rest, "backup", printBackupUsage, acceptsNoWords, io);
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
+    }
+    const ScopedInstallation scoped{Installation(std::get<HomeArguments>(parsed).home)};
+    if (!installation().holdsInstallation()) {
+        io.err << "qotarn-tool backup: " << installation().programFolder()
+               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
+        return 1;
+    }
+    const SettingsRestorer restorer;
+    const Result<RegistryAccess> registry = configuredRegistryAccess();
+    if (!registry) {
+        io.err << "qotarn-tool backup: " << registry.error() << '\n';
+        return 1;
+    }
+    if (folder.isEmpty()) {
+        folder = QFileInfo(registry->file).absolutePath();
+    } else if (!QFileInfo(folder).isDir()) {
+        io.err << "qotarn-tool backup: not a folder: " << folder << '\n';
+        return 1;
+    }
+
+    ReserveCopyRequest request;
+    request.source = registry->file;
+    request.password = registry->password;
+    request.destination = QDir(folder).absoluteFilePath(QString::fromLatin1(kReserveCopyFileName));
+    int shown = 0;
+    request.progress = [&io, &shown](int percent) {
+        if (percent >= shown + 10 && percent < 100) {
+            shown = percent - percent % 10;
+            io.out << "copying: " << shown << "%\n";
+            io.out.flush();
+        }
+    };
+    const Result<TableCounts> made = makeReserveCopy(request);
+    if (!made) {
+        io.err << "qotarn-tool backup: " << made.error() << '\n';
+        return 1;
+    }
+    io.out << "reserve copy: " << request.destination << '\n'
+           << "companion:    " << companionFile(request.destination) << '\n';
+    printTableCounts(io.out, *made);
+    return 0;
+}
+
+int runRestoreCommand(const QStringList& args, ToolStreams& io) {
+    QStringList rest = args;
+    const bool checkOnly = rest.removeAll(QStringLiteral("--check")) > 0;
+    const auto parsed = parseHomeArguments(rest, "restore", printRestoreUsage, acceptsOneFile, io);
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
+    }
+    const HomeArguments& home = std::get<HomeArguments>(parsed);
+    const QString copyFile = home.words.first();
+    const ScopedInstallation scoped{Installation(home.home)};
+    if (!installation().holdsInstallation()) {
+        io.err << "qotarn-tool restore: " << installation().programFolder()
+               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
+        return 1;
+    }
+    // The program's own lock: the registry is never replaced under a running program's connection.
+    QLockFile programLock(installation().instanceLockFile());
+    programLock.setStaleLockTime(0);
+    if (!checkOnly && !programLock.tryLock(0)) {
+        io.err << "qotarn-tool restore: the program is running on " << installation().programFolder()
+               << "; close it before restoring\n";
+        return 1;
+    }
+    const SettingsRestorer restorer;
+    const Result<RegistryAccess> registry = configuredRegistryAccess();
+    if (!registry) {
+        io.err << "qotarn-tool restore: " << registry.error() << '\n';
+        return 1;
+    }
+    if (checkOnly) {
+        const Result<CheckedCopy> checked = checkReserveCopy(copyFile, registry->password);
+        if (!checked) {
+            io.err << "qotarn-tool restore: " << checked.error() << '\n';
+            return 1;
+        }
+        io.out << "reserve copy " << copyFile << ": ok\n";
+        printTableCounts(io.out, checked->counts);
+        return 0;
+    }
+    const Result<RestoreReport> restored = restoreRegistryFile({copyFile, registry->file, registry->password, {}});
+    if (!restored) {
+        io.err << "qotarn-tool restore: " << restored.error() << '\n';
+        return 1;
+    }
+    io.out << "registry restored: " << registry->file << '\n';
+    if (!restored->previousRegistry.isEmpty()) {
+        io.out << "previous registry kept as: " << restored->previousRegistry << '\n';
+    }
+    printTableCounts(io.out, restored->counts);
+    return 0;
+}
