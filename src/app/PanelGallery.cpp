@@ -42,6 +42,12 @@ public:
         window.hide();
     }
 
+    void fail(const QString& error) {
+        if (m_result.error.isEmpty()) {
+            m_result.error = error;
+        }
+    }
+
     GalleryResult finish() {
         m_result.ok = m_result.error.isEmpty();
         return m_result;
@@ -88,12 +94,14 @@ void shootMaintenancePanel(Gallery& gallery) {
     const QString registryFile = folder.filePath(QStringLiteral("qo.cvd"));
     const QString password = QStringLiteral("galleria");
     if (!folder.isValid() || !createRegistryDatabase(registryFile, password).ok()) {
+        gallery.fail(QStringLiteral("cannot make the sample registry of frmManutenzione"));
         return;
     }
     Settings record = settings();
     record.registryConnection = makeConnectionString(registryFile, password);
     AppContext context(Installation(folder.path()), record);
     if (!context.openRegistry() || !insertSyntheticCases(context.registry(), {23, 3, 0}).ok()) {
+        gallery.fail(QStringLiteral("cannot fill the sample registry of frmManutenzione"));
         return;
     }
     frmManutenzione panel(context);
