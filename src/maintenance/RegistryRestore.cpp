@@ -22,10 +22,9 @@ Status runStep(const RestoreRequest& request, RestoreStep step) {
     return request.beforeStep ? request.beforeStep(step) : Status::success();
 }
 
-Result<RestoreReport> restoreFailed(const RestoreRequest& request, const QString& why) {
+Result<RestoreReport> restoreFailed(const QString& why) {
     return Result<RestoreReport>::failure(
-        QStringLiteral("registry not restored from %1 (the registry in use is unchanged): %2")
-            .arg(request.copyFile, why));
+        QStringLiteral("registry not restored, the registry in use is unchanged: %1").arg(why));
 }
 
 } // namespace
@@ -45,12 +44,12 @@ QString preRestoreCopyName(const QString& registryFile, const QDateTime& moment)
 Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
     const Result<CheckedCopy> checked = checkReserveCopy(request.copyFile, request.registryPassword);
     if (!checked) {
-        return restoreFailed(request, checked.error());
+        return restoreFailed(checked.error());
     }
     // A journal beside the registry would be played back into the restored file by the engine.
     if (QFileInfo::exists(request.registryFile + QStringLiteral("-journal"))) {
-        return restoreFailed(request, QStringLiteral("the registry has an unfinished journal; open it with the "
-                                                     "program once, then restore"));
+        return restoreFailed(QStringLiteral("the registry has an unfinished journal; open it with the "
+                                            "program once, then restore"));
     }
     sweepStagingFiles(request.registryFile);
     const QString staging = stagingFileBeside(request.registryFile);
@@ -60,44 +59,43 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
     });
 
     if (Status step = runStep(request, RestoreStep::Export); !step) {
-        return restoreFailed(request, step.error());
+        return restoreFailed(step.error());
     }
     {
         Database copy;
         if (!copy.open(request.copyFile, checked->password)) {
-            return restoreFailed(request, copy.lastError());
+            return restoreFailed(copy.lastError());
         }
         const Result<TableCounts> exported = exportDatabase(copy, staging, request.registryPassword);
         if (!exported) {
-            return restoreFailed(request, exported.error());
+            return restoreFailed(exported.error());
         }
     }
 
     if (Status step = runStep(request, RestoreStep::Check); !step) {
-        return restoreFailed(request, step.error());
+        return restoreFailed(step.error());
     }
     if (Status proven = verifyDatabaseFile(staging, request.registryPassword, checked->counts); !proven) {
-        return restoreFailed(request, proven.error());
+        return restoreFailed(proven.error());
     }
 
     RestoreReport report{checked->counts, {}};
     if (Status step = runStep(request, RestoreStep::KeepPrevious); !step) {
-        return restoreFailed(request, step.error());
+        return restoreFailed(step.error());
     }
     if (QFileInfo::exists(request.registryFile)) {
         report.previousRegistry = preRestoreCopyName(request.registryFile, now());
         if (!copyFileReplacing(request.registryFile, report.previousRegistry) ||
             !QFile::setPermissions(report.previousRegistry, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            return restoreFailed(request,
-                                 QStringLiteral("cannot keep the registry as %1").arg(report.previousRegistry));
+            return restoreFailed(QStringLiteral("cannot keep the registry as %1").arg(report.previousRegistry));
         }
     }
 
     if (Status step = runStep(request, RestoreStep::Replace); !step) {
-        return restoreFailed(request, step.error());
+        return restoreFailed(step.error());
     }
     if (!renameReplacing(staging, request.registryFile)) {
-        return restoreFailed(request, QStringLiteral("cannot rename %1 over the registry").arg(staging));
+        return restoreFailed(QStringLiteral("cannot rename %1 over the registry").arg(staging));
     }
     dropStaging.dismiss();
     return report;

@@ -172,9 +172,11 @@ Result<CheckedCopy> checkReserveCopy(const QString& copyFile, const QString& ins
         return refused(copy.lastError());
     }
     const auto integrity = copy.integrityCheck();
-    if (!integrity || *integrity != QStringList{QStringLiteral("ok")}) {
-        return refused(QStringLiteral("the integrity check fails: %1")
-                           .arg(integrity ? integrity->value(0).simplified() : copy.lastError()));
+    if (!integrity) {
+        return refused(QStringLiteral("the file is damaged, it cannot be read whole (%1)").arg(copy.lastError()));
+    }
+    if (*integrity != QStringList{QStringLiteral("ok")}) {
+        return refused(QStringLiteral("the integrity check fails: %1").arg(integrity->value(0).simplified()));
     }
     Result<TableCounts> counts = countTableRows(copy);
     if (!counts) {

@@ -40,7 +40,7 @@ TEST_F(CompactingTool, StartsWithThePasswordOnItsInputOnly) {
     const CopyStatus status = readCopyStatus(copyStatusFile(reserveCopy()));
     EXPECT_EQ(status.state, CopyState::Requested);
     EXPECT_EQ(status.request, *request);
-    EXPECT_FALSE(fileBytes(copyStatusFile(reserveCopy())).contains(kRegistryPassword.toUtf8()));
+    EXPECT_FALSE(readBytes(copyStatusFile(reserveCopy())).contains(kRegistryPassword.toUtf8()));
 }
 
 TEST_F(CompactingTool, AToolThatDoesNotStartIsAFailureAtOnce) {
@@ -110,8 +110,8 @@ QByteArray everyProcessesArgumentsAndEnvironment() {
     QByteArray all;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (pid.toInt() > 0) {
-            all += fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            all += fileBytes(QStringLiteral("/proc/%1/environ").arg(pid));
+            all += readBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            all += readBytes(QStringLiteral("/proc/%1/environ").arg(pid));
         }
     }
     return all;
@@ -181,12 +181,12 @@ TEST_F(CompactingTool, TheToolRefusesAPasswordOnItsCommandLineAndReportsFailures
     const JcRun made = runJc(files, kRegistryPassword.toUtf8() + "\r\n");
     EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
     EXPECT_TRUE(made.out.contains("JC: 100%"));
-    const QByteArray copy = fileBytes(reserveCopy());
+    const QByteArray copy = readBytes(reserveCopy());
 
     const JcRun wrong = runJc(files, "not the password\n");
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.err.contains("the previous one is kept"));
-    EXPECT_EQ(fileBytes(reserveCopy()), copy);
+    EXPECT_EQ(readBytes(reserveCopy()), copy);
     const CopyStatus status = readCopyStatus(copyStatusFile(reserveCopy()));
     EXPECT_EQ(status.state, CopyState::Failed);
     EXPECT_TRUE(status.message.contains(QStringLiteral("wrong password")));

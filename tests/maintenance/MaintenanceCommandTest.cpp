@@ -103,10 +103,10 @@ TEST_F(MaintenanceCommand, ACopyOnAStickBringsTheRegistryBackOnANewInstallation)
     QDirIterator everyFile(newMachine, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (everyFile.hasNext()) {
         const QString file = everyFile.next();
-        EXPECT_FALSE(fileBytes(file).contains(oldPassword.toUtf8())) << file.toStdString();
+        EXPECT_FALSE(readBytes(file).contains(oldPassword.toUtf8())) << file.toStdString();
     }
     for (const QString& file : QDir(stick).entryList(QDir::Files)) {
-        EXPECT_FALSE(fileBytes(stick + "/" + file).contains(oldPassword.toUtf8())) << file.toStdString();
+        EXPECT_FALSE(readBytes(stick + "/" + file).contains(oldPassword.toUtf8())) << file.toStdString();
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(MaintenanceCommand, RefusalsChangeNothing) {
     ASSERT_EQ(runTool(&runBackupCommand, {"--home", home}).code, 0);
     const QString copy = home + "/SYSTEM/qobak.cvd";
     const QString registry = registryOf(home).file;
-    const QByteArray before = fileBytes(registry);
+    const QByteArray before = readBytes(registry);
 
     {
         // The program runs on this folder: its registry is never replaced under it.
@@ -142,9 +142,9 @@ TEST_F(MaintenanceCommand, RefusalsChangeNothing) {
         EXPECT_EQ(refused.code, 1);
         EXPECT_NE(refused.err.find("the program is running"), std::string::npos) << refused.err;
     }
-    QByteArray damaged = fileBytes(copy);
+    QByteArray damaged = readBytes(copy);
     damaged.truncate(damaged.size() - 1000);
-    writeFileBytes(copy, damaged);
+    writeBytes(copy, damaged);
     for (const bool checkOnly : {true, false}) {
         QStringList arguments{"--home", home, copy};
         if (checkOnly) {
@@ -158,7 +158,7 @@ TEST_F(MaintenanceCommand, RefusalsChangeNothing) {
     EXPECT_EQ(runTool(&runRestoreCommand, {"--home", home}).code, 1);
     EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to", folder("missing")}).code, 1);
     EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to"}).code, 1);
-    EXPECT_EQ(fileBytes(registry), before);
+    EXPECT_EQ(readBytes(registry), before);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "maintenance/RegistryExport.h"
 #include "support/FixedClock.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QByteArray>
 #include <QString>

@@ -63,8 +63,8 @@ TEST_F(ReserveCopy, IsAProvenCompactedExportWithItsCompanion) {
     EXPECT_EQ(DecifraTesto(entry.encipheredPassword), kRegistryPassword);
     EXPECT_EQ(entry.counts, registryRows);
     EXPECT_EQ(entry.made, QStringLiteral("07/03/2024 09:05:04"));
-    EXPECT_FALSE(fileBytes(companionFile(reserveCopy())).contains(kRegistryPassword.toUtf8()));
-    EXPECT_FALSE(fileBytes(reserveCopy()).contains(QByteArrayLiteral("SINTETICO")));
+    EXPECT_FALSE(readBytes(companionFile(reserveCopy())).contains(kRegistryPassword.toUtf8()));
+    EXPECT_FALSE(readBytes(reserveCopy()).contains(QByteArrayLiteral("SINTETICO")));
 
     // Nothing of the work is left beside it.
     EXPECT_EQ(files(),
@@ -89,7 +89,7 @@ TEST_F(ReserveCopy, ANewCopyReplacesTheOldOneAndItsEntry) {
 
 TEST_F(ReserveCopy, AFailureAtAnyStepKeepsThePreviousCopy) {
     ASSERT_TRUE(copy().ok());
-    const QByteArray previous = fileBytes(reserveCopy());
+    const QByteArray previous = readBytes(reserveCopy());
     const TableCounts previousRows = rowsOf(reserveCopy(), kRegistryPassword);
     addCases(registry(), kRegistryPassword, 4);
     const TableCounts registryRows = rowsOf(registry(), kRegistryPassword);
@@ -102,7 +102,7 @@ TEST_F(ReserveCopy, AFailureAtAnyStepKeepsThePreviousCopy) {
         ASSERT_FALSE(made.ok());
         EXPECT_TRUE(made.error().contains(QStringLiteral("the previous one is kept"))) << made.error().toStdString();
         EXPECT_TRUE(made.error().contains(QStringLiteral("disk full")));
-        EXPECT_EQ(fileBytes(reserveCopy()), previous);
+        EXPECT_EQ(readBytes(reserveCopy()), previous);
         const Result<CheckedCopy> checked = checkReserveCopy(reserveCopy(), QString());
         ASSERT_TRUE(checked.ok()) << checked.error().toStdString();
         EXPECT_EQ(checked->counts, previousRows);
@@ -124,17 +124,17 @@ TEST_F(ReserveCopy, AFailureAtAnyStepKeepsThePreviousCopy) {
 
 TEST_F(ReserveCopy, ASourceThatDoesNotOpenMakesNoCopy) {
     ASSERT_TRUE(copy().ok());
-    const QByteArray previous = fileBytes(reserveCopy());
+    const QByteArray previous = readBytes(reserveCopy());
     const Result<TableCounts> made = copyRegistry(registry(), QStringLiteral("wrong"), reserveCopy());
     ASSERT_FALSE(made.ok());
     EXPECT_TRUE(made.error().contains(QStringLiteral("wrong password or not a database")))
         << made.error().toStdString();
-    EXPECT_EQ(fileBytes(reserveCopy()), previous);
+    EXPECT_EQ(readBytes(reserveCopy()), previous);
 }
 
 TEST_F(ReserveCopy, LeftoversOfAnInterruptedCopyAreSweptAndARunningCopyIsSeen) {
-    writeFileBytes(path(QStringLiteral(".qobak.cvd.ABCDEFGH")), QByteArray(4096, 'x'));
-    writeFileBytes(path(QStringLiteral(".qobak.cvd.ABCDEFGH-journal")), QByteArray(512, 'j'));
+    writeBytes(path(QStringLiteral(".qobak.cvd.ABCDEFGH")), QByteArray(4096, 'x'));
+    writeBytes(path(QStringLiteral(".qobak.cvd.ABCDEFGH-journal")), QByteArray(512, 'j'));
     EXPECT_FALSE(reserveCopyRunning(reserveCopy()));
     {
         QLockFile running(reserveCopyLockFile(reserveCopy()));
@@ -149,8 +149,8 @@ TEST_F(ReserveCopy, LeftoversOfAnInterruptedCopyAreSweptAndARunningCopyIsSeen) {
 // A reserve copy that is not what it claims: each is refused with its reason, before anything relies on it.
 TEST_F(ReserveCopy, ACopyThatDoesNotCheckIsRefused) {
     ASSERT_TRUE(copy().ok());
-    const QByteArray good = fileBytes(reserveCopy());
-    const QByteArray goodCompanion = fileBytes(companionFile(reserveCopy()));
+    const QByteArray good = readBytes(reserveCopy());
+    const QByteArray goodCompanion = readBytes(companionFile(reserveCopy()));
     const QString foreign = path(QStringLiteral("altro.cvd"));
     makeRegistry(foreign, QStringLiteral("another password"), 2);
     Database other;
@@ -166,29 +166,29 @@ TEST_F(ReserveCopy, ACopyThatDoesNotCheckIsRefused) {
     };
     const QList<Case> cases{
         {"missing", [&] { QFile::remove(reserveCopy()); }, {"does not exist"}},
-        {"empty", [&] { writeFileBytes(reserveCopy(), {}); }, {"too short"}},
+        {"empty", [&] { writeBytes(reserveCopy(), {}); }, {"too short"}},
         {"truncated",
-         [&] { writeFileBytes(reserveCopy(), good.left(good.size() / 2)); },
-         {"integrity check", "malformed"}},
+         [&] { writeBytes(reserveCopy(), good.left(good.size() / 2)); },
+         {"integrity check", "malformed", "cannot be read whole"}},
         {"damaged",
          [&] {
              QByteArray bytes = good;
              for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) {
                  bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
              }
-             writeFileBytes(reserveCopy(), bytes);
+             writeBytes(reserveCopy(), bytes);
          },
-         {"integrity check", "malformed"}},
+         {"integrity check", "malformed", "cannot be read whole"}},
         {"foreign, without its companion",
          [&] {
-             writeFileBytes(reserveCopy(), fileBytes(foreign));
+             writeBytes(reserveCopy(), readBytes(foreign));
              QFile::remove(companionFile(reserveCopy()));
          },
          {"wrong password or not a database"}},
         {"foreign, with another copy's companion",
-         [&] { writeFileBytes(reserveCopy(), fileBytes(foreign)); },
+         [&] { writeBytes(reserveCopy(), readBytes(foreign)); },
          {"wrong password or not a database"}},
-        {"not a registry", [&] { writeFileBytes(reserveCopy(), fileBytes(notRegistry)); }, {"lacks the tables"}},
+        {"not a registry", [&] { writeBytes(reserveCopy(), readBytes(notRegistry)); }, {"lacks the tables"}},
         {"changed since it was made",
          [&] {
              Database changed;
@@ -197,13 +197,13 @@ TEST_F(ReserveCopy, ACopyThatDoesNotCheckIsRefused) {
          },
          {"rows it held"}},
         {"companion of another key",
-         [&] { writeFileBytes(companionFile(reserveCopy()), QByteArray(goodCompanion.size(), 'k')); },
+         [&] { writeBytes(companionFile(reserveCopy()), QByteArray(goodCompanion.size(), 'k')); },
          {}}, // the installation's password still opens a copy of this installation
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFileBytes(reserveCopy(), good);
-        writeFileBytes(companionFile(reserveCopy()), goodCompanion);
+        writeBytes(reserveCopy(), good);
+        writeBytes(companionFile(reserveCopy()), goodCompanion);
         c.spoil();
         const Result<CheckedCopy> checked = checkReserveCopy(reserveCopy(), kRegistryPassword);
         if (c.reasons.isEmpty()) {

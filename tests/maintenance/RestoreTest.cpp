@@ -68,22 +68,22 @@ TEST_F(Restore, BringsBackAnotherInstallationsCopyUnderThisInstallationsPassword
 
     // Without its companion nothing tells its password: refused, nothing changed.
     QFile::remove(companionFile(elsewhereCopy));
-    const QByteArray before = fileBytes(registry());
+    const QByteArray before = readBytes(registry());
     EXPECT_FALSE(restoreRegistryFile({elsewhereCopy, registry(), kRegistryPassword, {}}).ok());
-    EXPECT_EQ(fileBytes(registry()), before);
+    EXPECT_EQ(readBytes(registry()), before);
 }
 
 TEST_F(Restore, ACopyThatDoesNotCheckChangesNothing) {
-    const QByteArray registryBefore = fileBytes(registry());
-    QByteArray truncated = fileBytes(reserveCopy());
+    const QByteArray registryBefore = readBytes(registry());
+    QByteArray truncated = readBytes(reserveCopy());
     truncated.truncate(truncated.size() / 2);
-    writeFileBytes(reserveCopy(), truncated);
+    writeBytes(reserveCopy(), truncated);
 
     const Result<RestoreReport> restored = restore();
     ASSERT_FALSE(restored.ok());
     EXPECT_TRUE(restored.error().contains(QStringLiteral("the registry in use is unchanged")))
         << restored.error().toStdString();
-    EXPECT_EQ(fileBytes(registry()), registryBefore);
+    EXPECT_EQ(readBytes(registry()), registryBefore);
     EXPECT_EQ(files(),
               (QStringList{QStringLiteral("qo.cvd"), QStringLiteral("qobak.cvd"), QStringLiteral("qobak.key")}));
 }
@@ -92,13 +92,13 @@ TEST_F(Restore, AFailureAtAnyStepLeavesTheRegistryWithEveryRow) {
     for (const RestoreStep failing :
          {RestoreStep::Export, RestoreStep::Check, RestoreStep::KeepPrevious, RestoreStep::Replace}) {
         SCOPED_TRACE(static_cast<int>(failing));
-        const QByteArray before = fileBytes(registry());
+        const QByteArray before = readBytes(registry());
         const Result<RestoreReport> restored = restore([failing](RestoreStep step) {
             return step == failing ? Status::failure(QStringLiteral("disk full")) : Status::success();
         });
         ASSERT_FALSE(restored.ok());
         EXPECT_TRUE(restored.error().contains(QStringLiteral("disk full")));
-        EXPECT_EQ(fileBytes(registry()), before);
+        EXPECT_EQ(readBytes(registry()), before);
         expectSound(registry(), kRegistryPassword, m_registryRows);
         for (const QString& name : files()) {
             EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();

@@ -2,6 +2,7 @@
 // the user chooses (a USB stick), made and proven as the compacting tool makes it; and the registry replaced by a
 // reserve copy, also one made by another installation, or (restore --check) the copy only checked.
 #include "HomeArguments.h"
+#include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
 #include "core/Settings.h"
@@ -47,17 +48,21 @@ bool acceptsOneFile(const QStringList& words) {
     return words.size() == 1;
 }
 
-// Leaves the process-wide settings as they were, so that the command can run inside another program.
-class SettingsRestorer {
-public:
-    SettingsRestorer() : m_saved(settings()) {}
-    ~SettingsRestorer() { settings() = m_saved; }
-    SettingsRestorer(const SettingsRestorer&) = delete;
-    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
-
-private:
-    Settings m_saved;
-};
+// The registry of the installation in use, as its configuration names it; nullopt (the reason printed) when the
+// folder holds no installation or its configuration does not give the registry.
+std::optional<RegistryAccess> installationRegistry(const char* command, ToolStreams& io) {
+    if (!installation().holdsInstallation()) {
+        io.err << "qotarn-tool " << command << ": " << installation().programFolder()
+               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
+        return std::nullopt;
+    }
+    const Result<RegistryAccess> registry = configuredRegistryAccess();
+    if (!registry) {
+        io.err << "qotarn-tool " << command << ": " << registry.error() << '\n';
+        return std::nullopt;
+    }
+    return *registry;
+}
 
 // The rows of the registry's tables (the engine's own tables left out).
 void printTableCounts(std::ostream& os, const TableCounts& counts) {
@@ -86,15 +91,9 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
         return *exitCode;
     }
     const ScopedInstallation scoped{Installation(std::get<HomeArguments>(parsed).home)};
-    if (!installation().holdsInstallation()) {
-        io.err << "qotarn-tool backup: " << installation().programFolder()
-               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
-        return 1;
-    }
     const SettingsRestorer restorer;
-    const Result<RegistryAccess> registry = configuredRegistryAccess();
+    const std::optional<RegistryAccess> registry = installationRegistry("backup", io);
     if (!registry) {
-        io.err << "qotarn-tool backup: " << registry.error() << '\n';
         return 1;
     }
     if (folder.isEmpty()) {
@@ -137,9 +136,9 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
     const HomeArguments& home = std::get<HomeArguments>(parsed);
     const QString copyFile = home.words.first();
     const ScopedInstallation scoped{Installation(home.home)};
-    if (!installation().holdsInstallation()) {
-        io.err << "qotarn-tool restore: " << installation().programFolder()
-               << " holds no installation (no SYSTEM folder); make one with qotarn-tool init\n";
+    const SettingsRestorer restorer;
+    const std::optional<RegistryAccess> registry = installationRegistry("restore", io);
+    if (!registry) {
         return 1;
     }
     // The program's own lock: the registry is never replaced under a running program's connection.
@@ -148,12 +147,6 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
     if (!checkOnly && !programLock.tryLock(0)) {
         io.err << "qotarn-tool restore: the program is running on " << installation().programFolder()
                << "; close it before restoring\n";
-        return 1;
-    }
-    const SettingsRestorer restorer;
-    const Result<RegistryAccess> registry = configuredRegistryAccess();
-    if (!registry) {
-        io.err << "qotarn-tool restore: " << registry.error() << '\n';
         return 1;
     }
     if (checkOnly) {

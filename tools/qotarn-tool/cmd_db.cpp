@@ -1,5 +1,6 @@
 // qotarn-tool db: the technician's check of an installation's registry database.
 #include "HomeArguments.h"
+#include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/ConfigFile.h"
 #include "core/Installation.h"
@@ -24,18 +25,6 @@ void printDbUsage(std::ostream& os) {
 bool acceptsDbWords(const QStringList& words) {
     return words == QStringList{QStringLiteral("check")};
 }
-
-// Leaves the process-wide settings as they were, so that the command can run inside another program.
-class SettingsRestorer {
-public:
-    SettingsRestorer() : m_saved(settings()) {}
-    ~SettingsRestorer() { settings() = m_saved; }
-    SettingsRestorer(const SettingsRestorer&) = delete;
-    SettingsRestorer& operator=(const SettingsRestorer&) = delete;
-
-private:
-    Settings m_saved;
-};
 
 int check(ToolStreams& io) {
     const SettingsRestorer restorer;

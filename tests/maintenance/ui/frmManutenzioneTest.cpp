@@ -248,9 +248,9 @@ TEST_F(MaintenancePanel, RestoreReplacesTheRegistryThenEndsTheRun) {
 
 TEST_F(MaintenancePanel, ARestoreThatFailsSaysWhyAndChangesNothing) {
     ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, reserveCopy()).ok());
-    QByteArray damaged = fileBytes(reserveCopy());
+    QByteArray damaged = readBytes(reserveCopy());
     damaged.truncate(damaged.size() / 2);
-    writeFileBytes(reserveCopy(), damaged);
+    writeBytes(reserveCopy(), damaged);
     const TableCounts before = registryRows();
 
     QWidget menu;
