@@ -13,8 +13,9 @@ What is checked after each kill:
            byte the copy before the run ("old") or a different, sound file ("new").
   restore  qo.cvd opens, passes the integrity check and holds the rows of the registry before the run ("old",
            same bytes) or those of the copy being restored ("new"); the copies restored from still check.
-Every kill moment is drawn uniformly between the start and 1.15 times the run's usual duration, so a share of
-the runs end before their kill. Leftovers of killed runs are counted after one last, whole run.
+Every kill moment is drawn uniformly between the start and 1.15 times the run's usual duration (kept up to date by
+a whole run every 25 kills, which must succeed in time), so a share of the runs end before their kill; those must
+have succeeded. Leftovers of killed runs are counted after one last, whole run.
 """
 
 import argparse
@@ -107,48 +108,77 @@ def digest(path):
         return hashlib.sha256(file.read()).hexdigest()
 
 
-def usual_duration(start, runs=5):
-    times = []
-    for _ in range(runs):
+class Timing:
+    """The usual duration of a whole run, kept up to date: the machine is shared, so its speed drifts. Every run
+    left to its end must succeed within a generous time; one that does not is a failure (a copy or restore that
+    waits for ever, or refuses to run, is no better than a lost one)."""
+
+    def __init__(self, start, failures, runs=5):
+        self.start = start
+        self.failures = failures
+        self.recent = []
+        for _ in range(runs):
+            self.whole_run("first runs")
+
+    @property
+    def duration(self):
+        return statistics.median(self.recent[-5:])
+
+    def whole_run(self, when):
+        limit = max(60.0, 30 * self.duration) if self.recent else 600.0
         begun = time.monotonic()
-        process = start()
-        if process.wait() != 0:
-            sys.exit("harness: a whole run failed")
-        times.append(time.monotonic() - begun)
-    return statistics.median(times)
+        process = self.start()
+        try:
+            code = process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            process.send_signal(signal.SIGKILL)
+            process.wait()
+            self.failures.append("%s: a whole run did not end within %.0f s" % (when, limit))
+            return
+        if code != 0:
+            self.failures.append("%s: a whole run failed (exit %d)" % (when, code))
+            return
+        self.recent.append(time.monotonic() - begun)
 
 
 def kill_at_random(process, limit, rng):
-    """Sleeps a random share of the limit, then kills the process; True when the kill found it running."""
+    """Sleeps a random share of the limit, then kills the process; the process's fate: killed, or its exit code."""
     time.sleep(rng.uniform(0.0, limit))
-    running = process.poll() is None
-    if running:
+    if process.poll() is None:
         process.send_signal(signal.SIGKILL)
-    process.wait()
-    return running
+        process.wait()
+        return "killed"
+    return process.returncode
+
+
+WHOLE_RUN_EVERY = 25
 
 
 def copy_loop(h, kills, rng):
     expected = h.registry_rows()
-    if h.start_jc().wait() != 0 or h.copy_rows(h.copy) is None:
-        sys.exit("harness: the first reserve copy failed")
-    duration = usual_duration(h.start_jc)
-    tally = collections.Counter()
     failures = []
+    timing = Timing(h.start_jc, failures)
+    if h.copy_rows(h.copy) is None:
+        sys.exit("harness: the first reserve copy does not check")
+    tally = collections.Counter()
     for i in range(kills):
+        if i % WHOLE_RUN_EVERY == WHOLE_RUN_EVERY - 1:
+            timing.whole_run("copy %d" % i)
         before = digest(h.copy)
-        killed = kill_at_random(h.start_jc(), 1.15 * duration, rng)
+        fate = kill_at_random(h.start_jc(), 1.15 * timing.duration, rng)
         registry = h.registry_rows()
         copy = h.copy_rows(h.copy)
         outcome = "old" if digest(h.copy) == before else "new"
-        tally[("killed" if killed else "ended", outcome)] += 1
+        tally[("killed" if fate == "killed" else "ended", outcome)] += 1
+        if fate not in ("killed", 0):
+            failures.append("copy %d: the tool ended with exit %s" % (i, fate))
         if registry != expected:
             failures.append("copy %d: the registry holds %s, not %s" % (i, registry, expected))
         if copy is None or any(copy.get(t) != n for t, n in expected.items()):
             failures.append("copy %d: the %s reserve copy does not check (%s)" % (i, outcome, copy))
     left_before = h.leftovers(h.system)
-    h.start_jc().wait()
-    return duration, tally, failures, left_before, h.leftovers(h.system)
+    timing.whole_run("last run")
+    return timing.duration, tally, failures, left_before, h.leftovers(h.system)
 
 
 def restore_loop(h, kills, rng):
@@ -161,36 +191,41 @@ def restore_loop(h, kills, rng):
         h.must(h.tool, "backup", "--home", h.home, "--to", folder)
     copies = [os.path.join(folder, "qobak.cvd") for folder in folders]
     copy_rows = [h.copy_rows(copy) for copy in copies]
-    duration = usual_duration(lambda: h.start_restore(copies[0]))
+    failures = []
+    timing = Timing(lambda: h.start_restore(copies[1]), failures)
     h.remove_pre_restore_copies()
     state = h.registry_rows()
     tally = collections.Counter()
-    failures = []
     for i in range(kills):
         source = i % 2
+        if i % WHOLE_RUN_EVERY == WHOLE_RUN_EVERY - 1:
+            timing.whole_run("restore %d" % i)
+            state = h.registry_rows()
         before = digest(h.registry)
-        killed = kill_at_random(h.start_restore(copies[source]), 1.15 * duration, rng)
+        fate = kill_at_random(h.start_restore(copies[source]), 1.15 * timing.duration, rng)
         registry = h.registry_rows()
         outcome = "old" if digest(h.registry) == before else "new"
-        tally[("killed" if killed else "ended", outcome)] += 1
+        tally[("killed" if fate == "killed" else "ended", outcome)] += 1
+        if fate not in ("killed", 0):
+            failures.append("restore %d: the restore ended with exit %s" % (i, fate))
         wanted = state if outcome == "old" else copy_rows[source]
         if registry is None or registry != {t: n for t, n in wanted.items() if t in registry}:
             failures.append("restore %d: the %s registry holds %s, not %s" % (i, outcome, registry, wanted))
         else:
             state = registry
         h.remove_pre_restore_copies()
-    checked = [h.copy_rows(copy) == rows for copy, rows in zip(copies, copy_rows)]
-    if not all(checked):
+    if not all(h.copy_rows(copy) == rows for copy, rows in zip(copies, copy_rows)):
         failures.append("a copy restored from does not check any more")
     left_before = h.leftovers(h.system)
-    h.start_restore(copies[0]).wait()
+    timing.whole_run("last run")
     h.remove_pre_restore_copies()
-    return duration, tally, failures, left_before, h.leftovers(h.system)
+    return timing.duration, tally, failures, left_before, h.leftovers(h.system)
 
 
 def report(name, kills, result, elapsed):
     duration, tally, failures, left_before, left_after = result
-    print("%s: %d runs, usual duration %.3f s, %.0f s in all" % (name, kills, duration, elapsed))
+    print("%s: %d runs killed at random, usual duration %.3f s (at the end), %.0f s in all"
+          % (name, kills, duration, elapsed))
     for (fate, outcome), count in sorted(tally.items()):
         print("  %-6s -> %-3s %4d" % (fate, outcome, count))
     print("  failures: %d" % len(failures))

@@ -228,6 +228,7 @@ LoaderResult RunSettingsLoader(EntryProcedure& run) {
 // The single-instance lock: held for the whole run; a lock left by a crashed instance is taken over.
 std::unique_ptr<QLockFile> takeInstanceLock(bool& refused) {
     refused = false;
+    removeAbandonedLockFile(instanceLockFile(installation()));
     auto lock = std::make_unique<QLockFile>(instanceLockFile(installation()));
     lock->setStaleLockTime(0); // only a dead holder makes a lock stale, however long the first instance runs
     if (lock->tryLock(0)) {

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int kLockRetryMs = 250;
+
 Status runStep(const ReserveCopyRequest& request, CopyStep step) {
     return request.beforeStep ? request.beforeStep(step) : Status::success();
 }
@@ -51,7 +53,9 @@ QString reserveCopyLockFile(const QString& copyFile) {
 }
 
 bool reserveCopyRunning(const QString& copyFile) {
-    QLockFile lock(reserveCopyLockFile(copyFile));
+    const QString lockFile = reserveCopyLockFile(copyFile);
+    removeAbandonedLockFile(lockFile);
+    QLockFile lock(lockFile);
     lock.setStaleLockTime(0); // only a dead holder makes the lock stale, however long a copy takes
     if (lock.tryLock(0)) {
         lock.unlock();
@@ -129,10 +133,15 @@ Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
 } // namespace
 
 Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
-    QLockFile lock(reserveCopyLockFile(request.destination));
+    // A second copy to the same place waits for the first; a lock whose holder died is taken over.
+    const QString lockFile = reserveCopyLockFile(request.destination);
+    QLockFile lock(lockFile);
     lock.setStaleLockTime(0);
-    if (!lock.lock()) {
-        return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(lock.fileName()));
+    while (!lock.tryLock(kLockRetryMs)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(lockFile));
+        }
+        removeAbandonedLockFile(lockFile);
     }
     if (request.started) {
         request.started();

@@ -382,6 +382,17 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
     m_presenter->clearCalls();
     start();
     EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
+    m_result.session.reset();
+
+    // Nor is one left empty by a process killed while it was taking the lock, once some seconds have passed.
+    {
+        QFile abandoned(instanceLockFile(installation()));
+        ASSERT_TRUE(abandoned.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(
+            abandoned.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    start();
+    EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu);
 }
 
 TEST_F(StartupTest, SwitchesAreFoundInAnyCaseAnywhere) {

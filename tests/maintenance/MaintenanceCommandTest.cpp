@@ -119,6 +119,8 @@ TEST_F(MaintenanceCommand, BackupAndRestoreInTheSystemFolder) {
     EXPECT_TRUE(QFile::exists(home + "/SYSTEM/qobak.cvd"));
     EXPECT_TRUE(QFile::exists(home + "/SYSTEM/qobak.key"));
     addCases(home, 2);
+    // The program's lock left empty by a restore killed as it took it does not refuse the next one.
+    writeAbandonedLock(Installation(home).instanceLockFile());
 
     const ToolRun restore = runTool(&runRestoreCommand, {"--home", home, home + "/SYSTEM/qobak.cvd"});
     ASSERT_EQ(restore.code, 0) << restore.err;

@@ -6,6 +6,7 @@
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -45,6 +46,12 @@ void MaintenanceFolder::expectSound(const QString& file, const QString& password
 
 QStringList MaintenanceFolder::files() const {
     return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void writeAbandonedLock(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
 }
 
 Result<TableCounts> copyRegistry(const QString& source, const QString& password, const QString& destination) {

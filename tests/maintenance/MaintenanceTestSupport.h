@@ -36,6 +36,9 @@ protected:
     ScopedFixedClock m_clock;
 };
 
+// An empty lock file written a minute ago: what a process killed while it was taking a lock leaves behind.
+void writeAbandonedLock(const QString& path);
+
 // A reserve copy of the file made as the compacting tool makes it.
 [[nodiscard]] Result<TableCounts> copyRegistry(const QString& source, const QString& password,
                                                const QString& destination);

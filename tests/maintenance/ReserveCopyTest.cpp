@@ -144,6 +144,12 @@ TEST_F(ReserveCopy, LeftoversOfAnInterruptedCopyAreSweptAndARunningCopyIsSeen) {
     ASSERT_TRUE(copy().ok());
     EXPECT_EQ(files(),
               (QStringList{QStringLiteral("qo.cvd"), QStringLiteral("qobak.cvd"), QStringLiteral("qobak.key")}));
+
+    // A tool killed while it was taking the lock leaves it empty: no owner to wait for, the next copy goes ahead.
+    writeAbandonedLock(reserveCopyLockFile(reserveCopy()));
+    EXPECT_FALSE(reserveCopyRunning(reserveCopy()));
+    writeAbandonedLock(reserveCopyLockFile(reserveCopy()));
+    ASSERT_TRUE(copy().ok());
 }
 
 // A reserve copy that is not what it claims: each is refused with its reason, before anything relies on it.

@@ -6,6 +6,7 @@
 #include "ToolCommand.h"
 #include "core/Installation.h"
 #include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
@@ -142,6 +143,7 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
         return 1;
     }
     // The program's own lock: the registry is never replaced under a running program's connection.
+    removeAbandonedLockFile(installation().instanceLockFile());
     QLockFile programLock(installation().instanceLockFile());
     programLock.setStaleLockTime(0);
     if (!checkOnly && !programLock.tryLock(0)) {

@@ -1,9 +1,11 @@
 // The platform layer over Qt and /proc.
 #include "core/platform/PlatformLayer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -260,6 +262,30 @@ bool renameReplacing(const QString& source, const QString& target) {
     // The target is in place; a folder that cannot be flushed does not undo that.
     static_cast<void>(flushToDisk(QFileInfo(target).absolutePath()));
     return true;
+}
+
+namespace {
+
+// A live process writes its lock's content right after creating it; an empty lock this old has no writer left.
+constexpr qint64 kAbandonedLockAgeMs = 3000;
+
+bool looksAbandoned(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == 0 &&
+           info.lastModified().msecsTo(QDateTime::currentDateTime()) > kAbandonedLockAgeMs;
+}
+
+} // namespace
+
+bool removeAbandonedLockFile(const QString& path) {
+    if (!looksAbandoned(path)) {
+        return false;
+    }
+    QLockFile guard(path + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0)) {
+        return false;
+    }
+    return looksAbandoned(path) && QFile::remove(path);
 }
 
 bool makeFolder(const QString& path) {

@@ -31,6 +31,11 @@ void seedRandom(std::optional<std::uint32_t> seed = std::nullopt);
 // change durable: the source's content and the folder's entry are flushed to disk first and after. Both must lie in
 // the same folder. A crash at any moment leaves the old target or the new one.
 [[nodiscard]] bool renameReplacing(const QString& source, const QString& target);
+// A lock file (QLockFile) that is empty and was last written some seconds ago was left by a process that died between
+// creating it and writing its owner into it: QLockFile cannot tell it from a live lock and would wait for it for
+// ever. Removes such a file, under the ".rmlock" guard QLockFile itself takes to remove a stale lock; true when it
+// was removed. Callers run it before (and while) they try to take the lock.
+bool removeAbandonedLockFile(const QString& path);
 // Creates the folder with its missing parents; true when it exists afterwards.
 [[nodiscard]] bool makeFolder(const QString& path);
 // The folder check-up: leaves the folder existing and empty, ready for new work files.
