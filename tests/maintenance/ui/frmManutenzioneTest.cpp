@@ -27,6 +27,14 @@ const QString kRestoreQuestion = QStringLiteral(
 const QString kRestored = QStringLiteral("RICOPERTURA EFFETTUATA, IL PROGRAMMA DEVE ESSERE RILANCIATA\r\n\r\nLA "
                                          "ISTANZA ATTUALMENTE IN USO VERRA' TERMINATA, GRAZIE");
 
+// How the panel tells the end of a copy the tool left in its completion file.
+struct ToldOutcome {
+    const char* name;
+    CopyState state;
+    Kind told;
+    const char* text; // the beginning of the text told
+};
+
 class MaintenancePanel : public MaintenanceFolder {
 protected:
     void SetUp() override {
@@ -107,17 +115,11 @@ TEST_F(MaintenancePanel, ShowsTheStatisticsOfTheRegistry) {
 }
 
 TEST_F(MaintenancePanel, TheReserveCopyIsAnnouncedOnlyWhenTheToolMadeIt) {
-    struct Case {
-        const char* name;
-        CopyState end;
-        Kind told;
-        const char* text;
-    };
-    const Case cases[] = {
+    const ToldOutcome cases[] = {
         {"made", CopyState::Succeeded, Kind::TimedNotice, "\r\nPrassi duplicato realizzata..."},
         {"failed", CopyState::Failed, Kind::OkPanel, "COPIA DI RISERVA NON RIUSCITA\r\nno room on the disk"},
     };
-    for (const Case& c : cases) {
+    for (const ToldOutcome& c : cases) {
         SCOPED_TRACE(c.name);
         m_presenter->clearCalls();
         m_desktop.startedPrograms.clear();
@@ -144,7 +146,7 @@ TEST_F(MaintenancePanel, TheReserveCopyIsAnnouncedOnlyWhenTheToolMadeIt) {
 
         // The tool's end, as it writes it.
         CopyStatus status = readCopyStatus(copyStatusFile(reserveCopy()));
-        status.state = c.end;
+        status.state = c.state;
         status.message = QStringLiteral("no room on the disk");
         ASSERT_TRUE(writeCopyStatus(copyStatusFile(reserveCopy()), status).ok());
         panel.onTimerCopia();
@@ -169,19 +171,13 @@ TEST_F(MaintenancePanel, AToolThatCannotStartIsToldAtOnce) {
 }
 
 TEST_F(MaintenancePanel, ACopyThatEndedWhileThePanelWasClosedIsToldAtTheNextOpening) {
-    struct Case {
-        const char* name;
-        CopyState state;
-        Kind told;
-        const char* text;
-    };
-    const Case cases[] = {
+    const ToldOutcome cases[] = {
         {"made", CopyState::Succeeded, Kind::TimedNotice, "\r\nPrassi duplicato realizzata..."},
         {"failed", CopyState::Failed, Kind::OkPanel, "COPIA DI RISERVA NON RIUSCITA\r\ncannot write"},
         {"killed", CopyState::Running, Kind::OkPanel,
          "COPIA DI RISERVA NON RIUSCITA\r\nthe compacting tool stopped before the end of the copy"},
     };
-    for (const Case& c : cases) {
+    for (const ToldOutcome& c : cases) {
         SCOPED_TRACE(c.name);
         CopyStatus status;
         status.state = c.state;
