@@ -1,6 +1,7 @@
 // The main menu's wiring.
 #include "app/MainMenuWiring.h"
 
+#include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/PanelSupport.h"
@@ -21,5 +22,6 @@ template <typename Panel, typename... Arguments>
 MainMenuActions mainMenuActionsFor(AppContext& context) {
     MainMenuActions actions;
     actions.newCase = opens<frmSchedaPazienteOQ>(context, ChartMode::NewCase);
+    actions.maintenance = [&context](QWidget& menu) { openMaintenancePanel(context, menu); };
     return actions;
 }

@@ -9,8 +9,11 @@
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
+#include "maintenance/SyntheticRegistry.h"
+#include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
 #include "registry/RegistrySchema.h"
+#include "registry/db/ConnectionString.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
@@ -152,6 +155,26 @@ void shootPatientChart(Gallery& gallery) {
     context.closeConnections();
 }
 
+// The maintenance panel over a small registry of synthetic cases, in a folder of its own.
+void shootMaintenancePanel(Gallery& gallery) {
+    QTemporaryDir folder;
+    const QString registryFile = folder.filePath(QStringLiteral("qo.cvd"));
+    const QString password = QStringLiteral("galleria");
+    if (!folder.isValid() || !createRegistryDatabase(registryFile, password).ok()) {
+        gallery.fail(QStringLiteral("cannot make the sample registry of frmManutenzione"));
+        return;
+    }
+    Settings record = settings();
+    record.registryConnection = makeConnectionString(registryFile, password);
+    AppContext context(Installation(folder.path()), record);
+    if (!context.openRegistry() || !insertSyntheticCases(context.registry(), {23, 3, 0}).ok()) {
+        gallery.fail(QStringLiteral("cannot fill the sample registry of frmManutenzione"));
+        return;
+    }
+    frmManutenzione panel(context);
+    gallery.shoot(panel, QStringLiteral("frmManutenzione"));
+}
+
 } // namespace
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
@@ -198,6 +221,7 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         gallery.shoot(notice, QStringLiteral("FRMspotTemporizzato"));
         notice.TimerSpot.stop();
     }
+    shootMaintenancePanel(gallery);
     {
         frmSplashAutore credits;
         gallery.shoot(credits, QStringLiteral("frmSplashAutore"));

@@ -1,6 +1,8 @@
 // Default desktop service: what QtCore and QtGui offer without widgets.
 #include "core/DesktopService.h"
 
+#include "core/platform/DetachedProcess.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -38,6 +40,11 @@ std::unique_ptr<DesktopService>& serviceSlot() {
 } // namespace
 
 DesktopService::~DesktopService() = default;
+
+bool DesktopService::startProgramWithInput(const QString& program, const QStringList& arguments,
+                                           const QByteArray& input) {
+    return startDetachedWithInput(program, arguments, input).has_value();
+}
 
 std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service) {
     if (!service) {

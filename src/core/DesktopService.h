@@ -2,6 +2,7 @@
 // replaceable service, so that tests record them instead of touching the desktop.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -13,6 +14,10 @@ public:
     virtual bool openDocument(const QString& path) = 0;
     // Starts a program detached (never awaited); true when it started.
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    // Starts a program detached (never awaited) that reads input on its standard input: the way a secret reaches
+    // a helper program, never on its command line nor in its environment. True when it started. The default
+    // starts it through the platform layer (startDetachedWithInput).
+    virtual bool startProgramWithInput(const QString& program, const QStringList& arguments, const QByteArray& input);
     virtual void beep() = 0;
     virtual void setClipboardText(const QString& text) = 0;
 };

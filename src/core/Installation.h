@@ -30,7 +30,8 @@ public:
     [[nodiscard]] QString configCopyFile() const;
     [[nodiscard]] QString configTemplateFile() const;
     [[nodiscard]] QString configBackupFile() const;
-    // The single-instance lock of a run (held by the program; the tool's writers respect it).
+    // The single-instance lock of the program, held for a whole run; whatever must not run beside the program
+    // (replacing the registry from the technician's tool) takes it too.
     [[nodiscard]] QString instanceLockFile() const;
 
     // A path the system writes relative to the program folder ("\system\qo.cvd"), made absolute.

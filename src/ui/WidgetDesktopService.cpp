@@ -14,6 +14,9 @@ public:
     bool startProgram(const QString& program, const QStringList& arguments) override {
         return m_default->startProgram(program, arguments);
     }
+    bool startProgramWithInput(const QString& program, const QStringList& arguments, const QByteArray& input) override {
+        return m_default->startProgramWithInput(program, arguments, input);
+    }
     void beep() override { QApplication::beep(); }
     void setClipboardText(const QString& text) override { QApplication::clipboard()->setText(text); }
 

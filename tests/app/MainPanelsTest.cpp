@@ -217,9 +217,9 @@ TEST(Gallery, RendersEveryPanel) {
     const GalleryResult result = renderPanelGallery(output);
     settings() = saved;
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    for (const char* name :
-         {"frmSplash", "frmIPE", "frmShellSwitches", "frmOKGrazie_short_red", "frmSINOpiccola_long_green",
-          "FRMspotTemporizzato", "frmSplashAutore", "frmSchedaPazienteOQ_nuovo", "frmSchedaPazienteOQ_scheda"}) {
+    for (const char* name : {"frmSplash", "frmIPE", "frmShellSwitches", "frmOKGrazie_short_red",
+                             "frmSINOpiccola_long_green", "FRMspotTemporizzato", "frmSplashAutore",
+                             "frmSchedaPazienteOQ_nuovo", "frmSchedaPazienteOQ_scheda", "frmManutenzione"}) {
         const QString file = QDir(output).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         EXPECT_TRUE(result.files.contains(file)) << name;
         EXPECT_FALSE(QImage(file).isNull()) << name;

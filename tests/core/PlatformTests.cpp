@@ -1,10 +1,13 @@
 // The platform layer's host routines.
+#include "core/platform/DetachedProcess.h"
 #include "core/platform/PlatformLayer.h"
 #include "core/platform/SharedMemoryBlock.h"
 #include "support/ProgramFolderTest.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 using PlatformTest = ProgramFolderTest;
 
@@ -77,4 +80,23 @@ TEST_F(PlatformTest, FolderCheckUpLeavesItEmptyAndUsable) {
     EXPECT_TRUE(QDir(spool).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_TRUE(checkUpFolder(inSystem("nuova")));
     EXPECT_TRUE(QDir(inSystem("nuova")).exists());
+}
+
+TEST_F(PlatformTest, ADetachedProgramReadsItsInputFromThePipe) {
+    const QString out = home() + QStringLiteral("/received.txt");
+    const std::optional<qint64> pid = startDetachedWithInput(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("cat > \"$0.part\" && mv \"$0.part\" \"$0\""), out},
+        QByteArrayLiteral("segreto\n"));
+    ASSERT_TRUE(pid.has_value());
+    EXPECT_GT(*pid, 0);
+    // The program runs on its own: wait for it to have written what it read (not a timer of this process).
+    const QDeadlineTimer deadline(20000);
+    while (!QFile::exists(out) && !deadline.hasExpired()) {
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(readBytes(out), QByteArrayLiteral("segreto\n"));
+
+    EXPECT_FALSE(startDetachedWithInput(home() + QStringLiteral("/missing"), {}, {}).has_value());
+    EXPECT_FALSE(startDetachedWithInput(QStringLiteral("/bin/true"), {}, QByteArray(5000, 'x')).has_value());
 }

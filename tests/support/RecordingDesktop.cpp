@@ -11,8 +11,12 @@ public:
         return true;
     }
     bool startProgram(const QString& program, const QStringList& arguments) override {
-        m_record.startedPrograms.append({program, arguments});
-        return true;
+        m_record.startedPrograms.append({program, arguments, {}});
+        return m_record.programsStart;
+    }
+    bool startProgramWithInput(const QString& program, const QStringList& arguments, const QByteArray& input) override {
+        m_record.startedPrograms.append({program, arguments, input});
+        return m_record.programsStart;
     }
     void beep() override { ++m_record.beeps; }
     void setClipboardText(const QString& text) override { m_record.clipboardTexts << text; }

@@ -18,11 +18,14 @@ public:
     struct StartedProgram {
         QString program;
         QStringList arguments;
+        QByteArray input; // what its standard input received (startProgramWithInput)
     };
 
     int beeps = 0;
     QStringList openedDocuments;
     QList<StartedProgram> startedPrograms;
+    // The answer the next program starts get (false: the program is missing or does not start).
+    bool programsStart = true;
     QStringList clipboardTexts;
 
 private:

@@ -14,13 +14,15 @@ struct CommandEntry {
     int (*run)(const QStringList&, ToolStreams&);
 };
 
-constexpr std::array<CommandEntry, 9> kCommands{{
+constexpr std::array<CommandEntry, 11> kCommands{{
     {"cipher", "encipher or decipher a file in the ciphered container (Twofish or Blowfish)", &runCipherCommand},
     {"text-cipher", "encipher or decipher a short text with the text cipher", &runTextCipherCommand},
     {"digest", "SHA-256 or MD5 digest of a text or a file", &runDigestCommand},
     {"init", "make a new program folder from the factory tree", &runInitCommand},
     {"config", "read or store the ciphered configuration of an installation", &runConfigCommand},
     {"db", "check the registry database of an installation, change a database password", &runDbCommand},
+    {"backup", "make a reserve copy of an installation's registry (qobak.cvd + qobak.key)", &runBackupCommand},
+    {"restore", "restore an installation's registry from a reserve copy", &runRestoreCommand},
     {"score", "score a tracing sheet given as JSON on standard input", &runScoreCommand},
     {"import", "add cases from a CSV file to an installation's registry", &runImportCommand},
     {"demo", "make a new program folder filled with demonstration cases", &runDemoCommand},

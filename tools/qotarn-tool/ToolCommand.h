@@ -27,6 +27,8 @@ struct ToolStreams {
 // The whole of standard input as UTF-8 text, without one final line end (LF or CR LF) as echo or an editor
 // leaves it.
 [[nodiscard]] QString readInputText(std::istream& in);
+[[nodiscard]] int runBackupCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runRestoreCommand(const QStringList& args, ToolStreams& io);
 
 // Writes text as UTF-8.
 std::ostream& operator<<(std::ostream& os, const QString& text);

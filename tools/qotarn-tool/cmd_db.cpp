@@ -1,9 +1,10 @@
 // qotarn-tool db: the technician's check of an installation's registry database, and the change of a database
 // password.
 #include "CommandLine.h"
-#include "RegistryAccess.h"
+#include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
+#include "registry/InstallationRegistry.h"
 #include "registry/RegistryCheck.h"
 #include "registry/db/DatabasePasswords.h"
 

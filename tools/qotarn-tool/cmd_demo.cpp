@@ -1,9 +1,10 @@
 // qotarn-tool demo: makes a new program folder whose registry holds synthetic demonstration cases.
 #include "CommandLine.h"
-#include "RegistryAccess.h"
+#include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "assessment/DemoRegistry.h"
 #include "core/Installation.h"
+#include "registry/InstallationRegistry.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabasePasswords.h"
 

@@ -1,10 +1,11 @@
 // qotarn-tool import: adds cases from a CSV file to an installation's registry, each through the chart's own
 // registration, the whole file in one transaction.
 #include "CommandLine.h"
-#include "RegistryAccess.h"
+#include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
 #include "registry/CaseImport.h"
+#include "registry/InstallationRegistry.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/Database.h"
 

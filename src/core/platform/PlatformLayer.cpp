@@ -1,10 +1,12 @@
 // The platform layer over Qt and /proc.
 #include "core/platform/PlatformLayer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -12,13 +14,17 @@
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -261,6 +267,65 @@ void restrictNewFilesToOwner() {
 #ifdef Q_OS_UNIX
     ::umask(077);
 #endif
+}
+
+namespace {
+
+// fsync of a file or a folder (a folder's entries are made durable by syncing the folder itself).
+bool flushToDisk(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+#else
+    Q_UNUSED(path);
+    return true; // MoveFileEx with MOVEFILE_WRITE_THROUGH (std::filesystem::rename) flushes on Windows
+#endif
+}
+
+} // namespace
+
+bool renameReplacing(const QString& source, const QString& target) {
+    if (!flushToDisk(source)) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(source.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error) {
+        return false;
+    }
+    // The target is in place; a folder that cannot be flushed does not undo that.
+    static_cast<void>(flushToDisk(QFileInfo(target).absolutePath()));
+    return true;
+}
+
+namespace {
+
+// A live process writes its lock's content right after creating it; an empty lock this old has no writer left.
+constexpr qint64 kAbandonedLockAgeMs = 3000;
+
+bool looksAbandoned(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() == 0 &&
+           info.lastModified().msecsTo(QDateTime::currentDateTime()) > kAbandonedLockAgeMs;
+}
+
+} // namespace
+
+bool removeAbandonedLockFile(const QString& path) {
+    if (!looksAbandoned(path)) {
+        return false;
+    }
+    QLockFile guard(path + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0)) {
+        return false;
+    }
+    return looksAbandoned(path) && QFile::remove(path);
 }
 
 bool makeFolder(const QString& path) {

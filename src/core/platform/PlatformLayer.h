@@ -27,6 +27,15 @@ void seedRandom(std::optional<std::uint32_t> seed = std::nullopt);
 [[nodiscard]] QStringList matchingFiles(const QString& pattern);
 // Replaces the target by a copy of the source atomically: a failed copy leaves the old target.
 [[nodiscard]] bool copyFileReplacing(const QString& source, const QString& target);
+// Puts source in the place of target in one step (a rename; an existing target is replaced atomically) and makes the
+// change durable: the source's content and the folder's entry are flushed to disk first and after. Both must lie in
+// the same folder. A crash at any moment leaves the old target or the new one.
+[[nodiscard]] bool renameReplacing(const QString& source, const QString& target);
+// A lock file (QLockFile) that is empty and was last written some seconds ago was left by a process that died between
+// creating it and writing its owner into it: QLockFile cannot tell it from a live lock and would wait for it for
+// ever. Removes such a file, under the ".rmlock" guard QLockFile itself takes to remove a stale lock; true when it
+// was removed. Callers run it before (and while) they try to take the lock.
+bool removeAbandonedLockFile(const QString& path);
 // Creates the folder with its missing parents; true when it exists afterwards.
 [[nodiscard]] bool makeFolder(const QString& path);
 // True when a new file can be made in the folder (tried for real: rights, read-only volumes, full disks).

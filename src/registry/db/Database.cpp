@@ -22,12 +22,14 @@ Database::~Database() {
 }
 
 Database::Database(Database&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)), m_error(std::move(other.m_error)) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_progress(std::move(other.m_progress)),
+      m_path(std::move(other.m_path)), m_error(std::move(other.m_error)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_progress = std::move(other.m_progress);
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
     }
@@ -106,6 +108,7 @@ void Database::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_progress.reset();
     m_path.clear();
 }
 
@@ -185,6 +188,25 @@ void Database::setBusyTimeout(int ms) {
     if (m_db != nullptr) {
         sqlite3_busy_timeout(m_db, ms);
     }
+}
+
+void Database::setProgressHandler(std::function<void()> handler, int instructions) {
+    if (m_db == nullptr) {
+        return;
+    }
+    if (!handler) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        m_progress.reset();
+        return;
+    }
+    m_progress = std::make_unique<std::function<void()>>(std::move(handler));
+    sqlite3_progress_handler(
+        m_db, instructions,
+        [](void* handler) {
+            (*static_cast<std::function<void()>*>(handler))();
+            return 0; // never interrupts the statement
+        },
+        m_progress.get());
 }
 
 bool Database::inTransaction() const {

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -50,6 +52,9 @@ public:
     // How long a statement waits for a lock another program holds before it fails with the "busy" text
     // (kBusyTimeoutMs unless changed).
     void setBusyTimeout(int ms);
+    // Called now and then while a long statement runs (every `instructions` steps of the engine), so that a caller
+    // can report progress; an empty handler removes it.
+    void setProgressHandler(std::function<void()> handler, int instructions = 100000);
     [[nodiscard]] const QString& lastError() const { return m_error; }
 
     // The name of a table of this database as the schema spells it, found without regard to case; nullopt for a
@@ -68,6 +73,8 @@ private:
     [[nodiscard]] QString engineError() const;
 
     sqlite3* m_db = nullptr;
+    // Held apart so that its address stays fixed while the connection moves.
+    std::unique_ptr<std::function<void()>> m_progress;
     QString m_path;
     QString m_error;
 };

@@ -1,9 +1,10 @@
 // Finding an installation's registry.
-#include "RegistryAccess.h"
+#include "registry/InstallationRegistry.h"
 
 #include "core/ConfigFile.h"
 #include "core/IniFile.h"
 #include "core/Installation.h"
+#include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/DatabasePasswords.h"
@@ -67,6 +68,7 @@ Result<InstallationRegistry> locateInstallationRegistry() {
     if (!QFileInfo(registry.file).isFile()) {
         return Status::failure(QStringLiteral("registry database not found: ") + registry.file);
     }
-    registry.connection = BuildConnectionString(folder, settings().DBRecords, settings().PWDBRecords);
+    registry.password = DecifraTesto(settings().PWDBRecords);
+    registry.connection = makeConnectionString(registry.file, registry.password);
     return registry;
 }

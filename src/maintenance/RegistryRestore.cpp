@@ -1,0 +1,146 @@
+// The restore.
+#include "maintenance/RegistryRestore.h"
+
+#include "core/Clock.h"
+#include "core/ConfigFile.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
+#include "maintenance/ReserveCopy.h"
+#include "registry/AppContext.h"
+#include "registry/InstallationRegistry.h"
+#include "registry/db/ConnectionString.h"
+#include "registry/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace {
+
+Status runStep(const RestoreRequest& request, RestoreStep step) {
+    return request.beforeStep ? request.beforeStep(step) : Status::success();
+}
+
+Result<RestoreReport> restoreFailed(const QString& why) {
+    return Result<RestoreReport>::failure(
+        QStringLiteral("registry not restored, the registry in use is unchanged: %1").arg(why));
+}
+
+} // namespace
+
+QString preRestoreCopyName(const QString& registryFile, const QDateTime& moment) {
+    const QFileInfo info(registryFile);
+    const QString stem = QStringLiteral("%1_prericopertura_%2")
+                             .arg(info.completeBaseName(), moment.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QDir folder = info.absoluteDir();
+    QString name = folder.filePath(stem + QStringLiteral(".cvd"));
+    for (int n = 2; QFileInfo::exists(name); ++n) {
+        name = folder.filePath(QStringLiteral("%1_%2.cvd").arg(stem).arg(n));
+    }
+    return name;
+}
+
+Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
+    const Result<CheckedCopy> checked = checkReserveCopy(request.copyFile, request.registryPassword);
+    if (!checked) {
+        return restoreFailed(checked.error());
+    }
+    // A journal beside the registry would be played back into the restored file by the engine.
+    if (QFileInfo::exists(request.registryFile + QStringLiteral("-journal"))) {
+        return restoreFailed(QStringLiteral("the registry has an unfinished journal; open it with the "
+                                            "program once, then restore"));
+    }
+    sweepStagingFiles(request.registryFile);
+    const QString staging = stagingFileBeside(request.registryFile);
+    auto dropStaging = qScopeGuard([&staging] {
+        QFile::remove(staging);
+        QFile::remove(staging + QStringLiteral("-journal"));
+    });
+
+    if (Status step = runStep(request, RestoreStep::Export); !step) {
+        return restoreFailed(step.error());
+    }
+    {
+        Database copy;
+        if (!copy.open(request.copyFile, checked->password)) {
+            return restoreFailed(copy.lastError());
+        }
+        const Result<TableCounts> exported = exportDatabase(copy, staging, request.registryPassword);
+        if (!exported) {
+            return restoreFailed(exported.error());
+        }
+    }
+
+    if (Status step = runStep(request, RestoreStep::Check); !step) {
+        return restoreFailed(step.error());
+    }
+    if (Status proven = verifyDatabaseFile(staging, request.registryPassword, checked->counts); !proven) {
+        return restoreFailed(proven.error());
+    }
+
+    RestoreReport report{checked->counts, {}};
+    if (Status step = runStep(request, RestoreStep::KeepPrevious); !step) {
+        return restoreFailed(step.error());
+    }
+    if (QFileInfo::exists(request.registryFile)) {
+        report.previousRegistry = preRestoreCopyName(request.registryFile, now());
+        if (!copyFileReplacing(request.registryFile, report.previousRegistry) ||
+            !QFile::setPermissions(report.previousRegistry, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            return restoreFailed(QStringLiteral("cannot keep the registry as %1").arg(report.previousRegistry));
+        }
+    }
+
+    if (Status step = runStep(request, RestoreStep::Replace); !step) {
+        return restoreFailed(step.error());
+    }
+    if (!renameReplacing(staging, request.registryFile)) {
+        return restoreFailed(QStringLiteral("cannot rename %1 over the registry").arg(staging));
+    }
+    dropStaging.dismiss();
+    return report;
+}
+
+Result<RestoreReport> restoreRegistry(AppContext& context, const QString& copyFile, const RestoreStepHook& beforeStep) {
+    const Result<RegistryAccess> access = registryAccess(context.settings().registryConnection);
+    if (!access) {
+        return Result<RestoreReport>::failure(access.error());
+    }
+    // The registry file is replaced under the run's connection otherwise; the staff database is not touched.
+    context.registry().close();
+    Result<RestoreReport> restored = restoreRegistryFile({copyFile, access->file, access->password, beforeStep});
+    const Status reopened = context.openRegistry();
+    if (!restored) {
+        return restored;
+    }
+    if (!reopened) {
+        // The restored file was proven with this very password: put the previous registry back all the same.
+        context.registry().close();
+        const bool putBack = renameReplacing(restored->previousRegistry, access->file);
+        static_cast<void>(context.openRegistry());
+        return Result<RestoreReport>::failure(
+            QStringLiteral("the restored registry does not open: %1; %2")
+                .arg(reopened.error(),
+                     putBack ? QStringLiteral("the previous registry is back in use")
+                             : QStringLiteral("the previous registry is kept as %1").arg(restored->previousRegistry)));
+    }
+    return restored;
+}
+
+Result<RegistryAccess> registryAccess(const QString& connectionString) {
+    const auto info = parseConnectionString(connectionString);
+    if (!info || info->password.isEmpty()) {
+        return Result<RegistryAccess>::failure(
+            QStringLiteral("the registry's connection is not known (configuration not read or password missing)"));
+    }
+    return RegistryAccess{info->dataSource, info->password};
+}
+
+Result<RegistryAccess> configuredRegistryAccess() {
+    const Result<InstallationRegistry> registry = locateInstallationRegistry();
+    if (!registry) {
+        return registry.status();
+    }
+    return RegistryAccess{registry->file, registry->password};
+}

@@ -1,0 +1,202 @@
+// The reserve copy.
+#include "maintenance/ReserveCopy.h"
+
+#include "core/Clock.h"
+#include "core/platform/PlatformLayer.h"
+#include "crypto/CipherProcedures.h"
+#include "maintenance/CopyCompanion.h"
+#include "registry/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
+
+namespace {
+
+constexpr int kLockRetryMs = 250;
+
+Status runStep(const ReserveCopyRequest& request, CopyStep step) {
+    return request.beforeStep ? request.beforeStep(step) : Status::success();
+}
+
+void removeStaging(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+Result<TableCounts> copyFailed(const QString& destination, const QString& why) {
+    return Result<TableCounts>::failure(
+        QStringLiteral("reserve copy %1 not made (the previous one is kept): %2").arg(destination, why));
+}
+
+} // namespace
+
+QString stagingFileBeside(const QString& target) {
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(QStringLiteral(".%1.%2").arg(info.fileName(), randomFileName(8)));
+}
+
+void sweepStagingFiles(const QString& target) {
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QStringList leftovers =
+        folder.entryList({QStringLiteral(".%1.*").arg(info.fileName())}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : leftovers) {
+        QFile::remove(folder.filePath(name));
+    }
+}
+
+QString reserveCopyLockFile(const QString& copyFile) {
+    return copyFile + QStringLiteral(".lock");
+}
+
+bool reserveCopyRunning(const QString& copyFile) {
+    const QString lockFile = reserveCopyLockFile(copyFile);
+    removeAbandonedLockFile(lockFile);
+    QLockFile lock(lockFile);
+    lock.setStaleLockTime(0); // only a dead holder makes the lock stale, however long a copy takes
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
+namespace {
+
+// The copy, under its lock.
+Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
+    const QString& destination = request.destination;
+    // No other copy to this place runs now: whatever staging file lies here was left by an interrupted one.
+    sweepStagingFiles(destination);
+
+    Database source;
+    if (!source.open(request.source, request.password)) {
+        return copyFailed(destination, source.lastError());
+    }
+    const QString staging = stagingFileBeside(destination);
+    auto dropStaging = qScopeGuard([&staging] { removeStaging(staging); });
+
+    if (Status step = runStep(request, CopyStep::Export); !step) {
+        return copyFailed(destination, step.error());
+    }
+    const Result<TableCounts> counts = exportDatabase(source, staging, request.password, request.progress);
+    source.close();
+    if (!counts) {
+        return copyFailed(destination, counts.error());
+    }
+
+    if (Status step = runStep(request, CopyStep::Check); !step) {
+        return copyFailed(destination, step.error());
+    }
+    if (Status proven = verifyDatabaseFile(staging, request.password, *counts); !proven) {
+        return copyFailed(destination, proven.error());
+    }
+
+    if (Status step = runStep(request, CopyStep::WriteCompanion); !step) {
+        return copyFailed(destination, step.error());
+    }
+    const Result<QByteArray> newSalt = databaseSalt(staging);
+    if (!newSalt) {
+        return copyFailed(destination, newSalt.error());
+    }
+    const QString companionPath = companionFile(destination);
+    // A companion that does not decipher cannot open any copy: it is replaced.
+    Result<CopyCompanion> loaded = CopyCompanion::load(companionPath);
+    CopyCompanion companion = loaded ? *loaded : CopyCompanion();
+    const Result<QByteArray> oldSalt =
+        QFileInfo::exists(destination) ? databaseSalt(destination) : Result<QByteArray>::failure({});
+    companion.keepOnly(oldSalt ? QList<QByteArray>{*oldSalt} : QList<QByteArray>{});
+    companion.set({*newSalt, CifraTesto(request.password), generalDateText(now()), *counts});
+    if (Status saved = companion.save(companionPath); !saved) {
+        return copyFailed(destination, saved.error());
+    }
+
+    if (Status step = runStep(request, CopyStep::Replace); !step) {
+        return copyFailed(destination, step.error());
+    }
+    if (!renameReplacing(staging, destination)) {
+        return copyFailed(destination, QStringLiteral("cannot rename %1 over it").arg(staging));
+    }
+    dropStaging.dismiss();
+
+    // The old entry only costs room now; a failure to drop it changes nothing for the copy.
+    if (runStep(request, CopyStep::PruneCompanion)) {
+        companion.keepOnly({*newSalt});
+        static_cast<void>(companion.save(companionPath));
+    }
+    return counts;
+}
+
+} // namespace
+
+Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
+    // A second copy to the same place waits for the first; a lock whose holder died is taken over.
+    const QString lockFile = reserveCopyLockFile(request.destination);
+    QLockFile lock(lockFile);
+    lock.setStaleLockTime(0);
+    while (!lock.tryLock(kLockRetryMs)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(lockFile));
+        }
+        removeAbandonedLockFile(lockFile);
+    }
+    if (request.started) {
+        request.started();
+    }
+    Result<TableCounts> made = makeLockedCopy(request);
+    if (request.finished) {
+        request.finished(made);
+    }
+    return made;
+}
+
+Result<CheckedCopy> checkReserveCopy(const QString& copyFile, const QString& installationPassword) {
+    const auto refused = [&copyFile](const QString& why) {
+        return Result<CheckedCopy>::failure(QStringLiteral("reserve copy %1 refused: %2").arg(copyFile, why));
+    };
+    if (!QFileInfo(copyFile).isFile()) {
+        return refused(QStringLiteral("the file does not exist"));
+    }
+    const Result<QByteArray> salt = databaseSalt(copyFile);
+    if (!salt) {
+        return refused(salt.error());
+    }
+    CheckedCopy checked{installationPassword, {}};
+    std::optional<TableCounts> recorded;
+    if (const Result<CopyCompanion> companion = CopyCompanion::load(companionFile(copyFile)); companion) {
+        if (const auto entry = companion->find(*salt)) {
+            checked.password = DecifraTesto(entry->encipheredPassword);
+            if (checked.password.isEmpty()) {
+                return refused(QStringLiteral("its password in %1 does not decipher").arg(companionFile(copyFile)));
+            }
+            recorded = entry->counts;
+        }
+    }
+
+    Database copy;
+    if (!copy.open(copyFile, checked.password)) {
+        return refused(copy.lastError());
+    }
+    const auto integrity = copy.integrityCheck();
+    if (!integrity) {
+        return refused(QStringLiteral("the file is damaged, it cannot be read whole (%1)").arg(copy.lastError()));
+    }
+    if (*integrity != QStringList{QStringLiteral("ok")}) {
+        return refused(QStringLiteral("the integrity check fails: %1").arg(integrity->value(0).simplified()));
+    }
+    Result<TableCounts> counts = countTableRows(copy);
+    if (!counts) {
+        return refused(counts.error());
+    }
+    if (Status registry = checkRegistryTables(*counts, copyFile); !registry) {
+        return refused(registry.error());
+    }
+    if (recorded && *recorded != *counts) {
+        return refused(QStringLiteral("it does not hold the rows it held when it was made"));
+    }
+    checked.counts = std::move(*counts);
+    return checked;
+}

@@ -1,0 +1,261 @@
+// The maintenance panel frmManutenzione.
+#include "maintenance/ui/frmManutenzione.h"
+
+#include "core/MessagePanels.h"
+#include "core/Settings.h"
+#include "maintenance/CompactingTool.h"
+#include "maintenance/MaintenanceStatistics.h"
+#include "maintenance/RegistryRestore.h"
+#include "maintenance/ReserveCopy.h"
+#include "registry/AppContext.h"
+#include "registry/db/ConnectionString.h"
+#include "ui/WindowHelpers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString kBlankLine = QStringLiteral("\r\n\r\n");
+constexpr int kCopyPollMs = 250;
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
+    auto* shown = new QLabel(text, parent);
+    shown->setObjectName(name);
+    shown->setAccessibleDescription(name);
+    shown->setAccessibleName(text);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setGeometry(place);
+    return shown;
+}
+
+QLabel* heading(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
+    QLabel* shown = label(parent, name, text, place);
+    QFont bold = shown->font();
+    bold.setPointSize(11);
+    bold.setBold(true);
+    shown->setFont(bold);
+    return shown;
+}
+
+// A value label, named by the caption beside it.
+QLabel* valueLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
+    QLabel* shown = label(parent, name, QString(), place);
+    shown->setAccessibleName(caption);
+    shown->setProperty("valore", true);
+    shown->setFrameShape(QFrame::StyledPanel);
+    return shown;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
+    auto* pressed = new QPushButton(caption, parent);
+    pressed->setObjectName(name);
+    pressed->setAccessibleDescription(name);
+    pressed->setAccessibleName(caption);
+    pressed->setGeometry(place);
+    pressed->setAutoDefault(false);
+    return pressed;
+}
+
+QString restoreQuestion(const QString& replacement) {
+    return QStringLiteral("ATTENZIONE") + kBlankLine +
+           QStringLiteral("QUESTA RICHIESTA IMPLICA LA SOSTITUZIONE DELLA COPIA DATABASE ATTUALMENTE IN USO CON ") +
+           replacement + kBlankLine + QStringLiteral("CONFERMATE ? ");
+}
+
+} // namespace
+
+frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
+    : QoPanel(QStringLiteral("frmManutenzione"), parent), m_context(context) {
+    setWindowTitle(QStringLiteral("Manutenzione e Sicurezza"));
+    setSizeTwips(9900, 7200);
+
+    lbOttimizzazione = heading(this, QStringLiteral("lbOttimizzazione"), QStringLiteral("Ottimizzazione del registro"),
+                               twipsRect(300, 240, 5700, 360));
+    lbSpiegazione = label(this, QStringLiteral("lbSpiegazione"),
+                          QStringLiteral("Periodicamente la struttura dei dati va ottimizzata e riallineata. Oltre a "
+                                         "favorire l'accesso ai dati questa prassi previene disordini nelle tabelle "
+                                         "del database e mantiene una copia duplicata dei registri. Questo file "
+                                         "speculare è chiamato <copia di ricerva>"),
+                          twipsRect(300, 660, 5700, 1920));
+    lbSpiegazione->setWordWrap(true);
+    lbSpiegazione->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Command2 =
+        button(this, QStringLiteral("Command2"), QStringLiteral("copia di riserva"), twipsRect(6360, 300, 3240, 480));
+    Command6 = button(this, QStringLiteral("Command6"), QStringLiteral("ricopertura"), twipsRect(6360, 900, 3240, 480));
+    cmdCopiaCartella = button(this, QStringLiteral("cmdCopiaCartella"), QStringLiteral("copia su cartella..."),
+                              twipsRect(6360, 1620, 3240, 420));
+    cmdRicoperturaFile = button(this, QStringLiteral("cmdRicoperturaFile"), QStringLiteral("ricopertura da file..."),
+                                twipsRect(6360, 2160, 3240, 420));
+
+    lbCentroPilota = heading(this, QStringLiteral("lbCentroPilota"), QStringLiteral("Registro del centro pilota"),
+                             twipsRect(300, 2880, 9300, 360));
+    lbDescrizioneScheda =
+        label(this, QStringLiteral("lbDescrizioneScheda"),
+              QStringLiteral("Ogni scheda del registro raccoglie i dati anagrafici e anamnestici della paziente, i "
+                             "tracciati QO delle sue visite e le immagini dei grafici di ciascun tracciato."),
+              twipsRect(300, 3300, 9300, 660));
+    lbDescrizioneScheda->setWordWrap(true);
+    lbDescrizioneScheda->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    const QString casi = QStringLiteral("Casi registro");
+    const QString tracciati = QStringLiteral("Tracciati QO");
+    const QString casistiche = QStringLiteral("Casistiche");
+    label(this, QStringLiteral("lbCasiRegistro"), casi, twipsRect(300, 4200, 2100, 360));
+    lbNumeroCasi = valueLabel(this, QStringLiteral("lbNumeroCasi"), casi, twipsRect(2460, 4200, 1500, 360));
+    lbUltimaDataCaso = valueLabel(this, QStringLiteral("lbUltimaDataCaso"), casi, twipsRect(4080, 4200, 3000, 360));
+    label(this, QStringLiteral("lbTracciatiQO"), tracciati, twipsRect(300, 4740, 2100, 360));
+    lbNumeroTracciati =
+        valueLabel(this, QStringLiteral("lbNumeroTracciati"), tracciati, twipsRect(2460, 4740, 1500, 360));
+    lbUltimaDataTracciato =
+        valueLabel(this, QStringLiteral("lbUltimaDataTracciato"), tracciati, twipsRect(4080, 4740, 3000, 360));
+    for (QLabel* value : {lbNumeroCasi, lbNumeroTracciati}) {
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    label(this, QStringLiteral("lbCasistiche"), casistiche, twipsRect(300, 5280, 2100, 360));
+    cmbCentro = new QComboBox(this);
+    cmbCentro->setObjectName(QStringLiteral("cmbCentro"));
+    cmbCentro->setAccessibleDescription(QStringLiteral("cmbCentro"));
+    cmbCentro->setAccessibleName(casistiche);
+    cmbCentro->setGeometry(twipsRect(2460, 5280, 4620, 360));
+
+    Command5 = button(this, QStringLiteral("Command5"), QStringLiteral("CHIUDI"), twipsRect(8100, 6480, 1500, 420));
+
+    TimerCopia.setObjectName(QStringLiteral("TimerCopia"));
+    TimerCopia.setInterval(kCopyPollMs);
+    connect(&TimerCopia, &QTimer::timeout, this, &frmManutenzione::onTimerCopia);
+
+    m_chooseFolder = [](QWidget& owner) {
+        return QFileDialog::getExistingDirectory(&owner, QStringLiteral("Cartella della copia di riserva"));
+    };
+    m_chooseFile = [](QWidget& owner) {
+        return QFileDialog::getOpenFileName(&owner, QStringLiteral("Copia di riserva da ricoprire"), QString(),
+                                            QStringLiteral("Copie di riserva (*.cvd)"));
+    };
+
+    connect(Command2, &QPushButton::clicked, this, [this] { makeReserveCopy(registryFolder()); });
+    connect(cmdCopiaCartella, &QPushButton::clicked, this, [this] {
+        if (const QString folder = m_chooseFolder(*this); !folder.isEmpty()) {
+            makeReserveCopy(folder);
+        }
+    });
+    connect(Command6, &QPushButton::clicked, this, [this] {
+        const QString copy = databaseFilePath(registryFolder(), QStringLiteral("QOBAK.CVD"));
+        restoreFrom(copy, restoreQuestion(QStringLiteral("L'ULTIMA COPIA DI RISERVA DISPONIBILE")));
+    });
+    connect(cmdRicoperturaFile, &QPushButton::clicked, this, [this] {
+        if (const QString copy = m_chooseFile(*this); !copy.isEmpty()) {
+            restoreFrom(copy, restoreQuestion(QStringLiteral("LA COPIA DI RISERVA SCELTA:\r\n") +
+                                              QDir::toNativeSeparators(copy)));
+        }
+    });
+    connect(Command5, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmManutenzione::onLoad() {
+    const Result<RegistryStatistics> statistics = readRegistryStatistics(m_context.registry());
+    if (!statistics) {
+        PanelOpenOk() = false;
+        return;
+    }
+    lbNumeroCasi->setText(statistics->numeroCasi);
+    lbUltimaDataCaso->setText(statistics->ultimaDataCaso);
+    lbNumeroTracciati->setText(statistics->numeroTracciati);
+    lbUltimaDataTracciato->setText(statistics->ultimaDataTracciato);
+    cmbCentro->clear();
+    cmbCentro->addItems(statistics->centri);
+    cmbCentro->setEnabled(!statistics->centri.isEmpty());
+
+    // A copy that ended while the panel was closed is told now.
+    const QString copy = QDir(registryFolder()).filePath(QString::fromLatin1(kReserveCopyFileName));
+    if (const std::optional<CopyOutcome> outcome = unannouncedOutcome(copy)) {
+        markOutcomeAnnounced(copy);
+        announce(*outcome);
+    }
+}
+
+QString frmManutenzione::registryFolder() const {
+    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
+    return access ? QFileInfo(access->file).absolutePath() : m_context.installation().systemFolder();
+}
+
+void frmManutenzione::makeReserveCopy(const QString& folder) {
+    ShowTimedNotice(QStringLiteral("\r\nPreparazione copia speculare in corso..."), 1500);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
+    const QString copy = QDir(folder).filePath(QString::fromLatin1(kReserveCopyFileName));
+    const Result<QString> request =
+        access ? startCompactingTool(compactingToolPath(m_context.installation()), access->file, copy, access->password)
+               : Result<QString>::failure(access.error());
+    restoreNormalPointer();
+    if (!request) {
+        announce({false, request.error()});
+        return;
+    }
+    m_pendingCopy = copy;
+    m_pendingRequest = *request;
+    TimerCopia.start();
+}
+
+void frmManutenzione::onTimerCopia() {
+    const std::optional<CopyOutcome> outcome = requestOutcome(m_pendingCopy, m_pendingRequest);
+    if (!outcome) {
+        return;
+    }
+    TimerCopia.stop();
+    markOutcomeAnnounced(m_pendingCopy);
+    announce(*outcome);
+}
+
+void frmManutenzione::announce(const CopyOutcome& outcome) {
+    if (outcome.succeeded) {
+        ShowTimedNotice(QStringLiteral("\r\nPrassi duplicato realizzata..."), 1500);
+        return;
+    }
+    ShowOkPanel(kColourRed, QStringLiteral("COPIA DI RISERVA NON RIUSCITA") + QStringLiteral("\r\n") + outcome.message +
+                                kBlankLine + QStringLiteral("La copia di riserva precedente non è stata toccata."));
+}
+
+void frmManutenzione::restoreFrom(const QString& copyFile, const QString& question) {
+    if (AskYesNo(kColourRed, question, QStringLiteral("INTEGRITA' REGISTRO")) != kAnswerOk) {
+        return;
+    }
+    if (!QFileInfo(copyFile).isFile()) {
+        ShowTimedNotice(QStringLiteral("Spiacente non esiste una copia di riserva"), 2888);
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Result<RestoreReport> restored = restoreRegistry(m_context, copyFile);
+    restoreNormalPointer();
+    if (!restored) {
+        ShowOkPanel(kColourRed, QStringLiteral("RICOPERTURA NON RIUSCITA") + QStringLiteral("\r\n") + restored.error());
+        return;
+    }
+    // The message first: once every window is unloaded the run is over and no panel could show any more.
+    ShowOkPanel(kColourGreen, QStringLiteral("RICOPERTURA EFFETTUATA, IL PROGRAMMA DEVE ESSERE RILANCIATA") +
+                                  kBlankLine +
+                                  QStringLiteral("LA ISTANZA ATTUALMENTE IN USO VERRA' TERMINATA, GRAZIE"));
+    UnloadAllForms();
+}
+
+void openMaintenancePanel(AppContext& context, QWidget& menu) {
+    PanelOpenOk() = true;
+    frmManutenzione panel(context, &menu);
+    panel.load();
+    if (PanelOpenOk()) {
+        openModalPanel(panel);
+        return;
+    }
+    PanelOpenOk() = true;
+    ShowOkPanel(kColourRed,
+                QStringLiteral("Desolato, non risulta alcuna scheda nel registro") + kBlankLine +
+                    QStringLiteral("Il modulo di manutenzione dati e gestione copie di sicurezza è accessibile solo "
+                                   "quando il registro contiene dati, grazie"),
+                QStringLiteral("Integrità motore dati"));
+}

@@ -1,0 +1,166 @@
+// qotarn-tool backup and restore, run in-process on program folders made by init: a copy to a folder of the user's
+// choice restored on a fresh installation with another password, and the refusals.
+#include "core/ConfigFile.h"
+#include "core/IniFile.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "crypto/CipherProcedures.h"
+#include "maintenance/MaintenanceTestSupport.h"
+#include "maintenance/RegistryRestore.h"
+#include "maintenance/SyntheticRegistry.h"
+#include "registry/db/Database.h"
+#include "support/ToolRunner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLockFile>
+
+namespace {
+
+class MaintenanceCommand : public ::testing::Test {
+protected:
+    void TearDown() override { settings() = defaultSettings(); }
+
+    [[nodiscard]] QString folder(const QString& name) const { return m_parent.filePath(name); }
+
+    void init(const QString& home) {
+        const ToolRun made = runTool(&runInitCommand, {"--home", home});
+        ASSERT_EQ(made.code, 0) << made.err;
+    }
+
+    // The installation's registry as its configuration names it.
+    static RegistryAccess registryOf(const QString& home) {
+        const ScopedInstallation scoped{Installation(home)};
+        const Result<RegistryAccess> access = configuredRegistryAccess();
+        settings() = defaultSettings();
+        EXPECT_TRUE(access.ok()) << access.error().toStdString();
+        return access ? *access : RegistryAccess();
+    }
+
+    static void addCases(const QString& home, int cases) {
+        const RegistryAccess access = registryOf(home);
+        Database db;
+        ASSERT_TRUE(db.open(access.file, access.password));
+        ASSERT_TRUE(insertSyntheticCases(db, {cases, 1, 0}).ok());
+    }
+
+    static TableCounts rowsOf(const QString& home) {
+        const RegistryAccess access = registryOf(home);
+        Database db;
+        EXPECT_TRUE(db.open(access.file, access.password)) << db.lastError().toStdString();
+        const Result<TableCounts> counts = countTableRows(db);
+        return counts ? *counts : TableCounts();
+    }
+
+    // Gives the installation's registry a password of its own, in the file and (enciphered) in the configuration.
+    static void changePassword(const QString& home, const QString& password) {
+        const RegistryAccess access = registryOf(home);
+        Database db;
+        ASSERT_TRUE(db.open(access.file, access.password));
+        ASSERT_TRUE(db.rekey(password));
+        const ScopedInstallation scoped{Installation(home)};
+        QString error;
+        const std::optional<QByteArray> plain = ReadPlainConfig(error);
+        ASSERT_TRUE(plain.has_value()) << error.toStdString();
+        IniFile ini;
+        ini.setContent(*plain);
+        ini.setValue(QString::fromLatin1(kSectionSystemStructure), QStringLiteral("PWDBRecords"), CifraTesto(password));
+        ASSERT_TRUE(StorePlainConfig(ini.content(), error)) << error.toStdString();
+    }
+
+    QTemporaryDir m_parent;
+};
+
+TEST_F(MaintenanceCommand, ACopyOnAStickBringsTheRegistryBackOnANewInstallation) {
+    const QString oldMachine = folder(QStringLiteral("old"));
+    const QString stick = folder(QStringLiteral("usb"));
+    const QString newMachine = folder(QStringLiteral("new"));
+    const QString oldPassword = QStringLiteral("old machine's own password");
+    init(oldMachine);
+    changePassword(oldMachine, oldPassword);
+    addCases(oldMachine, 7);
+    ASSERT_TRUE(QDir().mkpath(stick));
+
+    const ToolRun backup = runTool(&runBackupCommand, {"--home", oldMachine, "--to", stick});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    EXPECT_NE(backup.out.find("reserve copy: " + (stick + "/qobak.cvd").toStdString()), std::string::npos)
+        << backup.out;
+    EXPECT_NE(backup.out.find("Pazienti                 7"), std::string::npos) << backup.out;
+    EXPECT_EQ(QDir(stick).entryList(QDir::Files), (QStringList{"qobak.cvd", "qobak.key"}));
+
+    init(newMachine);
+    const TableCounts copied = rowsOf(oldMachine);
+    const ToolRun check = runTool(&runRestoreCommand, {"--home", newMachine, "--check", stick + "/qobak.cvd"});
+    ASSERT_EQ(check.code, 0) << check.err;
+    const ToolRun restore = runTool(&runRestoreCommand, {"--home", newMachine, stick + "/qobak.cvd"});
+    ASSERT_EQ(restore.code, 0) << restore.err;
+    EXPECT_NE(restore.out.find("previous registry kept as: "), std::string::npos) << restore.out;
+
+    // The new installation opens the whole registry with its own configuration, and no file holds the old
+    // machine's password in the clear.
+    EXPECT_EQ(rowsOf(newMachine), copied);
+    QDirIterator everyFile(newMachine, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (everyFile.hasNext()) {
+        const QString file = everyFile.next();
+        EXPECT_FALSE(readBytes(file).contains(oldPassword.toUtf8())) << file.toStdString();
+    }
+    for (const QString& file : QDir(stick).entryList(QDir::Files)) {
+        EXPECT_FALSE(readBytes(stick + "/" + file).contains(oldPassword.toUtf8())) << file.toStdString();
+    }
+}
+
+TEST_F(MaintenanceCommand, BackupAndRestoreInTheSystemFolder) {
+    const QString home = folder(QStringLiteral("home"));
+    init(home);
+    addCases(home, 4);
+    const TableCounts copied = rowsOf(home);
+    ASSERT_EQ(runTool(&runBackupCommand, {"--home", home}).code, 0);
+    EXPECT_TRUE(QFile::exists(home + "/SYSTEM/qobak.cvd"));
+    EXPECT_TRUE(QFile::exists(home + "/SYSTEM/qobak.key"));
+    addCases(home, 2);
+    // The program's lock left empty by a restore killed as it took it does not refuse the next one.
+    writeAbandonedLock(Installation(home).instanceLockFile());
+
+    const ToolRun restore = runTool(&runRestoreCommand, {"--home", home, home + "/SYSTEM/qobak.cvd"});
+    ASSERT_EQ(restore.code, 0) << restore.err;
+    EXPECT_EQ(rowsOf(home), copied);
+}
+
+TEST_F(MaintenanceCommand, RefusalsChangeNothing) {
+    const QString home = folder(QStringLiteral("home"));
+    init(home);
+    addCases(home, 3);
+    ASSERT_EQ(runTool(&runBackupCommand, {"--home", home}).code, 0);
+    const QString copy = home + "/SYSTEM/qobak.cvd";
+    const QString registry = registryOf(home).file;
+    const QByteArray before = readBytes(registry);
+
+    {
+        // The program runs on this folder: its registry is never replaced under it.
+        QLockFile program(Installation(home).instanceLockFile());
+        ASSERT_TRUE(program.tryLock(0));
+        const ToolRun refused = runTool(&runRestoreCommand, {"--home", home, copy});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_NE(refused.err.find("the program is running"), std::string::npos) << refused.err;
+    }
+    QByteArray damaged = readBytes(copy);
+    damaged.truncate(damaged.size() - 1000);
+    writeBytes(copy, damaged);
+    for (const bool checkOnly : {true, false}) {
+        QStringList arguments{"--home", home, copy};
+        if (checkOnly) {
+            arguments << "--check";
+        }
+        const ToolRun refused = runTool(&runRestoreCommand, arguments);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.errLines(), 1) << refused.err;
+        EXPECT_NE(refused.err.find("refused"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(runTool(&runRestoreCommand, {"--home", home}).code, 1);
+    EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to", folder("missing")}).code, 1);
+    EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to"}).code, 1);
+    EXPECT_EQ(readBytes(registry), before);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// Shared fixture of the maintenance tests: a temporary folder holding a registry of synthetic cases, and the checks
+// every test of the copy and the restore makes on what it leaves behind.
+#pragma once
+
+#include "maintenance/RegistryExport.h"
+#include "support/FixedClock.h"
+#include "support/ProgramFolderTest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+inline const QString kRegistryPassword = QStringLiteral("plumbata");
+
+class MaintenanceFolder : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    [[nodiscard]] QString path(const QString& name) const { return m_dir.filePath(name); }
+    [[nodiscard]] QString registry() const { return path(QStringLiteral("qo.cvd")); }
+    [[nodiscard]] QString reserveCopy() const { return path(QStringLiteral("qobak.cvd")); }
+
+    // A registry file with the password and that many synthetic cases (two tracings each).
+    static void makeRegistry(const QString& file, const QString& password, int cases);
+    static void addCases(const QString& file, const QString& password, int cases);
+    // The rows of every table; fails the test when the file does not open.
+    [[nodiscard]] static TableCounts rowsOf(const QString& file, const QString& password);
+    // The file opens with the password, passes the integrity check and holds exactly these rows.
+    static void expectSound(const QString& file, const QString& password, const TableCounts& rows);
+    // The names of the files in the folder, hidden ones included.
+    [[nodiscard]] QStringList files() const;
+
+    QTemporaryDir m_dir;
+    ScopedFixedClock m_clock;
+};
+
+// An empty lock file written a minute ago: what a process killed while it was taking a lock leaves behind.
+void writeAbandonedLock(const QString& path);
+
+// A reserve copy of the file made as the compacting tool makes it.
+[[nodiscard]] Result<TableCounts> copyRegistry(const QString& source, const QString& password,
+                                               const QString& destination);
+
+[[nodiscard]] QByteArray fileBytes(const QString& path);
+void writeFileBytes(const QString& path, const QByteArray& bytes);

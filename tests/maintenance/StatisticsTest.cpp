@@ -1,0 +1,69 @@
+// The maintenance panel's statistics: the five queries, and the registries that leave nothing to show.
+#include "maintenance/MaintenanceStatistics.h"
+#include "maintenance/MaintenanceTestSupport.h"
+#include "registry/RegistrySchema.h"
+#include "registry/db/Database.h"
+
+namespace {
+
+class Statistics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(createRegistryDatabase(m_dir.filePath(QStringLiteral("qo.cvd")), kRegistryPassword).ok());
+        ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("qo.cvd")), kRegistryPassword));
+    }
+    void run(const QString& sql) { ASSERT_TRUE(m_db.exec(sql)) << m_db.lastError().toStdString(); }
+
+    QTemporaryDir m_dir;
+    Database m_db;
+};
+
+TEST_F(Statistics, CountsTheLatestDatesAndTheCentres) {
+    run(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES "
+                       "(1, '2023-11-02T10:15:00'), (2, '2024-02-29T18:40:05'), (3, '2024-01-10T00:00:00')"));
+    run(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, DataTracciato, CodiceCliente) VALUES "
+                       "(1, '2023-11-02', 'PADOVA'), (1, '2024-03-01', 'MILANO'), (2, NULL, 'PADOVA'), "
+                       "(3, '2024-01-10', NULL)"));
+    const Result<RegistryStatistics> statistics = readRegistryStatistics(m_db);
+    ASSERT_TRUE(statistics.ok()) << statistics.error().toStdString();
+    EXPECT_EQ(statistics->numeroCasi, QStringLiteral("3"));
+    EXPECT_EQ(statistics->ultimaDataCaso, QStringLiteral("29/02/2024 18:40:05"));
+    EXPECT_EQ(statistics->numeroTracciati, QStringLiteral("4"));
+    EXPECT_EQ(statistics->ultimaDataTracciato, QStringLiteral("01/03/2024"));
+    // One entry per centre, in the order the query returns them; tracings without a centre add none.
+    EXPECT_EQ(statistics->centri, (QStringList{QStringLiteral("MILANO"), QStringLiteral("PADOVA")}));
+}
+
+TEST_F(Statistics, NothingToShowFails) {
+    struct Case {
+        const char* name;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"empty registry", ""},
+        {"patients without tracings", "INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES (1, "
+                                      "'2024-01-01T09:00:00')"},
+        {"tracings never dated", "INSERT INTO Tracciati (NumeroPaziente) VALUES (1)"},
+        {"patients without a registration date", "INSERT INTO Pazienti (NumeroPaziente) VALUES (7); "
+                                                 "INSERT INTO Tracciati (NumeroPaziente, DataTracciato) VALUES "
+                                                 "(7, '2024-01-01')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(QStringLiteral("DELETE FROM Pazienti; DELETE FROM Tracciati;"));
+        if (*c.rows != '\0') {
+            run(QString::fromUtf8(c.rows));
+        }
+        EXPECT_FALSE(readRegistryStatistics(m_db).ok());
+    }
+}
+
+TEST_F(Statistics, WithoutCentresTheListIsEmpty) {
+    run(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES (1, '2024-01-01T09:00:00');"
+                       "INSERT INTO Tracciati (NumeroPaziente, DataTracciato) VALUES (1, '2024-01-01')"));
+    const Result<RegistryStatistics> statistics = readRegistryStatistics(m_db);
+    ASSERT_TRUE(statistics.ok()) << statistics.error().toStdString();
+    EXPECT_TRUE(statistics->centri.isEmpty());
+}
+
+} // namespace

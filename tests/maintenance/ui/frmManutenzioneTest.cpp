@@ -1,0 +1,297 @@
+// The maintenance panel: it opens only over a registry with data, shows its statistics, announces a reserve copy
+// only when the tool made it, and restores the registry from the reserve copy (or a copy the user chooses) only
+// after the question, telling a failure and changing nothing then.
+#include "maintenance/ui/frmManutenzione.h"
+
+#include "core/Settings.h"
+#include "maintenance/CopyStatus.h"
+#include "maintenance/MaintenanceTestSupport.h"
+#include "registry/AppContext.h"
+#include "registry/db/ConnectionString.h"
+#include "registry/db/Database.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using Kind = ScriptedPresenter::Kind;
+
+const QString kRestoreQuestion = QStringLiteral(
+    "ATTENZIONE\r\n\r\nQUESTA RICHIESTA IMPLICA LA SOSTITUZIONE DELLA COPIA DATABASE ATTUALMENTE IN USO CON L'ULTIMA "
+    "COPIA DI RISERVA DISPONIBILE\r\n\r\nCONFERMATE ? ");
+const QString kRestored = QStringLiteral("RICOPERTURA EFFETTUATA, IL PROGRAMMA DEVE ESSERE RILANCIATA\r\n\r\nLA "
+                                         "ISTANZA ATTUALMENTE IN USO VERRA' TERMINATA, GRAZIE");
+
+// How the panel tells the end of a copy the tool left in its completion file.
+struct ToldOutcome {
+    const char* name;
+    CopyState state;
+    Kind told;
+    const char* text; // the beginning of the text told
+};
+
+class MaintenancePanel : public MaintenanceFolder {
+protected:
+    void SetUp() override {
+        MaintenanceFolder::SetUp();
+        m_record = defaultSettings();
+        m_record.registryConnection = makeConnectionString(registry(), kRegistryPassword);
+        m_context = std::make_unique<AppContext>(Installation(m_dir.path()), m_record);
+        ASSERT_TRUE(m_context->openRegistry().ok());
+    }
+
+    [[nodiscard]] QList<ScriptedPresenter::Call> calls() { return m_presenter->calls(); }
+    [[nodiscard]] TableCounts registryRows() { return *countTableRows(m_context->registry()); }
+
+    Settings m_record;
+    std::unique_ptr<AppContext> m_context;
+    ScopedScriptedPresenter m_presenter;
+    ScopedRecordingDesktop m_desktop;
+};
+
+TEST_F(MaintenancePanel, OpensOnlyWhenTheRegistryHasSomethingToShow) {
+    QStringList opened;
+    const ScopedModalPanelHook recordOpening([&opened](QDialog& panel) {
+        opened << panel.objectName();
+        return 0;
+    });
+    QWidget menu;
+    openMaintenancePanel(*m_context, menu);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("frmManutenzione")});
+    EXPECT_TRUE(calls().isEmpty());
+
+    for (const char* emptying : {"DELETE FROM Tracciati", "DELETE FROM Pazienti"}) {
+        SCOPED_TRACE(emptying);
+        ASSERT_TRUE(m_context->registry().exec(QString::fromLatin1(emptying)));
+        opened.clear();
+        m_presenter->clearCalls();
+        openMaintenancePanel(*m_context, menu);
+        EXPECT_TRUE(opened.isEmpty());
+        ASSERT_EQ(calls().size(), 1);
+        EXPECT_EQ(calls().first().kind, Kind::OkPanel);
+        EXPECT_EQ(calls().first().colourCode, kColourRed);
+        EXPECT_EQ(calls().first().title, QStringLiteral("Integrità motore dati"));
+        EXPECT_EQ(calls().first().text,
+                  QStringLiteral("Desolato, non risulta alcuna scheda nel registro\r\n\r\nIl modulo di manutenzione "
+                                 "dati e gestione copie di sicurezza è accessibile solo quando il registro contiene "
+                                 "dati, grazie"));
+        EXPECT_TRUE(PanelOpenOk());
+    }
+}
+
+TEST_F(MaintenancePanel, ShowsTheStatisticsOfTheRegistry) {
+    frmManutenzione panel(*m_context);
+    PanelOpenOk() = true; // as the opening sets it before the loading
+    panel.load();
+    EXPECT_TRUE(PanelOpenOk());
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Manutenzione e Sicurezza"));
+    EXPECT_EQ(panel.lbNumeroCasi->text(), QStringLiteral("5"));
+    EXPECT_EQ(panel.lbNumeroTracciati->text(), QStringLiteral("10"));
+    EXPECT_EQ(panel.lbUltimaDataCaso->text(), QStringLiteral("01/01/2020 13:00:00"));
+    EXPECT_EQ(panel.lbUltimaDataTracciato->text(), QStringLiteral("31/03/2020"));
+    EXPECT_EQ(panel.lbNumeroCasi->accessibleName(), QStringLiteral("Casi registro"));
+    EXPECT_EQ(panel.cmbCentro->accessibleName(), QStringLiteral("Casistiche"));
+    ASSERT_EQ(panel.cmbCentro->count(), 1);
+    EXPECT_EQ(panel.cmbCentro->itemText(0), QStringLiteral("SINTETICO"));
+    EXPECT_TRUE(panel.cmbCentro->isEnabled());
+    EXPECT_EQ(panel.lbOttimizzazione->text(), QStringLiteral("Ottimizzazione del registro"));
+    EXPECT_TRUE(panel.lbSpiegazione->text().endsWith(QStringLiteral("Questo file speculare è chiamato <copia di "
+                                                                    "ricerva>")));
+    EXPECT_EQ(panel.lbCentroPilota->text(), QStringLiteral("Registro del centro pilota"));
+    EXPECT_EQ(panel.Command2->text(), QStringLiteral("copia di riserva"));
+    EXPECT_EQ(panel.Command6->text(), QStringLiteral("ricopertura"));
+    EXPECT_EQ(panel.Command5->text(), QStringLiteral("CHIUDI"));
+
+    ASSERT_TRUE(m_context->registry().exec(QStringLiteral("UPDATE Tracciati SET CodiceCliente = NULL")));
+    frmManutenzione withoutCentres(*m_context);
+    withoutCentres.load();
+    EXPECT_EQ(withoutCentres.cmbCentro->count(), 0);
+    EXPECT_FALSE(withoutCentres.cmbCentro->isEnabled());
+}
+
+TEST_F(MaintenancePanel, TheReserveCopyIsAnnouncedOnlyWhenTheToolMadeIt) {
+    const ToldOutcome cases[] = {
+        {"made", CopyState::Succeeded, Kind::TimedNotice, "\r\nPrassi duplicato realizzata..."},
+        {"failed", CopyState::Failed, Kind::OkPanel, "COPIA DI RISERVA NON RIUSCITA\r\nno room on the disk"},
+    };
+    for (const ToldOutcome& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_presenter->clearCalls();
+        m_desktop.startedPrograms.clear();
+        frmManutenzione panel(*m_context);
+        panel.load();
+        panel.Command2->click();
+
+        ASSERT_EQ(calls().size(), 1);
+        EXPECT_EQ(calls().first().kind, Kind::TimedNotice);
+        EXPECT_EQ(calls().first().text, QStringLiteral("\r\nPreparazione copia speculare in corso..."));
+        EXPECT_EQ(calls().first().durationMs, 1500);
+        ASSERT_EQ(m_desktop.startedPrograms.size(), 1);
+        const auto& started = m_desktop.startedPrograms.first();
+        EXPECT_TRUE(started.program.endsWith(QStringLiteral("/JC"))) << started.program.toStdString();
+        EXPECT_TRUE(started.arguments.contains(QStringLiteral("-src:") + registry()));
+        EXPECT_TRUE(started.arguments.contains(QStringLiteral("-dest:") + reserveCopy()));
+        EXPECT_FALSE(started.arguments.join(QLatin1Char(' ')).contains(kRegistryPassword));
+        EXPECT_EQ(started.input, kRegistryPassword.toUtf8() + '\n');
+        EXPECT_TRUE(panel.TimerCopia.isActive());
+
+        // The tool has not begun: nothing is told yet.
+        panel.onTimerCopia();
+        EXPECT_EQ(calls().size(), 1);
+
+        // The tool's end, as it writes it.
+        CopyStatus status = readCopyStatus(copyStatusFile(reserveCopy()));
+        status.state = c.state;
+        status.message = QStringLiteral("no room on the disk");
+        ASSERT_TRUE(writeCopyStatus(copyStatusFile(reserveCopy()), status).ok());
+        panel.onTimerCopia();
+        ASSERT_EQ(calls().size(), 2);
+        EXPECT_EQ(calls().last().kind, c.told);
+        EXPECT_TRUE(calls().last().text.startsWith(QString::fromUtf8(c.text))) << calls().last().text.toStdString();
+        EXPECT_FALSE(panel.TimerCopia.isActive());
+        EXPECT_TRUE(readCopyStatus(copyStatusFile(reserveCopy())).announced);
+    }
+}
+
+TEST_F(MaintenancePanel, AToolThatCannotStartIsToldAtOnce) {
+    m_desktop.programsStart = false;
+    frmManutenzione panel(*m_context);
+    panel.load();
+    panel.Command2->click();
+    ASSERT_EQ(calls().size(), 2);
+    EXPECT_EQ(calls().last().kind, Kind::OkPanel);
+    EXPECT_EQ(calls().last().colourCode, kColourRed);
+    EXPECT_TRUE(calls().last().text.startsWith(QStringLiteral("COPIA DI RISERVA NON RIUSCITA\r\nthe compacting tool")));
+    EXPECT_FALSE(panel.TimerCopia.isActive());
+}
+
+TEST_F(MaintenancePanel, ACopyThatEndedWhileThePanelWasClosedIsToldAtTheNextOpening) {
+    const ToldOutcome cases[] = {
+        {"made", CopyState::Succeeded, Kind::TimedNotice, "\r\nPrassi duplicato realizzata..."},
+        {"failed", CopyState::Failed, Kind::OkPanel, "COPIA DI RISERVA NON RIUSCITA\r\ncannot write"},
+        {"killed", CopyState::Running, Kind::OkPanel,
+         "COPIA DI RISERVA NON RIUSCITA\r\nthe compacting tool stopped before the end of the copy"},
+    };
+    for (const ToldOutcome& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyStatus status;
+        status.state = c.state;
+        status.message = QStringLiteral("cannot write");
+        ASSERT_TRUE(writeCopyStatus(copyStatusFile(reserveCopy()), status).ok());
+        for (const int opening : {1, 2}) {
+            m_presenter->clearCalls();
+            frmManutenzione panel(*m_context);
+            PanelOpenOk() = true;
+            panel.load();
+            ASSERT_TRUE(PanelOpenOk());
+            if (opening == 2) {
+                EXPECT_TRUE(calls().isEmpty()); // told once
+                continue;
+            }
+            ASSERT_EQ(calls().size(), 1);
+            EXPECT_EQ(calls().first().kind, c.told);
+            EXPECT_TRUE(calls().first().text.startsWith(QString::fromUtf8(c.text)))
+                << calls().first().text.toStdString();
+        }
+    }
+}
+
+TEST_F(MaintenancePanel, RestoreAsksFirstAndNeedsAReserveCopy) {
+    frmManutenzione panel(*m_context);
+    panel.load();
+    panel.Command6->click(); // answered NO
+    ASSERT_EQ(calls().size(), 1);
+    EXPECT_EQ(calls().first().kind, Kind::YesNo);
+    EXPECT_EQ(calls().first().colourCode, kColourRed);
+    EXPECT_EQ(calls().first().title, QStringLiteral("INTEGRITA' REGISTRO"));
+    EXPECT_EQ(calls().first().text, kRestoreQuestion);
+
+    m_presenter->queueAnswer(kAnswerOk);
+    panel.Command6->click();
+    ASSERT_EQ(calls().size(), 3);
+    EXPECT_EQ(calls().last().kind, Kind::TimedNotice);
+    EXPECT_EQ(calls().last().text, QStringLiteral("Spiacente non esiste una copia di riserva"));
+    EXPECT_EQ(calls().last().durationMs, 2888);
+    EXPECT_TRUE(m_context->registry().isOpen());
+}
+
+TEST_F(MaintenancePanel, RestoreReplacesTheRegistryThenEndsTheRun) {
+    ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, reserveCopy()).ok());
+    const TableCounts copied = registryRows();
+    addCases(registry(), kRegistryPassword, 2);
+
+    QWidget menu; // every window is unloaded, the menu too: the run is over
+    menu.show();
+    frmManutenzione panel(*m_context, &menu);
+    panel.load();
+    m_presenter->queueAnswer(kAnswerOk);
+    panel.Command6->click();
+
+    ASSERT_EQ(calls().size(), 2);
+    EXPECT_EQ(calls().last().kind, Kind::OkPanel);
+    EXPECT_EQ(calls().last().colourCode, kColourGreen);
+    EXPECT_EQ(calls().last().text, kRestored);
+    ASSERT_TRUE(m_context->registry().isOpen());
+    EXPECT_EQ(registryRows(), copied);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("qo_prericopertura_20240307_090504.cvd"))));
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST_F(MaintenancePanel, ARestoreThatFailsSaysWhyAndChangesNothing) {
+    ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, reserveCopy()).ok());
+    QByteArray damaged = readBytes(reserveCopy());
+    damaged.truncate(damaged.size() / 2);
+    writeBytes(reserveCopy(), damaged);
+    const TableCounts before = registryRows();
+
+    QWidget menu;
+    menu.show();
+    frmManutenzione panel(*m_context, &menu);
+    panel.load();
+    m_presenter->queueAnswer(kAnswerOk);
+    panel.Command6->click();
+    ASSERT_EQ(calls().size(), 2);
+    EXPECT_EQ(calls().last().kind, Kind::OkPanel);
+    EXPECT_EQ(calls().last().colourCode, kColourRed);
+    EXPECT_TRUE(calls().last().text.startsWith(QStringLiteral("RICOPERTURA NON RIUSCITA\r\nregistry not restored")))
+        << calls().last().text.toStdString();
+    ASSERT_TRUE(m_context->registry().isOpen());
+    EXPECT_EQ(registryRows(), before);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(MaintenancePanel, CopiesToAndRestoresFromAPlaceTheUserChooses) {
+    const QString stick = path(QStringLiteral("usb"));
+    ASSERT_TRUE(QDir().mkpath(stick));
+    frmManutenzione panel(*m_context);
+    panel.load();
+
+    panel.setFolderChooser([](QWidget&) { return QString(); }); // the user cancels: nothing happens
+    panel.cmdCopiaCartella->click();
+    EXPECT_TRUE(m_desktop.startedPrograms.isEmpty());
+    panel.setFolderChooser([&stick](QWidget&) { return stick; });
+    panel.cmdCopiaCartella->click();
+    ASSERT_EQ(m_desktop.startedPrograms.size(), 1);
+    EXPECT_TRUE(m_desktop.startedPrograms.first().arguments.contains(QStringLiteral("-dest:") + stick +
+                                                                     QStringLiteral("/qobak.cvd")));
+
+    const QString copy = stick + QStringLiteral("/qobak.cvd");
+    ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, copy).ok());
+    const TableCounts copied = registryRows();
+    addCases(registry(), kRegistryPassword, 1);
+    m_presenter->clearCalls();
+    panel.setFileChooser([&copy](QWidget&) { return copy; });
+    m_presenter->queueAnswer(kAnswerOk);
+    panel.cmdRicoperturaFile->click();
+    ASSERT_EQ(calls().size(), 2);
+    EXPECT_TRUE(calls().first().text.contains(QDir::toNativeSeparators(copy)));
+    EXPECT_EQ(calls().last().text, kRestored);
+    EXPECT_EQ(registryRows(), copied);
+}
+
+} // namespace

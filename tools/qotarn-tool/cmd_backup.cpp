@@ -1,0 +1,168 @@
+// qotarn-tool backup and restore: a reserve copy of an installation's registry, in its system folder or in a folder
+// the user chooses (a USB stick), made and proven as the compacting tool makes it; and the registry replaced by a
+// reserve copy, also one made by another installation, or (restore --check) the copy only checked.
+#include "CommandLine.h"
+#include "SettingsRestorer.h"
+#include "ToolCommand.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "core/platform/PlatformLayer.h"
+#include "maintenance/CopyCompanion.h"
+#include "maintenance/RegistryRestore.h"
+#include "maintenance/ReserveCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kBackupUsage =
+    "Usage: qotarn-tool backup --home DIR [--to FOLDER]\n\n"
+    "Makes a reserve copy of the installation's registry: qobak.cvd, exported by the database engine\n"
+    "(compacted, enciphered with the registry's password), and its companion qobak.key, which carries\n"
+    "what opening the copy needs (the password, enciphered) so that `restore` can bring it back on another\n"
+    "installation. Both go into the registry's system folder, or into FOLDER. The new copy is proven\n"
+    "(opens, integrity check, row counts equal the registry's) before it replaces the previous one; on any\n"
+    "failure the previous copy is kept, one line says why and the exit status is 1.\n"
+    "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+
+constexpr const char* kRestoreUsage =
+    "Usage: qotarn-tool restore --home DIR [--check] FILE\n\n"
+    "Replaces the installation's registry with the reserve copy FILE (a qobak.cvd, with its companion\n"
+    "qobak.key beside it when the copy comes from another installation). The copy is checked first (it\n"
+    "opens with its password, passes the integrity check, holds the registry's tables and the rows its\n"
+    "companion records); a copy that does not check is refused and nothing changes. The restored registry is\n"
+    "enciphered with this installation's own password, and the registry it replaces is kept in the system\n"
+    "folder as qo_prericopertura_<date>_<time>.cvd. Refused while the program runs on DIR.\n"
+    "--check  only checks FILE and prints its rows; nothing changes.\n"
+    "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+
+const QString kTo = QStringLiteral("to");
+const QString kCheck = QStringLiteral("check");
+
+// The registry of the installation in use, as its configuration names it; nothing (the reason printed) when its
+// configuration does not give the registry.
+std::optional<RegistryAccess> installationRegistry(const CommandLine& line, ToolStreams& io) {
+    const Result<RegistryAccess> registry = configuredRegistryAccess();
+    if (!registry) {
+        static_cast<void>(line.fail(io, registry.error()));
+        return std::nullopt;
+    }
+    return *registry;
+}
+
+// The rows of the registry's tables (the engine's own tables left out).
+void printTableCounts(std::ostream& os, const TableCounts& counts) {
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (!count.key().startsWith(QLatin1String("sqlite_"))) {
+            os << count.key().leftJustified(18) << QString::number(count.value()).rightJustified(8) << '\n';
+        }
+    }
+}
+
+} // namespace
+
+int runBackupCommand(const QStringList& args, ToolStreams& io) {
+    CommandLine line("backup", QString::fromUtf8(kBackupUsage));
+    line.addHomeOption();
+    line.addOption(kTo, QStringLiteral("FOLDER"));
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
+    }
+    if (!line.positional().isEmpty()) {
+        return line.usageError(io, QStringLiteral("unexpected argument '%1'").arg(line.positional().first()));
+    }
+    QString folder = line.value(kTo);
+    if (line.isSet(kTo) && folder.isEmpty()) {
+        return line.fail(io, QStringLiteral("--to needs a folder"));
+    }
+    const std::optional<Installation> found = line.existingInstallation(io);
+    if (!found) {
+        return 1;
+    }
+    const ScopedInstallation scoped{*found};
+    const SettingsRestorer restorer;
+    const std::optional<RegistryAccess> registry = installationRegistry(line, io);
+    if (!registry) {
+        return 1;
+    }
+    if (folder.isEmpty()) {
+        folder = QFileInfo(registry->file).absolutePath();
+    } else if (!QFileInfo(folder).isDir()) {
+        return line.fail(io, QStringLiteral("not a folder: ") + folder);
+    }
+
+    ReserveCopyRequest request;
+    request.source = registry->file;
+    request.password = registry->password;
+    request.destination = QDir(folder).absoluteFilePath(QString::fromLatin1(kReserveCopyFileName));
+    int shown = 0;
+    request.progress = [&io, &shown](int percent) {
+        if (percent >= shown + 10 && percent < 100) {
+            shown = percent - percent % 10;
+            io.out << "copying: " << shown << "%\n";
+            io.out.flush();
+        }
+    };
+    const Result<TableCounts> made = makeReserveCopy(request);
+    if (!made) {
+        return line.fail(io, made.error());
+    }
+    io.out << "reserve copy: " << request.destination << '\n'
+           << "companion:    " << companionFile(request.destination) << '\n';
+    printTableCounts(io.out, *made);
+    return 0;
+}
+
+int runRestoreCommand(const QStringList& args, ToolStreams& io) {
+    CommandLine line("restore", QString::fromUtf8(kRestoreUsage));
+    line.addHomeOption();
+    line.addOption(kCheck);
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
+    }
+    if (line.positional().size() != 1) {
+        return line.usageError(io, QStringLiteral("expected one reserve copy FILE"));
+    }
+    const bool checkOnly = line.isSet(kCheck);
+    const QString copyFile = line.positional().first();
+    const std::optional<Installation> found = line.existingInstallation(io);
+    if (!found) {
+        return 1;
+    }
+    const ScopedInstallation scoped{*found};
+    const SettingsRestorer restorer;
+    const std::optional<RegistryAccess> registry = installationRegistry(line, io);
+    if (!registry) {
+        return 1;
+    }
+    // The program's own lock: the registry is never replaced under a running program's connection.
+    removeAbandonedLockFile(installation().instanceLockFile());
+    QLockFile programLock(installation().instanceLockFile());
+    programLock.setStaleLockTime(0);
+    if (!checkOnly && !programLock.tryLock(0)) {
+        return line.fail(io, QStringLiteral("the program is running on %1; close it before restoring")
+                                 .arg(installation().programFolder()));
+    }
+    if (checkOnly) {
+        const Result<CheckedCopy> checked = checkReserveCopy(copyFile, registry->password);
+        if (!checked) {
+            return line.fail(io, checked.error());
+        }
+        io.out << "reserve copy " << copyFile << ": ok\n";
+        printTableCounts(io.out, checked->counts);
+        return 0;
+    }
+    const Result<RestoreReport> restored = restoreRegistryFile({copyFile, registry->file, registry->password, {}});
+    if (!restored) {
+        return line.fail(io, restored.error());
+    }
+    io.out << "registry restored: " << registry->file << '\n';
+    if (!restored->previousRegistry.isEmpty()) {
+        io.out << "previous registry kept as: " << restored->previousRegistry << '\n';
+    }
+    printTableCounts(io.out, restored->counts);
+    return 0;
+}
