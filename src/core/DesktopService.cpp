@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QUrl>
 #include <cstdio>
@@ -38,6 +40,18 @@ std::unique_ptr<DesktopService>& serviceSlot() {
 } // namespace
 
 DesktopService::~DesktopService() = default;
+
+void DesktopService::setClipboardPicture(const QImage& image, const QByteArray& svg) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    if (!svg.isEmpty()) {
+        data->setData(QStringLiteral("image/svg+xml"), svg);
+    }
+    QGuiApplication::clipboard()->setMimeData(data); // the clipboard owns it
+}
 
 std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service) {
     if (!service) {

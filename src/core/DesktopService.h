@@ -2,9 +2,12 @@
 // replaceable service, so that tests record them instead of touching the desktop.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class QImage;
 
 class DesktopService {
 public:
@@ -15,6 +18,9 @@ public:
     virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
     virtual void beep() = 0;
     virtual void setClipboardText(const QString& text) = 0;
+    // Puts a picture on the clipboard: the bitmap, and the drawing itself as SVG when one is given (this
+    // platform's metafile). The default puts both on the application's clipboard.
+    virtual void setClipboardPicture(const QImage& image, const QByteArray& svg);
 };
 
 // Installs the service and returns the one it replaces; nullptr restores the default

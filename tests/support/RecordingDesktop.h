@@ -3,6 +3,9 @@
 
 #include "core/DesktopService.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -24,6 +27,11 @@ public:
     QStringList openedDocuments;
     QList<StartedProgram> startedPrograms;
     QStringList clipboardTexts;
+    struct ClipboardPicture {
+        QImage image;
+        QByteArray svg;
+    };
+    QList<ClipboardPicture> clipboardPictures;
 
 private:
     std::unique_ptr<DesktopService> m_previous;
