@@ -1,6 +1,7 @@
 // The main menu's wiring.
 #include "app/MainMenuWiring.h"
 
+#include "assessment/ui/frmDolore.h"
 #include "registry/AppContext.h"
 #include "ui/PanelSupport.h"
 
@@ -19,5 +20,6 @@ template <typename Panel, typename... Arguments>
 
 MainMenuActions mainMenuActionsFor([[maybe_unused]] AppContext& context) {
     MainMenuActions actions;
+    actions.simulation = opens<frmDolore>(context);
     return actions;
 }

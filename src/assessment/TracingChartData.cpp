@@ -13,7 +13,6 @@ constexpr std::array<const char*, kChartRowCount> kRowLabels{"IDM", "IDP", "DRS"
                                                              "SPA", "VM",  "IS",  "VM-IS"};
 constexpr std::array<int, kChartRowCount> kRowSeries{0, 0, 0, 1, 1, 2, 3, 3, 3};
 constexpr std::array<const char*, kGroupSeriesCount> kSeriesNames{"SVA", "CDD LDD", "SPA", "VM IS"};
-constexpr double kLogFloor = 0.1;
 
 } // namespace
 
@@ -60,14 +59,14 @@ int nextLineStyle(int style) {
     return (style + 1) % 3;
 }
 
-ScaledRows onScale(const ChartRowValues& values, ChartScale scale) {
+ScaledRows onScale(const ChartRowValues& values, ChartScale scale, double fullScale) {
     ScaledRows scaled;
     scaled.values = values;
     const auto [lowest, highest] = std::minmax_element(values.cbegin(), values.cend());
     switch (scale) {
     case ChartScale::Linear:
-        scaled.minimum = std::min(0.0, std::floor(*lowest / 5) * 5);
-        scaled.maximum = std::max(10.0, std::ceil(*highest / 5) * 5);
+        scaled.minimum = *lowest < 0 ? std::floor(*lowest / 5) * 5 : 0.0;
+        scaled.maximum = *highest > fullScale ? std::ceil(*highest / 5) * 5 : fullScale;
         break;
     case ChartScale::Percent: {
         const double magnitude = std::max(std::abs(*lowest), std::abs(*highest));
@@ -78,13 +77,15 @@ ScaledRows onScale(const ChartRowValues& values, ChartScale scale) {
         scaled.maximum = 100;
         break;
     }
-    case ChartScale::Logarithmic:
+    case ChartScale::Logarithmic: {
+        const double floor = fullScale / 100;
         for (double& value : scaled.values) {
-            value = std::max(value, kLogFloor);
+            value = std::max(value, floor);
         }
-        scaled.minimum = kLogFloor;
-        scaled.maximum = std::pow(10.0, std::ceil(std::log10(std::max(10.0, *highest))));
+        scaled.minimum = floor;
+        scaled.maximum = std::pow(10.0, std::ceil(std::log10(std::max(fullScale, *highest))));
         break;
+    }
     }
     return scaled;
 }

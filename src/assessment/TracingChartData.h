@@ -31,13 +31,15 @@ inline constexpr int kLineStyleSpline = 1;
 inline constexpr int kLineStyleArea = 2;
 [[nodiscard]] int nextLineStyle(int style);
 
-// The rows as a scale draws them, and the range of its value axis. Linear: the values themselves between
-// min(0, lowest) and max(10, highest), both rounded outwards to a multiple of 5. Percent: each value as a
-// percentage of the largest magnitude, on -100 (only when a value is negative) or 0 to 100. Logarithmic: values
-// below 0.1 drawn at 0.1 (a logarithm has no place for 0 or less), up to the next power of 10 from 10 on.
+// The rows as a scale draws them, and the range of its value axis, for answers whose full scale is fullScale (10
+// on the tracing panel). Linear: the values themselves between min(0, lowest) and max(fullScale, highest), the
+// extremes beyond the full scale rounded outwards to a multiple of 5. Percent: each value as a percentage of the
+// largest magnitude, on -100 (only when a value is negative) or 0 to 100. Logarithmic: values below a hundredth of
+// the full scale drawn there (a logarithm has no place for 0 or less), up to the next power of 10 from the full
+// scale on.
 struct ScaledRows {
     ChartRowValues values{};
     double minimum = 0;
     double maximum = 10;
 };
-[[nodiscard]] ScaledRows onScale(const ChartRowValues& values, ChartScale scale);
+[[nodiscard]] ScaledRows onScale(const ChartRowValues& values, ChartScale scale, double fullScale = 10);

@@ -58,6 +58,11 @@ TEST(ChartRows, ScalesAndLineStylesStepRound) {
     EXPECT_EQ(log.values[3], 12.3);
     EXPECT_EQ(log.minimum, 0.1);
     EXPECT_EQ(log.maximum, 100);
+    // The model panel's chart: reals of [0, 1).
+    const ScaledRows unit = onScale(ChartRowValues{0.5, 0.25}, ChartScale::Logarithmic, 1);
+    EXPECT_EQ(unit.values[2], 0.01);
+    EXPECT_EQ(unit.maximum, 1);
+    EXPECT_EQ(onScale(ChartRowValues{0.5}, ChartScale::Linear, 1).maximum, 1);
     // Nothing answered: a scale that still has a range.
     const ScaledRows empty = onScale(ChartRowValues{}, ChartScale::Percent);
     EXPECT_EQ(empty.values, ChartRowValues{});

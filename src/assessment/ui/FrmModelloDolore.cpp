@@ -86,9 +86,10 @@ FrmModelloDolore::FrmModelloDolore(AppContext& context, QWidget* parent)
     setSizeTwips(14400, 9900);
 
     auto* heading = wrappedText(
-        QStringLiteral("Il calcolo dell' Varenta, di seguito QO, è basato su un modello statistico di autocorrelazione. "
-                       "Una serie di punteggi indicatore, sono normalizzati con traslazione affine e a loro volta sono "
-                       "trattati in omotetia per ottenere l'indice complessivo."),
+        QStringLiteral(
+            "Il calcolo dell' Varenta, di seguito QO, è basato su un modello statistico di autocorrelazione. "
+            "Una serie di punteggi indicatore, sono normalizzati con traslazione affine e a loro volta sono "
+            "trattati in omotetia per ottenere l'indice complessivo."),
         this);
     heading->setObjectName(QStringLiteral("lbIntestazione"));
     QFont bold = heading->font();
@@ -96,7 +97,8 @@ FrmModelloDolore::FrmModelloDolore(AppContext& context, QWidget* parent)
     heading->setFont(bold);
 
     Combo1 = new QComboBox(this);
-    nameControl(Combo1, QStringLiteral("Combo1"), QStringLiteral("Riferimenti bibliografici e letteratura (PDF format)"));
+    nameControl(Combo1, QStringLiteral("Combo1"),
+                QStringLiteral("Riferimenti bibliografici e letteratura (PDF format)"));
     Combo1->setPlaceholderText(QStringLiteral("Riferimenti bibliografici e letteratura (PDF format)"));
     for (int i = 0; i < kDocumentCount; ++i) {
         Combo1->addItem(documentEntry(i));
@@ -145,8 +147,9 @@ QWidget* FrmModelloDolore::buildTexts() {
     auto* reading = new QGroupBox(QStringLiteral("Visualizzazione e interpretazione"), column);
     auto* readingLayout = new QVBoxLayout(reading);
     readingLayout->addWidget(wrappedText(
-        QStringLiteral("QO fornisce una indicazione per il medico che decide. Lo status patologico è valutabile in modo "
-                       "elementare sulla base della estensione dell'area rossa nel normogramma (grafico a bolle)"),
+        QStringLiteral(
+            "QO fornisce una indicazione per il medico che decide. Lo status patologico è valutabile in modo "
+            "elementare sulla base della estensione dell'area rossa nel normogramma (grafico a bolle)"),
         reading));
     readingLayout->addWidget(wrappedText(
         QStringLiteral("La validazione del modello teorico è stato pubblicato con uno studio sperimentale prospettico. "
@@ -183,6 +186,7 @@ QWidget* FrmModelloDolore::buildDemonstration() {
     hscroll = new QScrollBar(Qt::Horizontal, frame);
     nameControl(hscroll, QStringLiteral("hscroll"), QStringLiteral("hscroll"));
     hscroll->setFocusPolicy(Qt::StrongFocus);
+    hscroll->setInvertedControls(false);
     pbSlider = new QProgressBar(frame);
     nameControl(pbSlider, QStringLiteral("pbSlider"), QStringLiteral("Slider"));
     pbHscroll = new QProgressBar(frame);
@@ -194,6 +198,7 @@ QWidget* FrmModelloDolore::buildDemonstration() {
     for (QProgressBar* bar : {pbSlider, pbHscroll}) {
         bar->setRange(0, 10);
         bar->setFormat(QStringLiteral("%v"));
+        bar->setAlignment(Qt::AlignCenter);
     }
     lbPunteggioSlider = new QLabel(frame);
     nameControl(lbPunteggioSlider, QStringLiteral("lbPunteggioSlider"));
@@ -220,6 +225,7 @@ QWidget* FrmModelloDolore::buildDemonstration() {
     GraficoModello = new TracingChart(TracingChart::Kind::Radial, frame);
     nameControl(GraficoModello, QStringLiteral("GraficoModello"), QStringLiteral("Grafico del modello"));
     GraficoModello->setMinimumHeight(twips(3600));
+    GraficoModello->setFullScale(1); // the simulation draws reals of [0, 1)
 
     grid->addWidget(Slider, 0, 0);
     grid->addWidget(pbSlider, 0, 1);

@@ -71,6 +71,11 @@ void TracingChart::setScale(ChartScale scale) {
     rebuildSeries();
 }
 
+void TracingChart::setFullScale(double fullScale) {
+    m_fullScale = fullScale;
+    updatePoints();
+}
+
 void TracingChart::rebuildRadialAxis() {
     if (m_radialAxis != nullptr) {
         m_chart->removeAxis(m_radialAxis);
@@ -116,8 +121,8 @@ void TracingChart::rebuildSeries() {
     const int seriesCount = m_kind == Kind::Group ? kGroupSeriesCount : 1;
     for (int series = 0; series < seriesCount; ++series) {
         // The line style steps only series 1; the other groups keep their filled petals.
-        QAbstractSeries* drawn =
-            makeSeries(series, series == 0 ? m_lineStyle : kLineStyleArea, kSeriesColours[static_cast<std::size_t>(series)]);
+        QAbstractSeries* drawn = makeSeries(series, series == 0 ? m_lineStyle : kLineStyleArea,
+                                            kSeriesColours[static_cast<std::size_t>(series)]);
         m_chart->addSeries(drawn);
         drawn->attachAxis(m_angularAxis);
         drawn->attachAxis(m_radialAxis);
@@ -126,7 +131,7 @@ void TracingChart::rebuildSeries() {
 }
 
 void TracingChart::updatePoints() {
-    const ScaledRows scaled = onScale(m_values, m_scale);
+    const ScaledRows scaled = onScale(m_values, m_scale, m_fullScale);
     m_radialAxis->setRange(scaled.minimum, scaled.maximum);
     if (m_kind == Kind::Radial) {
         // A closed outline: the seam at angle 0 (= 9) lies halfway between the last row and the first.

@@ -35,6 +35,8 @@ public:
     void setLineStyle(int style);
     [[nodiscard]] ChartScale scale() const { return m_scale; }
     void setScale(ChartScale scale);
+    // The answers' full scale, the least the value axis reaches (10 unless set).
+    void setFullScale(double fullScale);
 
     // The chart as it is drawn now, at the widget's size.
     [[nodiscard]] QImage picture();
@@ -55,4 +57,5 @@ private:
     ChartRowValues m_values{};
     int m_lineStyle = kLineStyleArea;
     ChartScale m_scale = ChartScale::Linear;
+    double m_fullScale = 10;
 };
