@@ -165,11 +165,29 @@ void TracingChart::updatePoints() {
     }
 }
 
+void TracingChart::layOutForPicture() {
+    // A chart waiting hidden behind the other has never been laid out: it takes the place they share (its
+    // parent's size) before it is drawn, as it would when shown.
+    if (isHidden() && parentWidget() != nullptr && size() != parentWidget()->size()) {
+        resize(parentWidget()->size());
+    }
+    if (m_chart->size() != QSizeF(size())) {
+        m_chart->resize(size());
+        setSceneRect(QRectF(QPointF(0, 0), QSizeF(size())));
+    }
+}
+
 QImage TracingChart::picture() {
-    return grab().toImage();
+    layOutForPicture();
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    drawScene(painter);
+    return image;
 }
 
 QByteArray TracingChart::svg() {
+    layOutForPicture();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -179,7 +197,14 @@ QByteArray TracingChart::svg() {
     generator.setViewBox(rect());
     generator.setTitle(m_kind == Kind::Radial ? QStringLiteral("GraficoRadiante") : QStringLiteral("GraficoVenn"));
     QPainter painter(&generator);
-    render(&painter);
+    drawScene(painter);
     painter.end();
     return bytes;
+}
+
+void TracingChart::drawScene(QPainter& painter) {
+    // The scene itself, not the view: a chart waiting hidden has no laid-out viewport to draw through.
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(size()));
+    scene()->render(&painter, area, area);
 }

@@ -15,6 +15,7 @@ QT_BEGIN_NAMESPACE
 class QAbstractAxis;
 class QAbstractSeries;
 class QLineSeries;
+class QPainter;
 class QPolarChart;
 QT_END_NAMESPACE
 
@@ -38,11 +39,13 @@ public:
     // The answers' full scale, the least the value axis reaches (10 unless set).
     void setFullScale(double fullScale);
 
-    // The chart as it is drawn now, at the widget's size.
+    // The chart as it is drawn now, at the widget's size (a hidden chart at the size of the place it shares).
     [[nodiscard]] QImage picture();
     [[nodiscard]] QByteArray svg();
 
 private:
+    void layOutForPicture();
+    void drawScene(QPainter& painter);
     void rebuildSeries();
     void rebuildRadialAxis();
     void updatePoints();

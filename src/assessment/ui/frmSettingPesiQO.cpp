@@ -78,7 +78,8 @@ frmSettingPesiQO::frmSettingPesiQO(AppContext& context, QWidget* parent)
     GrigliaDati->setRootIsDecorated(false);
     GrigliaDati->setAlternatingRowColors(true);
     GrigliaDati->setUniformRowHeights(true);
-    GrigliaDati->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    GrigliaDati->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     GrigliaDati->setSelectionBehavior(QAbstractItemView::SelectItems);
     GrigliaDati->header()->setSectionsMovable(false);
     GrigliaDati->header()->viewport()->installEventFilter(this);

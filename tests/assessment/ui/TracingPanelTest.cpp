@@ -367,6 +367,11 @@ TEST_F(AssessmentPanelTest, ANewTracingIsCheckedThenStoredWithItsChartFiles) {
     ASSERT_TRUE(radialFile.open(QIODevice::ReadOnly));
     const QByteArray radialBytes = radialFile.readAll();
     EXPECT_TRUE(radialBytes.contains("<svg")) << radialBytes.left(80).toStdString();
+    // The radial chart waited hidden behind the group chart: it is drawn at the size of the place they share.
+    const QSize place = panel.GraficoVenn->size();
+    EXPECT_TRUE(
+        radialBytes.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(place.width()).arg(place.height()).toUtf8()))
+        << radialBytes.left(300).toStdString();
     EXPECT_EQ(storedColumn(db(), id, QStringLiteral("GrafoBase")).toByteArray(), radialBytes);
     EXPECT_EQ(storedColumn(db(), id, QStringLiteral("fileGrafoVenn")).toString(), QDir::toNativeSeparators(group));
     EXPECT_TRUE(QFileInfo(group).isFile());
