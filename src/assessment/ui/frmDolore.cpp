@@ -805,6 +805,12 @@ void frmDolore::showToolTips() {
 }
 
 void frmDolore::redrawCharts() {
+    // Each change redraws the chart in front only (the other is hidden or wholly covered by it), so that a drag
+    // repaints one chart; the other takes the rows when it comes to the front or is saved.
+    visibleChart()->showRows(chartRowValues(m_sheet));
+}
+
+void frmDolore::syncCharts() {
     const ChartRowValues rows = chartRowValues(m_sheet);
     GraficoRadiante->showRows(rows);
     GraficoVenn->showRows(rows);
@@ -816,7 +822,7 @@ void frmDolore::onLoad() {
     m_sheet.setWeights(LoadIndicatorWeights(m_context.registry()));
     m_sheet.AzzeraInterfaccia();
     showLabel(L::lbIPETOT, m_sheet.text(L::lbIPETOT));
-    redrawCharts();
+    syncCharts();
 
     if (m_mode == TracingMode::Simulation) {
         cmdRegistraQO->hide();
@@ -922,6 +928,7 @@ void frmDolore::registerTracing() {
     m_sheet.storeScoresInto(registration.scores);
     registration.tracingDate = *date;
     registration.installationCode = m_context.settings().Istituzione.trimmed();
+    syncCharts();
     registration.radialChart = GraficoRadiante->svg();
     registration.groupChart = GraficoVenn->svg();
     const Status stored =
@@ -950,6 +957,7 @@ void frmDolore::switchCharts() {
         GraficoRadiante->show();
         GraficoRadiante->raise();
     }
+    redrawCharts();
     update();
 }
 

@@ -142,6 +142,7 @@ private:
     void showLabel(Label label, const QString& text);
     void showToolTips();
     void redrawCharts();
+    void syncCharts();
     void openWeights(bool warnFirst);
     void validate();
     void copyChart();

@@ -173,7 +173,6 @@ TEST_F(AssessmentPanelTest, AChangeReachesTheLabelsTotalsIndexLevelAndCharts) {
     EXPECT_EQ(panel.label(L::lbIPETOT)->text(), QStringLiteral("12,50 "));
     EXPECT_EQ(panel.lbLivelloQO->text(), QStringLiteral("NO Indicazione"));
     EXPECT_EQ(panel.GraficoVenn->rows()[0], 10.0);
-    EXPECT_EQ(panel.GraficoRadiante->rows()[0], 10.0);
 
     // Through assistive technology: the value set on a bar has the reactions of a user's change.
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(panel.control(C::hsvm1));
@@ -406,7 +405,7 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     EXPECT_EQ(stored.progressBar(C::SliderFisico)->value(), 15);
     EXPECT_EQ(stored.label(L::lbCDDtot)->text(), QStringLiteral("13,13 "));
     EXPECT_EQ(stored.label(L::lbIQDStot)->text(), QStringLiteral("0,00 "));
-    EXPECT_EQ(stored.GraficoRadiante->rows()[3], 1.5);
+    EXPECT_EQ(stored.visibleChart()->rows()[3], 1.5);
     EXPECT_EQ(stored.ListaFUP->count(), 2);
     EXPECT_EQ(stored.ListaFUP->item(0)->text(), QStringLiteral("2 - n.r."));
     EXPECT_EQ(stored.ListaFUP->item(1)->text(), QStringLiteral("1 - 05/03/2024"));
@@ -522,10 +521,14 @@ TEST_F(AssessmentPanelTest, ChartButtonsActOnTheVisibleChart) {
     QTest::mouseClick(panel.Command20, Qt::LeftButton);
     EXPECT_EQ(panel.visibleChart(), panel.GraficoRadiante);
     EXPECT_TRUE(panel.GraficoVenn->isVisible());
+    // The radial chart comes to the front with the current rows; while it is in front the group chart behind it
+    // waits, and takes them when it comes back.
+    EXPECT_EQ(panel.GraficoRadiante->rows()[1], 6.0);
+    slider(panel, C::SliderIDP)->setValue(5);
     QTest::mouseClick(panel.Command4, Qt::LeftButton);
     EXPECT_EQ(panel.GraficoRadiante->lineStyle(), kLineStyleLines);
     EXPECT_EQ(panel.GraficoRadiante->scale(), ChartScale::Linear);
-    EXPECT_EQ(panel.GraficoRadiante->rows()[1], 6.0);
+    EXPECT_EQ(panel.GraficoRadiante->rows()[1], 5.0);
 
     QTest::mouseClick(panel.Command7, Qt::LeftButton);
     ASSERT_EQ(m_desktop.clipboardPictures.size(), 1);
@@ -547,6 +550,7 @@ TEST_F(AssessmentPanelTest, ChartButtonsActOnTheVisibleChart) {
                                    QStringLiteral("frmSettingPesiQO")}));
     QTest::mouseClick(panel.Command20, Qt::LeftButton);
     EXPECT_EQ(panel.visibleChart(), panel.GraficoVenn);
+    EXPECT_EQ(panel.GraficoVenn->rows()[1], 5.0);
 
     // The physician's validation: a refusal beeps.
     m_presenter->clearCalls();
