@@ -14,69 +14,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
-// The columns the register command writes from the sheet, in its order. "IS" is a keyword of the engine.
-constexpr QStringView kScoreColumns[] = {
-    u"QO",
-    u"LivelloQO",
-    u"ISTOTALE",
-    u"GINTOTALE",
-    u"DOLTOTALE",
-    u"LDDTOTALE",
-    u"SPATOTALE",
-    u"IDM",
-    u"IDP",
-    u"DRS",
-    u"IDMIDPDRS",
-    u"RapportiSessuali",
-    u"CDDPulsante",
-    u"CDDTrafittivo",
-    u"CDDCrampiforme",
-    u"CDDBruciore",
-    u"CDDPesantezza",
-    u"CDDGonfiore",
-    u"CDD",
-    u"LDDAttivitàFisica",
-    u"LDDAttivitàIntellettiva",
-    u"LDDLimitazioneDelSonno",
-    u"LDD",
-    u"SPAAlterazioniAlvoSincronoCiclo",
-    u"SPAAlterazioniAlvoStitichezzaDiarrea",
-    u"SPAAlterazioniAlvoTenesmo",
-    u"SPAAlterazioniAlvoStitichezza",
-    u"SPAAlterazioniAlvoDiarrea",
-    u"SPAAlterazioniAlvoEmatochezia",
-    u"SPAAlterazioniUrinarieSincronoCiclo",
-    u"SPAAlterazioniUrinarieStranguria",
-    u"SPAAlterazioniUrinarieTenesmoVescicale",
-    u"SPAAlterazioniUrinariePollacchiuria",
-    u"SPAAlterazioniUrinarieDisuria",
-    u"SPAMalDiTestaSincronoCiclo",
-    u"SPAMalDiTesta",
-    u"SPAMalDiTestaCefalea",
-    u"SPAMalDiTestaEmicrania",
-    u"SPAMalDiTestaGrappolo",
-    u"SPA",
-    u"VMUteroFisso",
-    u"VMCistiOvarica",
-    u"VMDouglasCompromesso",
-    u"VMNoduloVaginale",
-    u"VMDorabilitàPelvica",
-    u"VM",
-    u"ISCA125fatto",
-    u"ISECOFatto",
-    u"ISCA199Fatto",
-    u"ISRMNFatto",
-    u"ISTCFatto",
-    u"ISCOLONSCOPIAFatto",
-    u"ISCA125Risultato",
-    u"ISECORisultato",
-    u"ISCA199Risultato",
-    u"ISRMNRisultato",
-    u"ISTCRisultato",
-    u"ISCOLONSCOPIARisultato",
-    u"IS",
-};
-
 // Columns read as dates or moments; the chart bytes are never needed by the panel.
 bool isDateColumn(QStringView column) {
     return column.compare(u"DataTracciato", Qt::CaseInsensitive) == 0 ||
@@ -124,7 +61,7 @@ QString writeChartFile(const QString& path, const QByteArray& bytes) {
 
 QString updateSql(bool withRadialPath, bool withGroupPath) {
     QStringList assignments;
-    for (const QStringView column : kScoreColumns) {
+    for (const QStringView column : scoreColumns()) {
         assignments << Database::quoteIdentifier(column.toString()) + QStringLiteral(" = ?");
     }
     if (withRadialPath) {
@@ -309,7 +246,7 @@ Status AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFo
     }
     int parameter = 0;
     bool bound = true;
-    for (const QStringView column : kScoreColumns) {
+    for (const QStringView column : scoreColumns()) {
         bound = bound && update.bind(++parameter, registration.scores.value(column));
     }
     for (const QString& path : {radialPath, groupPath}) {

@@ -2,6 +2,7 @@
 #include "ui/ControlNames.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 void nameControl(QWidget* control, const QString& name, const QString& accessibleName) {
     control->setObjectName(name);
@@ -16,6 +17,12 @@ void labelControl(QLabel* label, QWidget* control) {
     if (control->accessibleName().isEmpty()) {
         control->setAccessibleName(label->text().trimmed());
     }
+}
+
+QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    nameControl(button, name);
+    return button;
 }
 
 QString arrayMemberName(const QString& array, int index) {

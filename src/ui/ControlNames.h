@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Names the control; an empty accessible name leaves the one the control gives itself (a label's or a button's
@@ -13,5 +14,7 @@ class QWidget;
 void nameControl(QWidget* control, const QString& name, const QString& accessibleName = {});
 // The label beside a control: it names the control for assistive technology (its buddy) and its own name.
 void labelControl(QLabel* label, QWidget* control);
+// A push button with its caption, named as above (its caption is its accessible name).
+[[nodiscard]] QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent);
 // A control array member's name as the system writes it: "chkStrumenti(3)".
 [[nodiscard]] QString arrayMemberName(const QString& array, int index);

@@ -91,10 +91,8 @@ frmSaveImage::frmSaveImage(const Installation& installation, ChartPicture pictur
     // The system's "C:\" is the program folder here: the tooltip tells where the file really goes.
     txtNomeFile->setToolTip(QDir::toNativeSeparators(m_installation.programFolder()));
 
-    cmdSalvaBitmapNI = new QPushButton(QStringLiteral("REGISTRA ADESSO"), this);
-    nameControl(cmdSalvaBitmapNI, QStringLiteral("cmdSalvaBitmapNI"));
-    Command1 = new QPushButton(QStringLiteral("CHIUDI"), this);
-    nameControl(Command1, QStringLiteral("Command1"));
+    cmdSalvaBitmapNI = namedButton(QStringLiteral("cmdSalvaBitmapNI"), QStringLiteral("REGISTRA ADESSO"), this);
+    Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("CHIUDI"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(preview);

@@ -1,7 +1,7 @@
 // The tracing record in a registry file: selecting a patient's tracings, the register command's checks and texts,
 // and storing a registration with its chart files in one transaction.
 #include "QtPrinters.h"
-#include "RegistryRows.h"
+#include "RegistryFixture.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/TracingStore.h"
 #include "registry/RegistrySchema.h"
@@ -21,15 +21,8 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class TracingStoreTest : public ::testing::Test {
+class TracingStoreTest : public RegistryFileTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(path, QStringLiteral("test-password")).ok());
-        ASSERT_TRUE(m_db.open(path, QStringLiteral("test-password")));
-    }
-
     [[nodiscard]] QString system() const { return m_dir.path(); }
 
     // A registration with the sheet's scores for a few answers.
@@ -52,9 +45,6 @@ protected:
         EXPECT_EQ(rows.ok() ? rows->size() : 0, 1);
         return rows.ok() && !rows->isEmpty() ? rows->front() : TracingRow();
     }
-
-    QTemporaryDir m_dir;
-    Database m_db;
 };
 
 TEST_F(TracingStoreTest, SelectsThePatientsTracingsUndatedFirstOrOneByItsOrdinal) {

@@ -1,6 +1,7 @@
 // The indicator weights in a registry file: what a tracing panel loads (with the system's notices) and the weights
 // grid's model, which saves its changes in one transaction.
 #include "QtPrinters.h"
+#include "RegistryFixture.h"
 #include "assessment/WeightStore.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
@@ -13,15 +14,8 @@ namespace {
 
 using Kind = ScriptedPresenter::Kind;
 
-class WeightStoreTest : public ::testing::Test {
+class WeightStoreTest : public RegistryFileTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(path, QStringLiteral("test-password")).ok());
-        ASSERT_TRUE(m_db.open(path, QStringLiteral("test-password")));
-    }
-
     [[nodiscard]] double storedPeso(const QString& key) {
         Statement read = m_db.prepare(QStringLiteral("SELECT Peso FROM PesiIndicatori WHERE Indicatore = ?1"));
         EXPECT_TRUE(read.bindText(1, key));
@@ -37,8 +31,6 @@ protected:
         return -1;
     }
 
-    QTemporaryDir m_dir;
-    Database m_db;
     ScopedScriptedPresenter m_presenter;
 };
 

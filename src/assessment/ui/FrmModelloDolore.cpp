@@ -105,8 +105,7 @@ FrmModelloDolore::FrmModelloDolore(AppContext& context, QWidget* parent)
     }
     Combo1->setCurrentIndex(-1);
 
-    Command3 = new QPushButton(QStringLiteral("SIMULAZIONE"), this);
-    nameControl(Command3, QStringLiteral("Command3"));
+    Command3 = namedButton(QStringLiteral("Command3"), QStringLiteral("SIMULAZIONE"), this);
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(buildTexts(), 1);

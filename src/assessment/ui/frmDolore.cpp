@@ -115,8 +115,7 @@ QToolButton* pictureButton(const QString& name, const QString& tip, Glyph kind, 
 }
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* command = new QPushButton(caption, parent);
-    nameControl(command, name);
+    QPushButton* command = namedButton(name, caption, parent);
     command->setAutoDefault(false);
     return command;
 }
@@ -300,6 +299,16 @@ void frmDolore::addScaleRow(QGridLayout* grid, int row, Control control, const Q
     connect(answer, &QAbstractSlider::sliderReleased, this, [this, control] { m_sheet.endScroll(control); });
 }
 
+void frmDolore::addScaleGroup(QGridLayout* grid, int firstRow, std::initializer_list<AnswerRow> rows, bool sliders,
+                              Label raw, const char* rawCaption) {
+    int row = firstRow;
+    for (const AnswerRow& answer : rows) {
+        addScaleRow(grid, row++, answer.control, QString::fromUtf8(answer.caption), sliders);
+    }
+    grid->setColumnStretch(1, 1);
+    addRawLabel(grid, row, raw, QString::fromUtf8(rawCaption));
+}
+
 QLabel* frmDolore::addRawLabel(QGridLayout* grid, int row, Label label, const QString& caption) {
     QWidget* parent = grid->parentWidget();
     auto* captionLabel = new QLabel(caption, parent);
@@ -315,6 +324,22 @@ QLabel* frmDolore::addRawLabel(QGridLayout* grid, int row, Label label, const QS
     return value;
 }
 
+QWidget* frmDolore::makeFrame(SubPanel panel, QVBoxLayout*& layout) {
+    auto* frame = new QWidget(this);
+    nameControl(frame, subPanelFrame(panel), subPanelText(panel));
+    layout = new QVBoxLayout(frame);
+    return frame;
+}
+
+void frmDolore::bindListItems(QListWidget* list, Control first) {
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, list, first] {
+        for (int item = 0; item < list->count(); ++item) {
+            m_sheet.setChecked(static_cast<Control>(indexOf(first) + static_cast<std::size_t>(item)),
+                               list->item(item)->isSelected());
+        }
+    });
+}
+
 QCheckBox* frmDolore::makeCheck(Control control, const QString& caption, QWidget* parent) {
     auto* check = new QCheckBox(caption, parent);
     nameControl(check, controlName(control), caption);
@@ -324,9 +349,8 @@ QCheckBox* frmDolore::makeCheck(Control control, const QString& caption, QWidget
 }
 
 QWidget* frmDolore::buildPainIntensity() {
-    auto* frame = new QWidget(this);
-    nameControl(frame, subPanelFrame(SubPanel::SVA), subPanelText(SubPanel::SVA));
-    auto* layout = new QVBoxLayout(frame);
+    QVBoxLayout* layout = nullptr;
+    QWidget* frame = makeFrame(SubPanel::SVA, layout);
     layout->addWidget(heading(QStringLiteral("INTENSITA' DEL DOLORE"), frame));
 
     auto* grid = new QGridLayout;
@@ -372,9 +396,8 @@ QWidget* frmDolore::buildPainIntensity() {
 }
 
 QWidget* frmDolore::buildCharacterAndLimitations() {
-    auto* frame = new QWidget(this);
-    nameControl(frame, subPanelFrame(SubPanel::IQD), subPanelText(SubPanel::IQD));
-    auto* layout = new QVBoxLayout(frame);
+    QVBoxLayout* layout = nullptr;
+    QWidget* frame = makeFrame(SubPanel::IQD, layout);
     layout->addWidget(heading(QStringLiteral("Caratterizzazione del Dolore (CDD)"), frame));
 
     auto* character = new QWidget(frame);
@@ -387,38 +410,31 @@ QWidget* frmDolore::buildCharacterAndLimitations() {
         scale->addWidget(new QLabel(QString::fromLatin1(word), character));
     }
     grid->addLayout(scale, 0, 1);
-    const std::array<std::pair<Control, const char*>, 6> rows{{{C::hs1, "Pulsante"},
-                                                               {C::hs2, "Trafittivo"},
-                                                               {C::hs3, "Crampiforme"},
-                                                               {C::hs4, "Bruciore"},
-                                                               {C::hs5, "Pesantezza"},
-                                                               {C::hs6, "Gonfiore"}}};
-    int row = 1;
-    for (const auto& [control, caption] : rows) {
-        addScaleRow(grid, row++, control, QString::fromLatin1(caption), false);
-    }
-    grid->setColumnStretch(1, 1);
-    addRawLabel(grid, row, L::lbCDD, QStringLiteral("CDD :"));
+    addScaleGroup(grid, 1,
+                  {{C::hs1, "Pulsante"},
+                   {C::hs2, "Trafittivo"},
+                   {C::hs3, "Crampiforme"},
+                   {C::hs4, "Bruciore"},
+                   {C::hs5, "Pesantezza"},
+                   {C::hs6, "Gonfiore"}},
+                  false, L::lbCDD, "CDD :");
     layout->addWidget(character);
 
     layout->addWidget(heading(QStringLiteral("Limitazioni da dolore "), frame));
     auto* limitations = new QWidget(frame);
-    auto* limits = new QGridLayout(limitations);
-    addScaleRow(limits, 0, C::SliderFisico,
-                QStringLiteral("giornate di lavoro e/o lezione perduti (ultimo mese rif. 30gg)"), true);
-    addScaleRow(limits, 1, C::SliderIntellettivo, QStringLiteral("Limitazione delle attività quotidiane"), true);
-    addScaleRow(limits, 2, C::SliderSonno, QStringLiteral("Nottate di sonno perdute (utimo mese rif. 30gg)"), true);
-    limits->setColumnStretch(1, 1);
-    addRawLabel(limits, 3, L::LbLDD, QStringLiteral("LDD :"));
+    addScaleGroup(new QGridLayout(limitations), 0,
+                  {{C::SliderFisico, "giornate di lavoro e/o lezione perduti (ultimo mese rif. 30gg)"},
+                   {C::SliderIntellettivo, "Limitazione delle attività quotidiane"},
+                   {C::SliderSonno, "Nottate di sonno perdute (utimo mese rif. 30gg)"}},
+                  true, L::LbLDD, "LDD :");
     layout->addWidget(limitations);
     layout->addStretch();
     return frame;
 }
 
 QWidget* frmDolore::buildSymptoms() {
-    auto* frame = new QWidget(this);
-    nameControl(frame, subPanelFrame(SubPanel::VID), subPanelText(SubPanel::VID));
-    auto* layout = new QVBoxLayout(frame);
+    QVBoxLayout* layout = nullptr;
+    QWidget* frame = makeFrame(SubPanel::VID, layout);
 
     struct SubGroup {
         const char* heading;
@@ -469,32 +485,22 @@ QWidget* frmDolore::buildSymptoms() {
     layout->addWidget(host);
     layout->addStretch();
 
-    connect(LstMalDiTesta, &QListWidget::itemSelectionChanged, this, [this] {
-        for (int kind = 0; kind < kHeadacheKindCount; ++kind) {
-            m_sheet.setChecked(headacheKind(kind), LstMalDiTesta->item(kind)->isSelected());
-        }
-    });
+    bindListItems(LstMalDiTesta, headacheKind(0));
     return frame;
 }
 
 QWidget* frmDolore::buildVisit() {
-    auto* frame = new QWidget(this);
-    nameControl(frame, subPanelFrame(SubPanel::VM), subPanelText(SubPanel::VM));
-    auto* layout = new QVBoxLayout(frame);
+    QVBoxLayout* layout = nullptr;
+    QWidget* frame = makeFrame(SubPanel::VM, layout);
     layout->addWidget(heading(QStringLiteral("Visita ginecologica"), frame));
     auto* visit = new QWidget(frame);
-    auto* grid = new QGridLayout(visit);
-    const std::array<std::pair<Control, const char*>, 5> rows{{{C::hsvm1, "Utero fisso"},
-                                                               {C::hsvm2, "Cisti ovarica"},
-                                                               {C::hsvm3, "Compromissione Douglas"},
-                                                               {C::hsvm4, "Nodulo vaginale"},
-                                                               {C::hsvm5, "Dolorabilità pelvica"}}};
-    int row = 0;
-    for (const auto& [control, caption] : rows) {
-        addScaleRow(grid, row++, control, QString::fromUtf8(caption), false);
-    }
-    grid->setColumnStretch(1, 1);
-    addRawLabel(grid, row, L::lbVM, QStringLiteral("VM :"));
+    addScaleGroup(new QGridLayout(visit), 0,
+                  {{C::hsvm1, "Utero fisso"},
+                   {C::hsvm2, "Cisti ovarica"},
+                   {C::hsvm3, "Compromissione Douglas"},
+                   {C::hsvm4, "Nodulo vaginale"},
+                   {C::hsvm5, "Dolorabilità pelvica"}},
+                  false, L::lbVM, "VM :");
     layout->addWidget(visit);
 
     layout->addWidget(heading(QStringLiteral("Indagini strumentali"), frame));
@@ -545,11 +551,7 @@ QWidget* frmDolore::buildVisit() {
     layout->addWidget(exams);
     layout->addStretch();
 
-    connect(ListaIS, &QListWidget::itemSelectionChanged, this, [this] {
-        for (int exam = 0; exam < kExamCount; ++exam) {
-            m_sheet.setChecked(examSelection(exam), ListaIS->item(exam)->isSelected());
-        }
-    });
+    bindListItems(ListaIS, examSelection(0));
     return frame;
 }
 

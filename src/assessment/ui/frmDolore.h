@@ -24,6 +24,7 @@
 
 #include <QList>
 #include <array>
+#include <initializer_list>
 
 class AppContext;
 class QCheckBox;
@@ -135,7 +136,19 @@ private:
     // A caption, the slider or bar of the answer and the progress bar beside it, as one row of the grid.
     void addScaleRow(class QGridLayout* grid, int row, Control control, const QString& caption, bool slider);
     QLabel* addRawLabel(class QGridLayout* grid, int row, Label label, const QString& caption);
+    // One answer of a group: its control and caption.
+    struct AnswerRow {
+        Control control;
+        const char* caption;
+    };
+    // A group's answers from firstRow on, each a slider or a bar, then its raw label with its caption below them.
+    void addScaleGroup(class QGridLayout* grid, int firstRow, std::initializer_list<AnswerRow> rows, bool sliders,
+                       Label raw, const char* rawCaption);
     QCheckBox* makeCheck(Control control, const QString& caption, QWidget* parent);
+    // A sub-panel's frame, named after it, with its layout.
+    QWidget* makeFrame(SubPanel panel, class QVBoxLayout*& layout);
+    // A multi-selection list whose item i is the answer first + i.
+    void bindListItems(QListWidget* list, Control first);
     void bindSheet();
 
     void showControl(Control control, int value);

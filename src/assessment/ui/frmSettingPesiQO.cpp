@@ -84,10 +84,8 @@ frmSettingPesiQO::frmSettingPesiQO(AppContext& context, QWidget* parent)
     GrigliaDati->header()->setSectionsMovable(false);
     GrigliaDati->header()->viewport()->installEventFilter(this);
 
-    Command2 = new QPushButton(QStringLiteral("AGGIORNA"), this);
-    nameControl(Command2, QStringLiteral("Command2"));
-    Command1 = new QPushButton(QStringLiteral("CHIUDI"), this);
-    nameControl(Command1, QStringLiteral("Command1"));
+    Command2 = namedButton(QStringLiteral("Command2"), QStringLiteral("AGGIORNA"), this);
+    Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("CHIUDI"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbIstruzioni);

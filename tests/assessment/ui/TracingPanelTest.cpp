@@ -2,7 +2,7 @@
 // labels, totals, index, level and charts, keyboard and assistive-technology use, the register command with its
 // checks, the charts' buttons and the companion panels it opens.
 #include "../QtPrinters.h"
-#include "../RegistryRows.h"
+#include "../RegistryFixture.h"
 #include "app/MainMenuWiring.h"
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"

@@ -1,14 +1,31 @@
-// Rows of a test registry: a case and its tracing rows as the patient chart and the registry browser create them
-// (the tracing fields null until the first registration), and reading a stored column back.
+// A test registry: a new registry file in a temporary folder with its connection open (the fixture), a case and its
+// tracing rows as the patient chart and the registry browser create them (the tracing fields null until the first
+// registration), and reading a stored column back.
 #pragma once
 
+#include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 #include "registry/db/DbDates.h"
 
 #include <QDate>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <optional>
+
+// A new registry file, open for the test.
+class RegistryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
+        ASSERT_TRUE(createRegistryDatabase(path, QStringLiteral("test-password")).ok());
+        ASSERT_TRUE(m_db.open(path, QStringLiteral("test-password")));
+    }
+
+    QTemporaryDir m_dir;
+    Database m_db;
+};
 
 namespace registry_rows {
 
