@@ -30,10 +30,15 @@ function(qo_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     qo_project_target(${name})
+    # The environment is one property value. gtest_discover_tests expands PROPERTIES as lists three times before it
+    # writes set_tests_properties(), each expansion taking one level of escaping: every ";" of the value needs
+    # seven backslashes here, else only the first entry (QT_QPA_PLATFORM) reaches the tests and the sanitizer
+    # options none.
+    string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${QOTARN_TEST_ENVIRONMENT}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${QOTARN_TEST_ENVIRONMENT}"
+        PROPERTIES ENVIRONMENT "${environment}"
                    LABELS "${name}")
 endfunction()
 

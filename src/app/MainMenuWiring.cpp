@@ -1,6 +1,7 @@
 // The main menu's wiring.
 #include "app/MainMenuWiring.h"
 
+#include "assessment/ui/frmDolore.h"
 #include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
@@ -23,5 +24,6 @@ MainMenuActions mainMenuActionsFor(AppContext& context) {
     MainMenuActions actions;
     actions.newCase = opens<frmSchedaPazienteOQ>(context, ChartMode::NewCase);
     actions.maintenance = [&context](QWidget& menu) { openMaintenancePanel(context, menu); };
+    actions.simulation = opens<frmDolore>(context);
     return actions;
 }

@@ -6,6 +6,12 @@
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
+#include "assessment/TracingSheet.h"
+#include "assessment/TracingStore.h"
+#include "assessment/ui/FrmModelloDolore.h"
+#include "assessment/ui/TracingChart.h"
+#include "assessment/ui/frmDolore.h"
+#include "assessment/ui/frmSettingPesiQO.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
@@ -14,10 +20,12 @@
 #include "registry/AppContext.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/ConnectionString.h"
+#include "registry/db/DatabaseServices.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
 #include "ui/frmSINOpiccola.h"
+#include "ui/frmSaveImage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +35,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
@@ -175,6 +184,112 @@ void shootMaintenancePanel(Gallery& gallery) {
     gallery.shoot(panel, QStringLiteral("frmManutenzione"));
 }
 
+// The assessment panels work on a registry: a temporary one holding a sample case with one stored tracing.
+class SampleRegistry {
+public:
+    static constexpr qint64 kPatient = 1540021;
+
+    SampleRegistry() : m_context(Installation(m_dir.path()), settings()) {
+        const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
+        Database registry;
+        if (!m_dir.isValid() || !createRegistryDatabase(path, QStringLiteral("gallery")).ok() ||
+            !registry.open(path, QStringLiteral("gallery"))) {
+            return;
+        }
+        m_context.adoptConnections(std::move(registry), Database());
+        storeSampleTracing();
+    }
+
+    [[nodiscard]] AppContext& context() { return m_context; }
+
+private:
+    void storeSampleTracing() {
+        Database& db = m_context.registry();
+        static_cast<void>(EseguiComandoSQL(
+            db,
+            QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CodicePaziente, CognomeInChiaro, Nome, "
+                           "DataPrimaIntervista) VALUES (?1, 'BIAMAR34', 'BIANCHI', 'MARIA', '2024-01-15')"),
+            {kPatient}));
+        for (int ordinal : {1, 2}) {
+            static_cast<void>(EseguiComandoSQL(
+                db,
+                QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente) VALUES "
+                               "(?1, ?2, 'BIAMAR34')"),
+                {kPatient, ordinal}));
+        }
+        TracingSheet sheet;
+        sheet.AzzeraInterfaccia();
+        sheet.setChecked(Control::chkRapportiSessuali, true);
+        const std::pair<Control, int> answers[] = {
+            {Control::SliderIDM, 8},    {Control::SliderIDP, 6},    {Control::SliderDRS, 7},
+            {Control::hs1, 6},          {Control::hs3, 8},          {Control::hs5, 4},
+            {Control::SliderFisico, 9}, {Control::SliderSonno, 12}, {Control::SliderIntellettivo, 5},
+            {Control::barraAlvo5, 7},   {Control::HSUREA4, 3},      {Control::HSMalditesta, 5},
+            {Control::hsvm1, 6},        {Control::hsvm3, 8},        {Control::hsvm5, 9}};
+        for (const auto& [control, value] : answers) {
+            sheet.setValue(control, value);
+        }
+        sheet.setChecked(Control::chkAA, true);
+        sheet.setChecked(headacheKind(1), true);
+        for (int exam : {1, 3}) {
+            sheet.setChecked(examSelection(exam), true);
+            sheet.setChecked(resultCheck(exam), exam == 1);
+        }
+        const Result<QList<TracingRow>> rows = PuntaADOControlloTracciato(db, kPatient, 1);
+        if (!rows || rows->isEmpty()) {
+            return;
+        }
+        TracingRegistration registration{{}, QDate(2024, 2, 6), QStringLiteral("Gallery"), {}, {}};
+        sheet.storeScoresInto(registration.scores);
+        static_cast<void>(AssegnaRecordSetDelTracciatoPuntato(db, m_dir.path(), rows->front(), registration));
+    }
+
+    QTemporaryDir m_dir;
+    AppContext m_context;
+};
+
+void shootAssessmentPanels(Gallery& gallery) {
+    SampleRegistry sample;
+    AppContext& context = sample.context();
+    {
+        frmDolore stored(context, TracingMode::OpenStored, {SampleRegistry::kPatient, 1});
+        for (SubPanel panel : {SubPanel::SVA, SubPanel::IQD, SubPanel::VID, SubPanel::VM}) {
+            stored.sheet().setValue(Control::listaPannelliDoloreIta, static_cast<int>(panel));
+            gallery.shoot(stored, QStringLiteral("frmDolore_") + subPanelCode(panel));
+        }
+        stored.switchCharts();
+        gallery.shoot(stored, QStringLiteral("frmDolore_radiante"));
+        stored.show();
+        QApplication::processEvents();
+        TracingChart* chart = stored.visibleChart();
+        frmSaveImage save(context.installation(), ChartPicture{chart->picture(), chart->svg()});
+        gallery.shoot(save, QStringLiteral("frmSaveImage"));
+        stored.hide();
+    }
+    {
+        frmDolore first(context, TracingMode::NewFirstTracing, {SampleRegistry::kPatient, 2});
+        gallery.shoot(first, QStringLiteral("frmDolore_nuovo"));
+    }
+    {
+        frmDolore simulation(context);
+        gallery.shoot(simulation, QStringLiteral("frmDolore_simulazione"));
+    }
+    {
+        frmSettingPesiQO grid(context);
+        gallery.shoot(grid, QStringLiteral("frmSettingPesiQO"));
+        grid.groupBy(0);
+        gallery.shoot(grid, QStringLiteral("frmSettingPesiQO_gruppi"));
+    }
+    {
+        FrmModelloDolore model(context);
+        model.startSimulation();
+        for (int round = 1; round < ModelSimulation::kRounds; ++round) {
+            model.simulationTick();
+        }
+        gallery.shoot(model, QStringLiteral("FrmModelloDolore"));
+    }
+}
+
 } // namespace
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
@@ -229,5 +344,6 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         gallery.shoot(about, QStringLiteral("frmLogoCV"));
     }
     shootPatientChart(gallery);
+    shootAssessmentPanels(gallery);
     return gallery.finish();
 }

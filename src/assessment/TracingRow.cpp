@@ -179,7 +179,15 @@ constexpr QStringView kTracciatiColumns[] = {
     u"ListaDiagnostica",
 };
 
+// The score columns follow the ten identity columns and end with IS, before VMIS.
+constexpr std::size_t kFirstScoreColumn = 10;
+constexpr std::size_t kScoreColumnCount = 59;
+
 } // namespace
+
+std::span<const QStringView> scoreColumns() {
+    return std::span<const QStringView>(kTracciatiColumns).subspan(kFirstScoreColumn, kScoreColumnCount);
+}
 
 bool isTracciatiColumn(QStringView column) {
     for (const QStringView name : kTracciatiColumns) {

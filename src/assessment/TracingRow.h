@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+#include <span>
 
 class TracingRow {
 public:
@@ -31,3 +32,6 @@ private:
 
 // Whether the text names a column of Tracciati (without regard to case).
 [[nodiscard]] bool isTracciatiColumn(QStringView column);
+// The columns the register command writes from the tracing sheet: QO, LivelloQO, the five stored totals, every
+// answer and raw group value, up to "IS".
+[[nodiscard]] std::span<const QStringView> scoreColumns();

@@ -171,6 +171,7 @@ TracingSheet::TracingSheet(QObject* parent) : QObject(parent), m_extremes(Calcol
 void TracingSheet::setWeights(const IndicatorWeights& weights) {
     m_weights = weights;
     m_extremes = CalcolaMassimiIndicatori(m_weights);
+    emit weightsChanged();
 }
 
 // --- controls ---
@@ -510,8 +511,16 @@ void TracingSheet::AzzeraInterfaccia() {
     }
     ValutazioneIndaginiStrumentali();
 
-    for (Label label :
-         {L::lbIQDStot, L::lbLDDtot, L::lbSPATOT, L::lbVMtot, L::lbIStot, L::lbIPETOTOmbra, L::lbIPETOT}) {
+    // A group whose maximum equals its minimum (all its weights 0) shows "0,0 ": its raw value can never change
+    // from 0,00, so no total rule would ever replace a "0,00" written here.
+    const auto resetTotal = [](double maximum) {
+        return maximum == 0.0 ? withBlank(NormalizzaPunteggio(0.0, 0.0, maximum)) : zeroText();
+    };
+    setLabel(L::lbIQDStot, zeroText());
+    setLabel(L::lbLDDtot, resetTotal(m_extremes.limitationsMaximum));
+    setLabel(L::lbSPATOT, resetTotal(m_extremes.symptomsMaximum));
+    setLabel(L::lbVMtot, resetTotal(m_extremes.visitMaximum));
+    for (Label label : {L::lbIStot, L::lbIPETOTOmbra, L::lbIPETOT}) {
         setLabel(label, zeroText());
     }
     setValue(C::listaPannelliDoloreIta, static_cast<int>(SubPanel::SVA));
@@ -550,13 +559,34 @@ void TracingSheet::LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(const Traci
     m_patientCode = row.value(u"CodicePaziente").toString();
     m_loading = false;
 
-    // Each of these changes re-runs the pain-intensity evaluation, which sets the pain total from the loaded
-    // answers and recomputes the index.
-    const int drs = value(C::SliderDRS);
-    const bool intercourse = isChecked(C::chkRapportiSessuali);
-    setChecked(C::chkRapportiSessuali, !intercourse);
-    setChecked(C::chkRapportiSessuali, intercourse);
-    setValue(C::SliderDRS, drs);
+    // The loaded raw values decide every total and the index, whatever totals were stored with them: the
+    // reactions above only ran for labels whose text changed, so a raw label that read the same before loading
+    // left its stored (or previous) total standing, and the pain-character rule folded the stored pain total.
+    ValutazioneDelDolore();
+    followRawValues();
+}
+
+void TracingSheet::rescore(const IndicatorWeights& weights) {
+    setWeights(weights);
+    ValutazioneDelDolore();
+    ValutazioneCaratterizzazione();
+    ValutazioneLimitazioni();
+    ValutazioneAlterazioni();
+    ValutazioneVisitaMedica();
+    ValutazioneIndaginiStrumentali();
+    followRawValues();
+}
+
+void TracingSheet::followRawValues() {
+    setTotal(L::lbCDDtot, labelValue(L::lbCDD), m_extremes.painCharacterMaximum);
+    setTotal(L::lbLDDtot, labelValue(L::LbLDD), m_extremes.limitationsMaximum);
+    setTotal(L::lbSPATOT, labelValue(L::LBspa), m_extremes.symptomsMaximum);
+    setTotal(L::lbVMtot, labelValue(L::lbVM), m_extremes.visitMaximum);
+    setLabel(L::lbIStot, examsTotalText(labelValue(L::lbIS), m_extremes.examsMaximum));
+    // The pain total is the normalised pain intensity, as after a pain-intensity change.
+    setTotal(L::lbIQDStot, labelValue(L::lbSVAitaValore), m_extremes.painIntensityMaximum);
+    ValutazioneIPE();
+    emit chartsRedrawRequested();
 }
 
 double TracingSheet::storedIndex() const {

@@ -12,8 +12,9 @@
 // do nothing; the totals still follow the loaded raw values. Consequences the registry's stored tracings rely on:
 //   - the pain total is the normalised pain intensity after a pain-intensity change, and becomes the mean of itself
 //     and the pain-character total at each pain-character change (two changes fold it in twice);
-//   - after loading a tracing the pain-intensity evaluation runs again, so the pain total is the normalised pain
-//     intensity and the index is recomputed from the loaded values under the current weights;
+//   - after loading a tracing the pain-intensity evaluation runs again and every total follows from the loaded raw
+//     values, the pain total being the normalised pain intensity; the index is recomputed from them under the
+//     current weights, so registering a reopened tracing unchanged stores the same values again;
 //   - a group whose maximum equals its minimum (all its weights 0) shows "0,0 " and counts 0.
 #pragma once
 
@@ -42,6 +43,9 @@ public:
     // Takes the weights and derives the group extremes from them (CalcolaMassimiIndicatori). Labels already
     // computed keep their texts until their inputs change.
     void setWeights(const IndicatorWeights& weights);
+    // Takes new weights and scores the current answers with them at once: every raw value is evaluated again and
+    // every total and the index follow from the raw values as after loading a stored tracing.
+    void rescore(const IndicatorWeights& weights);
     [[nodiscard]] const IndicatorWeights& weights() const { return m_weights; }
     [[nodiscard]] const IndicatorExtremes& extremes() const { return m_extremes; }
 
@@ -96,9 +100,9 @@ public:
     void ValutazioneIPE();
 
     // --- the stored tracing ---
-    // Copies a stored tracing into the controls and labels, then re-runs the pain-intensity evaluation (which
-    // recomputes the index). Null or missing fields load as 0 and false; a value outside a control's range is
-    // brought into it.
+    // Copies a stored tracing into the controls and labels, then re-runs the pain-intensity evaluation and brings
+    // every total and the index in line with the loaded raw values. Null or missing fields load as 0 and false; a
+    // value outside a control's range is brought into it.
     void LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(const TracingRow& row);
     [[nodiscard]] bool isLoading() const { return m_loading; }
     // The date and patient code the last loaded row gave (a null date leaves the previous one).
@@ -122,6 +126,8 @@ signals:
     // The charts must be redrawn from the labels and sliders (after each total rule, and while
     // SliderIntellettivo is dragged).
     void chartsRedrawRequested();
+    // After new weights were taken (the tooltips that show them change).
+    void weightsChanged();
 
 private:
     void changeValue(Control control, int value, bool react);
@@ -129,6 +135,7 @@ private:
     void setLabel(Label label, const QString& text);
     void reactToLabel(Label label);
     void setTotal(Label total, double raw, double maximum);
+    void followRawValues();
     [[nodiscard]] double labelValue(Label label) const;
     [[nodiscard]] double weight(Weight w) const { return m_weights[w]; }
 

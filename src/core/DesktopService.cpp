@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QUrl>
 #include <cstdio>
@@ -44,6 +46,18 @@ DesktopService::~DesktopService() = default;
 bool DesktopService::startProgramWithInput(const QString& program, const QStringList& arguments,
                                            const QByteArray& input) {
     return startDetachedWithInput(program, arguments, input).has_value();
+}
+
+void DesktopService::setClipboardPicture(const QImage& image, const QByteArray& svg) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    if (!svg.isEmpty()) {
+        data->setData(QStringLiteral("image/svg+xml"), svg);
+    }
+    QGuiApplication::clipboard()->setMimeData(data); // the clipboard owns it
 }
 
 std::unique_ptr<DesktopService> setDesktopService(std::unique_ptr<DesktopService> service) {

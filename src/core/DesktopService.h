@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class QImage;
+
 class DesktopService {
 public:
     virtual ~DesktopService();
@@ -20,6 +22,9 @@ public:
     virtual bool startProgramWithInput(const QString& program, const QStringList& arguments, const QByteArray& input);
     virtual void beep() = 0;
     virtual void setClipboardText(const QString& text) = 0;
+    // Puts a picture on the clipboard: the bitmap, and the drawing itself as SVG when one is given (this
+    // platform's metafile). The default puts both on the application's clipboard.
+    virtual void setClipboardPicture(const QImage& image, const QByteArray& svg);
 };
 
 // Installs the service and returns the one it replaces; nullptr restores the default

@@ -1,5 +1,6 @@
 // The tracing model and the registry schema name the same things: the columns of Tracciati the model reads and
 // writes, and the weight keys of the factory PesiIndicatori rows with their defaults.
+#include "RegistryFixture.h"
 #include "assessment/IndicatorWeights.h"
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
@@ -14,15 +15,8 @@
 
 namespace {
 
-class SchemaAgreementTest : public ::testing::Test {
+class SchemaAgreementTest : public RegistryFileTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(path, QStringLiteral("test-password")).ok());
-        ASSERT_TRUE(m_db.open(path, QStringLiteral("test-password")));
-    }
-
     QStringList tracciatiColumns() {
         QStringList columns;
         Statement info = m_db.prepare(QStringLiteral("PRAGMA table_info(Tracciati)"));
@@ -31,9 +25,6 @@ protected:
         }
         return columns;
     }
-
-    QTemporaryDir m_dir;
-    Database m_db;
 };
 
 TEST_F(SchemaAgreementTest, ModelAndSchemaKnowTheSameTracingColumns) {
@@ -55,6 +46,23 @@ TEST_F(SchemaAgreementTest, ModelAndSchemaKnowTheSameTracingColumns) {
         EXPECT_TRUE(schemaFolded.contains(column.toCaseFolded()))
             << column.toStdString() << " is stored by the model, not in the schema";
     }
+}
+
+TEST(TracingColumns, TheRegisterCommandWritesExactlyWhatTheSheetStores) {
+    TracingSheet sheet;
+    TracingRow stored;
+    sheet.storeScoresInto(stored);
+    QSet<QString> storedFolded;
+    for (const QString& column : stored.columns()) {
+        storedFolded.insert(column.toCaseFolded());
+    }
+    QSet<QString> written;
+    for (const QStringView column : scoreColumns()) {
+        written.insert(column.toString().toCaseFolded());
+    }
+    EXPECT_EQ(written, storedFolded);
+    EXPECT_EQ(scoreColumns().front(), u"QO");
+    EXPECT_EQ(scoreColumns().back(), u"IS");
 }
 
 TEST_F(SchemaAgreementTest, FactoryWeightRowsAreEveryKeyAtItsDefault) {

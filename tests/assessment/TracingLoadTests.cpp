@@ -3,6 +3,7 @@
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <utility>
@@ -156,18 +157,116 @@ TEST_F(TracingLoadTest, ALimitationsGroupWithAllWeightsZeroShowsZeroCommaZero) {
     EXPECT_EQ(text(L::lbIPETOTOmbra), QStringLiteral("18,33 "));
 }
 
-TEST_F(TracingLoadTest, StoringRoundsAndLevels) {
-    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"QO", 15.01}, {u"SPATOTALE", 0.75}}));
+TEST_F(TracingLoadTest, StoredTotalsGiveWayToTheLoadedRawValues) {
+    // Totals and an index stored with raw values they do not follow (a row written by hand, or by an older
+    // program): after loading, every total and the index follow from the raw values.
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"QO", 15.01},
+                                                                     {u"SPATOTALE", 0.75},
+                                                                     {u"GINTOTALE", 99.0},
+                                                                     {u"DOLTOTALE", 40.0},
+                                                                     {u"VM", 4.0},
+                                                                     {u"ISCA125fatto", true},
+                                                                     {u"IS", -2.5}}));
+    EXPECT_EQ(text(L::lbSPATOT), QStringLiteral("0,00 "));
+    EXPECT_EQ(text(L::lbVMtot), QStringLiteral("32,00 ")); // 4 x 100 / 12.5
+    EXPECT_EQ(text(L::lbIStot), QStringLiteral("10,00"));
+    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("0,00 "));
+    // m = (32 + 10) / 6 = 7.00; QO = 7 x 100 / 133.33 = 5.25
+    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("5,25 "));
+
     TracingRow stored;
     sheet.storeScoresInto(stored);
-    // Nothing changed the pain texts after loading, so the stored index stays.
-    EXPECT_EQ(stored.value(u"QO").toDouble(), 15.01);
-    EXPECT_EQ(stored.value(u"LivelloQO").toInt(), 1);
-    EXPECT_EQ(stored.value(u"SPATOTALE").toDouble(), 0.75);
+    EXPECT_EQ(stored.value(u"QO").toDouble(), 5.25);
+    EXPECT_EQ(stored.value(u"LivelloQO").toInt(), 0);
+    EXPECT_EQ(stored.value(u"SPATOTALE").toDouble(), 0.0);
+    EXPECT_EQ(stored.value(u"GINTOTALE").toDouble(), 32.0);
     EXPECT_EQ(stored.value(u"DOLTOTALE").toDouble(), 0.0);
     EXPECT_EQ(stored.value(u"RapportiSessuali").typeId(), QMetaType::Bool);
     EXPECT_EQ(stored.value(u"IDM").typeId(), QMetaType::Int);
     EXPECT_FALSE(stored.contains(u"VMIS"));
+}
+
+TEST_F(TracingLoadTest, ATracingWithoutPainIntensityReopensWithItsOwnTotalsAndIndex) {
+    // No pain intensity, so the re-run pain evaluation writes the 0,00 the label already shows: the pain total and
+    // the index must still follow from the loaded values instead of the pain-character total being folded into
+    // the stored pain total a second time and the stored index staying.
+    TracingSheet registered;
+    registered.AzzeraInterfaccia();
+    registered.setValue(C::hs3, 6);       // CDD 1,50, its total 13,13 folded into the pain total: 6,57
+    registered.setValue(C::hsvm2, 5);     // VM 1,00, total 8,00
+    registered.setValue(C::SliderIDM, 0); // nothing
+    TracingRow row;
+    registered.storeScoresInto(row);
+    EXPECT_EQ(row.value(u"DOLTOTALE").toDouble(), 6.57);
+
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(row);
+    EXPECT_EQ(text(L::lbCDDtot), QStringLiteral("13,13 "));
+    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("0,00 "));
+    // m = (0 x 2 + 13.13 x 2 + 8) / 6 = 5.71; QO = 5.71 x 100 / 133.33 = 4.2825
+    EXPECT_EQ(text(L::lbIPETOTOmbra), QStringLiteral("5,71 "));
+    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("4,28 "));
+
+    // "AGGIORNA" without changes, reopened and registered again: the same values each time.
+    TracingRow first;
+    sheet.storeScoresInto(first);
+    TracingSheet reopened;
+    reopened.AzzeraInterfaccia();
+    reopened.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(first);
+    TracingRow second;
+    reopened.storeScoresInto(second);
+    for (const QString& column : first.columns()) {
+        EXPECT_EQ(second.value(column), first.value(column)) << column.toStdString();
+    }
+    EXPECT_EQ(first.value(u"DOLTOTALE").toDouble(), 0.0);
+    EXPECT_EQ(first.value(u"QO").toDouble(), 4.28);
+}
+
+TEST_F(TracingLoadTest, RescoringTakesNewWeightsAtOnce) {
+    sheet.setValue(C::SliderFisico, 15); // 7,5 with pLimitazioneFisica 1.5: LDD 2,50, total 21,43
+    sheet.setValue(C::hsvm1, 10);
+    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("21,43 "));
+    QSignalSpy weightsHeard(&sheet, &TracingSheet::weightsChanged);
+
+    IndicatorWeights weights;
+    weights.set(W::pLimitazioneFisica, 3);
+    weights.set(W::pVMUteroFisso, 0);
+    weights.set(W::pVMCistiOvarica, 0);
+    weights.set(W::pVMDouglas, 0);
+    weights.set(W::pVMNoduloVaginale, 0);
+    weights.set(W::pVMDolorabilitaPelvica, 0);
+    sheet.rescore(weights);
+    EXPECT_EQ(weightsHeard.count(), 1);
+    EXPECT_EQ(sheet.toolTip(C::SliderFisico), QStringLiteral("Peso indicatore = 3"));
+    // 15 days score 15; LDD 5,00 against the maximum (1 + 3 + 1) x 10 / 3: 30,00
+    EXPECT_EQ(text(L::LbLDD), QStringLiteral("5,00"));
+    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("30,00 "));
+    EXPECT_EQ(text(L::lbVMtot), QStringLiteral("0,0 "));
+    // m = 30 / 6 = 5.00; QO = 5 x 100 / 133.33
+    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("3,75 "));
+}
+
+TEST_F(TracingLoadTest, GroupsWithAllWeightsZeroShowZeroCommaZeroFromTheReset) {
+    IndicatorWeights weights;
+    for (Weight w :
+         {W::pLimitazioneFisica, W::pLimitazioneIntellettiva, W::pLimitazioneSonno, W::pAlterazioniAlvoSincronoCiclo,
+          W::pAlterazioniUrinarieSincronoCiclo, W::pMalDiTesta, W::pVMDouglas, W::pVMCistiOvarica, W::pVMNoduloVaginale,
+          W::pVMDolorabilitaPelvica, W::pVMUteroFisso}) {
+        weights.set(w, 0);
+    }
+    sheet.setWeights(weights);
+    sheet.AzzeraInterfaccia();
+    for (Label total : {L::lbLDDtot, L::lbSPATOT, L::lbVMtot}) {
+        EXPECT_EQ(text(total), QStringLiteral("0,0 ")) << labelName(total).toStdString();
+    }
+    // Answers in those groups change no raw value, so the totals stay; they count 0 in the index.
+    sheet.setValue(C::SliderSonno, 20);
+    sheet.setValue(C::barraAlvo2, 7);
+    sheet.setValue(C::hsvm4, 9);
+    sheet.setChecked(examSelection(0), true);
+    for (Label total : {L::lbLDDtot, L::lbSPATOT, L::lbVMtot}) {
+        EXPECT_EQ(text(total), QStringLiteral("0,0 ")) << labelName(total).toStdString();
+    }
+    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("1,25 "));
 }
 
 } // namespace

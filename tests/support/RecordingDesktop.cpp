@@ -20,6 +20,9 @@ public:
     }
     void beep() override { ++m_record.beeps; }
     void setClipboardText(const QString& text) override { m_record.clipboardTexts << text; }
+    void setClipboardPicture(const QImage& image, const QByteArray& svg) override {
+        m_record.clipboardPictures.append({image, svg});
+    }
 
 private:
     ScopedRecordingDesktop& m_record;

@@ -3,6 +3,9 @@
 
 #include "core/DesktopService.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,6 +30,11 @@ public:
     // The answer the next program starts get (false: the program is missing or does not start).
     bool programsStart = true;
     QStringList clipboardTexts;
+    struct ClipboardPicture {
+        QImage image;
+        QByteArray svg;
+    };
+    QList<ClipboardPicture> clipboardPictures;
 
 private:
     std::unique_ptr<DesktopService> m_previous;

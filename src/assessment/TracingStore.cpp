@@ -1,0 +1,280 @@
+// The tracing record in the registry: selection, the register command's checks and texts, storing.
+#include "assessment/TracingStore.h"
+
+#include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
+#include "registry/db/DbDates.h"
+#include "registry/db/Transaction.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kBlankLine = QStringLiteral("\r\n\r\n");
+
+// Columns read as dates or moments; the chart bytes are never needed by the panel.
+bool isDateColumn(QStringView column) {
+    return column.compare(u"DataTracciato", Qt::CaseInsensitive) == 0 ||
+           column.compare(u"DataChirurgia", Qt::CaseInsensitive) == 0 ||
+           column.compare(u"DataASRM", Qt::CaseInsensitive) == 0;
+}
+bool isChartBytes(QStringView column) {
+    return column.compare(u"GrafoBase", Qt::CaseInsensitive) == 0 ||
+           column.compare(u"GrafoVenn", Qt::CaseInsensitive) == 0;
+}
+
+QVariant storedValue(const Statement& rows, int index, QStringView column) {
+    const QVariant value = rows.value(index);
+    if (value.isNull()) {
+        return value;
+    }
+    if (isDateColumn(column)) {
+        const std::optional<QDate> date = parseDbDate(value.toString());
+        return date ? QVariant(*date) : QVariant();
+    }
+    if (column.compare(u"DataUltimoAggiornamento", Qt::CaseInsensitive) == 0) {
+        const std::optional<QDateTime> moment = parseDbDateTime(value.toString());
+        return moment ? QVariant(*moment) : QVariant();
+    }
+    return value;
+}
+
+QString trimmedNumber(const QVariant& value) {
+    return value.toString().trimmed();
+}
+
+QString chartFileName(const TracingRow& row, QStringView extension) {
+    return trimmedNumber(row.value(u"OrdinaleFollowup")) + u'-' + trimmedNumber(row.value(u"NumeroPaziente")) +
+           extension.toString();
+}
+
+// The chart file written whole or not at all; its path, or empty when it could not be written.
+QString writeChartFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        return {};
+    }
+    return path;
+}
+
+QString updateSql(bool withRadialPath, bool withGroupPath) {
+    QStringList assignments;
+    for (const QStringView column : scoreColumns()) {
+        assignments << Database::quoteIdentifier(column.toString()) + QStringLiteral(" = ?");
+    }
+    if (withRadialPath) {
+        assignments << QStringLiteral("fileGrafoBase = ?");
+    }
+    if (withGroupPath) {
+        assignments << QStringLiteral("fileGrafoVenn = ?");
+    }
+    assignments << QStringLiteral("DataTracciato = ?") << QStringLiteral("CodiceCliente = ?");
+    return QStringLiteral("UPDATE Tracciati SET ") + assignments.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE ID = ?");
+}
+
+} // namespace
+
+Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patientNumber, int ordinal) {
+    QString sql = QStringLiteral("SELECT * FROM Tracciati WHERE NumeroPaziente = ?1");
+    if (ordinal > 0) {
+        sql += QStringLiteral(" AND OrdinaleFollowup = ?2");
+    }
+    // Null dates sort first in ascending order.
+    sql += QStringLiteral(" ORDER BY DataTracciato ASC, OrdinaleFollowup ASC");
+    Statement rows = db.prepare(sql);
+    if (!rows.isValid()) {
+        return Result<QList<TracingRow>>::failure(db.lastError());
+    }
+    if (!rows.bindInt(1, patientNumber) || (ordinal > 0 && !rows.bindInt(2, ordinal))) {
+        return Result<QList<TracingRow>>::failure(rows.errorText());
+    }
+    QList<TracingRow> tracings;
+    QStringList columns;
+    for (int i = 0; i < rows.columnCount(); ++i) {
+        columns << rows.columnName(i);
+    }
+    for (;;) {
+        const Statement::Step step = rows.step();
+        if (step == Statement::Step::Done) {
+            break;
+        }
+        if (step == Statement::Step::Error) {
+            return Result<QList<TracingRow>>::failure(rows.errorText());
+        }
+        TracingRow row;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!isChartBytes(columns[i])) {
+                row.setValue(columns[i], storedValue(rows, i, columns[i]));
+            }
+        }
+        tracings.append(row);
+    }
+    return tracings;
+}
+
+QString tracingAccessFailedText(qint64 patientNumber, const QString& error) {
+    return QStringLiteral("ACCESSO DATI AL TRACCIATO [") + QString::number(patientNumber) +
+           QStringLiteral("] NON RIUSCITO") + kCrLf + error;
+}
+
+QStringList followUpLines(const QList<TracingRow>& rows) {
+    QStringList lines;
+    for (const TracingRow& row : rows) {
+        const QString ordinal = trimmedNumber(row.value(u"OrdinaleFollowup"));
+        const QVariant date = row.value(u"DataTracciato");
+        if (date.isNull()) {
+            lines << ordinal + QStringLiteral(" - n.r.");
+        } else {
+            lines << ordinal + QStringLiteral(" - ") + date.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        }
+    }
+    return lines;
+}
+
+QString patientNumberTip(const TracingRow& row) {
+    return QStringLiteral("N.Paz. : ") + row.value(u"NumeroPaziente").toString();
+}
+
+Result<std::optional<QDate>> firstInterviewDate(Database& db, qint64 patientNumber) {
+    Statement patient = db.prepare(
+        QStringLiteral("SELECT DataPrimaIntervista FROM Pazienti WHERE NumeroPaziente = ?1 ORDER BY ID LIMIT 1"));
+    if (!patient.isValid()) {
+        return Result<std::optional<QDate>>::failure(db.lastError());
+    }
+    if (!patient.bindInt(1, patientNumber)) {
+        return Result<std::optional<QDate>>::failure(patient.errorText());
+    }
+    switch (patient.step()) {
+    case Statement::Step::Row:
+        return patient.columnDate(0);
+    case Statement::Step::Done:
+        return std::optional<QDate>();
+    case Statement::Step::Error:
+        break;
+    }
+    return Result<std::optional<QDate>>::failure(patient.errorText());
+}
+
+std::optional<QDate> parseTracingDate(QStringView text) {
+    const QDate date = QDate::fromString(text.trimmed().toString(), QStringLiteral("dd/MM/yyyy"));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+RegistrationCheck checkRegistration(double shownIndex, const std::optional<QDate>& date, bool dateEditable,
+                                    const std::optional<QDate>& firstInterview) {
+    if (shownIndex < 1.0) {
+        return RegistrationCheck::IndexNotComputed;
+    }
+    if (!date || !date->isValid()) {
+        return RegistrationCheck::DateMissing;
+    }
+    if (dateEditable && firstInterview && firstInterview->isValid() && *date < *firstInterview) {
+        return RegistrationCheck::DateBeforeFirstInterview;
+    }
+    return RegistrationCheck::Ok;
+}
+
+QString dateMissingText() {
+    return QStringLiteral("Desolato, ma non è possibile registrare un tracciato senza compilare la data alla quale si "
+                          "riferisce la corrente valutazione, grazie") +
+           kBlankLine + kBlankLine + QStringLiteral("NOTA : la data di intervento è comuque facoltativa!");
+}
+
+QString dateBeforeFirstInterviewText() {
+    return QStringLiteral("AVVISO AL MEDICO!") + kBlankLine +
+           QStringLiteral("Ordinariamente non è plausibile registrare un tracciato con una data precedente a quella "
+                          "di prima intervista!") +
+           kBlankLine +
+           QStringLiteral("Tuttavia è possibile che si intenda registrare dati di cartelle cliniche pregresse,") +
+           kBlankLine + QStringLiteral("Intendete perciò confermare?");
+}
+
+QString registeredNotice() {
+    return kCrLf + QStringLiteral("Aggiornamento tracciato registrato con successo!");
+}
+
+QString graveStoreErrorText(int errorNumber, const QString& description, const QString& source) {
+    return QStringLiteral("ERRORE GRAVE DURANTE LA PERSISTENZA DEL TRACCIATO QO NEL DATABASE") + kBlankLine +
+           QStringLiteral("Si prega di prendere nota e informare gli autori del software, grazie") + kBlankLine +
+           QStringLiteral("Num err : ") + QString::number(errorNumber) + kCrLf + QStringLiteral("; Descriz. : ") +
+           description + kCrLf + QStringLiteral("Sorgente : ") + source;
+}
+
+QString chartFolder(const QString& systemFolder) {
+    return QDir(systemFolder).filePath(QStringLiteral("grafiqo"));
+}
+
+QString radialChartFileName(const TracingRow& row) {
+    return chartFileName(row, u".GGB");
+}
+
+QString groupChartFileName(const TracingRow& row) {
+    return chartFileName(row, u".GGV");
+}
+
+Status AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder, const TracingRow& current,
+                                           const TracingRegistration& registration) {
+    bool idOk = false;
+    const qint64 rowId = current.value(u"ID").toLongLong(&idOk);
+    if (!idOk || current.value(u"NumeroPaziente").isNull() || current.value(u"OrdinaleFollowup").isNull()) {
+        return Status::failure(QStringLiteral("no tracing row is selected"));
+    }
+
+    // The charts are drawn again from the stored values whenever the tracing is opened, so a chart file that
+    // cannot be written costs only that chart: its previous file, path and bytes stay.
+    const QString folder = chartFolder(systemFolder);
+    QString radialPath;
+    QString groupPath;
+    if (QDir().mkpath(folder)) {
+        radialPath = writeChartFile(QDir(folder).filePath(radialChartFileName(current)), registration.radialChart);
+        groupPath = writeChartFile(QDir(folder).filePath(groupChartFileName(current)), registration.groupChart);
+    }
+
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    Statement update = db.prepare(updateSql(!radialPath.isEmpty(), !groupPath.isEmpty()));
+    if (!update.isValid()) {
+        return Status::failure(db.lastError());
+    }
+    int parameter = 0;
+    bool bound = true;
+    for (const QStringView column : scoreColumns()) {
+        bound = bound && update.bind(++parameter, registration.scores.value(column));
+    }
+    for (const QString& path : {radialPath, groupPath}) {
+        if (!path.isEmpty()) {
+            bound = bound && update.bindText(++parameter, QDir::toNativeSeparators(path));
+        }
+    }
+    bound = bound && update.bindDate(++parameter, registration.tracingDate) &&
+            update.bindText(++parameter, registration.installationCode) && update.bindInt(++parameter, rowId);
+    if (!bound || !update.run()) {
+        return Status::failure(update.errorText());
+    }
+    if (db.changes() != 1) {
+        return Status::failure(QStringLiteral("the tracing row %1 is no longer in the registry").arg(rowId));
+    }
+    if (!groupPath.isEmpty()) {
+        if (Status stored =
+                SalvaFileInCampo(db, QStringLiteral("Tracciati"), QStringLiteral("GrafoVenn"), rowId, groupPath);
+            !stored) {
+            return stored;
+        }
+    }
+    if (!radialPath.isEmpty()) {
+        if (Status stored =
+                SalvaFileInCampo(db, QStringLiteral("Tracciati"), QStringLiteral("GrafoBase"), rowId, radialPath);
+            !stored) {
+            return stored;
+        }
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}

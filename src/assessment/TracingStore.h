@@ -1,0 +1,91 @@
+// The tracing record in the registry: selecting a patient's tracing rows (PuntaADOControlloTracciato), the checks
+// and texts of the register command, and storing a registered tracing with its two chart files
+// (AssegnaRecordSetDelTracciatoPuntato). Everything works on the run's open registry connection.
+#pragma once
+
+#include "assessment/TracingRow.h"
+#include "core/Result.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+class Database;
+
+// The rows of Tracciati of the patient; only the one of the follow-up ordinal when it is above 0. In ascending
+// DataTracciato order, rows without a date first. Dates arrive as QDate (DataTracciato, DataChirurgia, DataASRM)
+// and QDateTime (DataUltimoAggiornamento); the chart bytes are left out. Fails with the database's error text.
+[[nodiscard]] Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patientNumber, int ordinal);
+// What the panel shows when the selection failed: "ACCESSO DATI AL TRACCIATO [<patient>] NON RIUSCITO", CR LF and
+// the error text (colour code 255).
+[[nodiscard]] QString tracingAccessFailedText(qint64 patientNumber, const QString& error);
+// The notice of the registry browser's opening when the tracing asked for is not there.
+inline constexpr QStringView kTracingNotFoundNotice = u"impossibile aprire tracciato!";
+
+// One line of ListaFUP per tracing, in the rows' order: "<ordinal> - <dd/MM/yyyy>", or "<ordinal> - n.r." without
+// a date.
+[[nodiscard]] QStringList followUpLines(const QList<TracingRow>& rows);
+// The tooltip of the patient box while one tracing is selected.
+[[nodiscard]] QString patientNumberTip(const TracingRow& row);
+
+// DataPrimaIntervista of the patient's row in Pazienti; empty when the patient has no row or no such date.
+[[nodiscard]] Result<std::optional<QDate>> firstInterviewDate(Database& db, qint64 patientNumber);
+
+// --- the register command ---
+
+enum class RegistrationCheck {
+    Ok,
+    IndexNotComputed,        // the index shown is below 1: refused
+    DateMissing,             // no date: refused
+    DateBeforeFirstInterview // a new tracing dated before the first interview: asks the physician
+};
+
+// The checks of the register command, in their order. shownIndex is the index label's value; date is the date
+// editor's (empty for the empty mask or a text that is no date); only an editable date (a new tracing) is
+// compared with the first-interview date.
+[[nodiscard]] RegistrationCheck checkRegistration(double shownIndex, const std::optional<QDate>& date,
+                                                  bool dateEditable, const std::optional<QDate>& firstInterview);
+
+// The date editor's text, day/month/year: empty for the empty mask "__/__/____" and for a text that is no date.
+[[nodiscard]] std::optional<QDate> parseTracingDate(QStringView text);
+inline constexpr QStringView kEmptyDateMask = u"__/__/____";
+
+inline constexpr QStringView kIndexNotComputedText = u"ATTENZIONE, Valore di Varenta non calcolato!";
+[[nodiscard]] QString dateMissingText();
+[[nodiscard]] QString dateBeforeFirstInterviewText();
+// The modal notice after a registration (kRegisteredNoticeMs).
+[[nodiscard]] QString registeredNotice();
+inline constexpr int kRegisteredNoticeMs = 1111;
+// The message after a failed store (colour code 255).
+[[nodiscard]] QString graveStoreErrorText(int errorNumber, const QString& description, const QString& source);
+
+// --- storing ---
+
+struct TracingRegistration {
+    // What the sheet stores (TracingSheet::storeScoresInto): QO, LivelloQO, the totals, answers and raw values.
+    TracingRow scores;
+    QDate tracingDate;
+    QString installationCode;
+    // The contents of the radial chart's ".GGB" file and of the group chart's ".GGV" file.
+    QByteArray radialChart;
+    QByteArray groupChart;
+};
+
+// The folder "grafiqo" under the system folder, and the chart file names of a tracing row: the ordinal, a hyphen,
+// the patient number and ".GGB" (radial chart) or ".GGV" (group chart), "2-154.GGB".
+[[nodiscard]] QString chartFolder(const QString& systemFolder);
+[[nodiscard]] QString radialChartFileName(const TracingRow& row);
+[[nodiscard]] QString groupChartFileName(const TracingRow& row);
+
+// Stores a registration into the tracing row `current` (a row PuntaADOControlloTracciato gave, which names its ID,
+// NumeroPaziente and OrdinaleFollowup). The chart files are written first, whole or not at all, into the chart
+// folder (created when missing); then, in one transaction, the row's columns in the register command's order
+// (the totals, answers and raw values, fileGrafoBase, fileGrafoVenn, DataTracciato, CodiceCliente) and the bytes of
+// both files into GrafoVenn and GrafoBase. A chart file that cannot be written keeps its previous file, path and
+// bytes and the rest is stored; any failure of the database leaves the whole row as it was.
+Status AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder, const TracingRow& current,
+                                           const TracingRegistration& registration);

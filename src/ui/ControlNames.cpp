@@ -1,0 +1,30 @@
+// Names of controls for the program and for assistive technology.
+#include "ui/ControlNames.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+void nameControl(QWidget* control, const QString& name, const QString& accessibleName) {
+    control->setObjectName(name);
+    control->setAccessibleDescription(name);
+    if (!accessibleName.isEmpty()) {
+        control->setAccessibleName(accessibleName);
+    }
+}
+
+void labelControl(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    if (control->accessibleName().isEmpty()) {
+        control->setAccessibleName(label->text().trimmed());
+    }
+}
+
+QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    nameControl(button, name);
+    return button;
+}
+
+QString arrayMemberName(const QString& array, int index) {
+    return array + u'(' + QString::number(index) + u')';
+}

@@ -1,0 +1,20 @@
+// How a control is known to the program, to assistive technology and to anything that drives the program from
+// outside: its object name and accessible description are the system's name of the control ("SliderIDM", a member
+// of a control array with its index: "chkStrumenti(3)"), its accessible name its caption or the label beside it.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Names the control; an empty accessible name leaves the one the control gives itself (a label's or a button's
+// text, so that a value label is read with the value it shows).
+void nameControl(QWidget* control, const QString& name, const QString& accessibleName = {});
+// The label beside a control: it names the control for assistive technology (its buddy) and its own name.
+void labelControl(QLabel* label, QWidget* control);
+// A push button with its caption, named as above (its caption is its accessible name).
+[[nodiscard]] QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent);
+// A control array member's name as the system writes it: "chkStrumenti(3)".
+[[nodiscard]] QString arrayMemberName(const QString& array, int index);

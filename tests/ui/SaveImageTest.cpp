@@ -1,0 +1,119 @@
+// The picture save panel: the clipboard, the four file formats into the program folder, the report and its
+// question, and a file that cannot be written.
+#include "core/Installation.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedPresenter.h"
+#include "ui/frmSaveImage.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = ScriptedPresenter::Kind;
+
+ChartPicture samplePicture() {
+    QImage image(120, 90, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setBrush(Qt::red);
+    painter.drawEllipse(10, 10, 60, 50);
+    painter.end();
+    return {image, QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")};
+}
+
+class SaveImageTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
+    [[nodiscard]] Installation installation() const { return Installation(m_home.path()); }
+
+    QTemporaryDir m_home;
+    ScopedScriptedPresenter m_presenter;
+    ScopedRecordingDesktop m_desktop;
+};
+
+TEST_F(SaveImageTest, ShowsThePartsControlsAndWritesEachFormatIntoTheProgramFolder) {
+    struct Case {
+        int option;
+        const char* file;
+        const char* reader; // empty for the SVG
+    };
+    const Case cases[] = {
+        {0, "QOGRAFO.svg", ""}, {1, "grafo1.bmp", "bmp"}, {2, "grafo1.jpg", "jpeg"}, {3, "grafo1.png", "png"}};
+    for (const Case& c : cases) {
+        frmSaveImage save(installation(), samplePicture());
+        save.load();
+        EXPECT_EQ(save.windowTitle(), QStringLiteral("Salva grafo QO su file"));
+        EXPECT_EQ(save.Option1[0]->text(), QStringLiteral("system clipboard"));
+        EXPECT_EQ(save.Option1[1]->text(), QStringLiteral("File du disco"));
+        EXPECT_EQ(save.FrameBitmapFormat->title(), QStringLiteral("Selezionate il formato desiderato"));
+        EXPECT_EQ(save.cmdSalvaBitmapNI->text(), QStringLiteral("REGISTRA ADESSO"));
+        EXPECT_EQ(save.Option2[0]->objectName(), QStringLiteral("Option2(0)"));
+        save.Option2[static_cast<std::size_t>(c.option)]->setChecked(true);
+        if (c.option > 0) {
+            save.txtNomeFile->setText(QStringLiteral("  grafo1 "));
+        }
+        m_presenter->clearCalls();
+        m_presenter->queueAnswer(kAnswerOk);
+        QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+
+        const QString path = QDir(m_home.path()).filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFileInfo(path).isFile()) << c.file;
+        if (*c.reader != '\0') {
+            QImageReader reader(path);
+            EXPECT_EQ(reader.format(), QByteArray(c.reader)) << c.file;
+            EXPECT_EQ(reader.size(), QSize(120, 90)) << c.file;
+        }
+        ASSERT_EQ(m_presenter->calls().size(), 1);
+        EXPECT_EQ(m_presenter->calls()[0].kind, Kind::YesNo);
+        EXPECT_EQ(m_presenter->calls()[0].text,
+                  QStringLiteral("REPORT: il file \r\n") + QDir::toNativeSeparators(path) +
+                      QStringLiteral("\r\n è ora disponibile!\r\n\r\nGradite aprire subito il file con la applicazione "
+                                     "associata nel vostro sistema?"));
+        EXPECT_EQ(m_desktop.openedDocuments.last(), path);
+        EXPECT_EQ(save.result(), QDialog::Accepted);
+    }
+    // An empty name gets a generated one of eight characters.
+    frmSaveImage save(installation(), samplePicture());
+    EXPECT_EQ(QFileInfo(save.targetPath(QStringLiteral("  "), frmSaveImage::Format::Png)).fileName().size(), 12);
+}
+
+TEST_F(SaveImageTest, TheClipboardTakesThePictureAndAFailedWriteIsNoReport) {
+    frmSaveImage save(installation(), samplePicture());
+    save.load();
+    save.show();
+    save.Option1[0]->setChecked(true);
+    EXPECT_FALSE(save.FrameBitmapFormat->isVisible());
+    QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+    ASSERT_EQ(m_desktop.clipboardPictures.size(), 1);
+    EXPECT_EQ(m_desktop.clipboardPictures[0].image.size(), QSize(120, 90));
+    EXPECT_FALSE(m_desktop.clipboardPictures[0].svg.isEmpty());
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].text,
+              QStringLiteral("Grazie l'immagine WMF è ora disponibile nella clipboard!\r\n\r\nPotete ora usare la "
+                             "funzione <incolla> in una altra applicazione contenitore"));
+    EXPECT_NE(save.result(), QDialog::Accepted);
+
+    // A name that leads into a folder that is not there: no file, no report, the panel stays.
+    save.Option1[1]->setChecked(true);
+    EXPECT_TRUE(save.FrameBitmapFormat->isVisible());
+    save.Option2[3]->setChecked(true);
+    save.txtNomeFile->setText(QStringLiteral("manca/grafo"));
+    m_presenter->clearCalls();
+    QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].kind, Kind::OkPanel);
+    EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
+    EXPECT_NE(save.result(), QDialog::Accepted);
+    EXPECT_TRUE(m_desktop.openedDocuments.isEmpty());
+}
+
+} // namespace
