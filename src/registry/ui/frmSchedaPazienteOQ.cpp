@@ -1,10 +1,12 @@
 // The patient chart frmSchedaPazienteOQ.
 #include "registry/ui/frmSchedaPazienteOQ.h"
 
+#include "assessment/ui/frmDolore.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "registry/AppContext.h"
+#include "ui/ControlNames.h"
 #include "ui/MaskedDateEdit.h"
 #include "ui/ScreenShot.h"
 
@@ -38,18 +40,10 @@ frmSchedaPazienteOQ*& loadedSlot() {
     return loaded;
 }
 
-FirstTracingHandOver& handOverSlot() {
-    static FirstTracingHandOver handOver;
-    return handOver;
-}
-
-// Gives a control the system's name as object name and accessible description, and its caption (or the text of
-// the label beside it) as accessible name.
+// nameControl, giving back the control.
 template <typename Widget>
 Widget* named(Widget* widget, const QString& name, const QString& accessibleName) {
-    widget->setObjectName(name);
-    widget->setAccessibleName(accessibleName);
-    widget->setAccessibleDescription(name);
+    nameControl(widget, name, accessibleName);
     return widget;
 }
 
@@ -65,11 +59,6 @@ constexpr int kWidth = 11700;
 constexpr int kHeight = 8700;
 
 } // namespace
-
-FirstTracingHandOver setFirstTracingHandOver(FirstTracingHandOver handOver) {
-    handOverSlot().swap(handOver);
-    return handOver;
-}
 
 frmSchedaPazienteOQ::frmSchedaPazienteOQ(AppContext& context, ChartMode mode, QWidget* parent)
     : frmSchedaPazienteOQ(context, mode, std::nullopt, parent) {}
@@ -473,9 +462,9 @@ void frmSchedaPazienteOQ::onRegistra() {
         QStringLiteral("Nuova scheda registrata!") + kLineBreak + QStringLiteral("Preparo modulo Varenta..."), 2222);
     emit caseRegistered(registered->numeroPaziente);
 
-    if (const FirstTracingHandOver& handOver = handOverSlot()) {
-        handOver(*this, m_context, registered->numeroPaziente, registered->tracingId);
-    }
+    // The case's first tracing, over the chart; the chart closes when it does.
+    frmDolore firstTracing(m_context, TracingMode::NewFirstTracing, TracingKey{registered->numeroPaziente, 1}, this);
+    openModalPanel(firstTracing);
     QMetaObject::invokeMethod(cmdEsci, &QPushButton::click, Qt::QueuedConnection);
 }
 

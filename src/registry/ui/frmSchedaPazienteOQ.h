@@ -32,14 +32,6 @@ enum class ChartMode {
     ExistingChart, // "APRI SCHEDA" of the browser
 };
 
-// What the chart does once a new case is registered: open the tracing panel on the case's first tracing (in its
-// new-first-tracing mode) over the chart, and return when it closes; the chart then closes. Until one is installed
-// the chart closes after its notice.
-using FirstTracingHandOver =
-    std::function<void(QWidget& owner, AppContext& context, qint64 patientNumber, qint64 tracingRowId)>;
-// Installs the hand-over and returns the one it replaces (empty: none).
-FirstTracingHandOver setFirstTracingHandOver(FirstTracingHandOver handOver);
-
 class frmSchedaPazienteOQ final : public QoPanel {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 // The patient chart panel on a temporary program folder with the scripted presenter: its controls, registration
 // with the homonym question and the hand-over, the refusals and a failure that leaves nothing, the stored chart
 // with the identity override and the update, reading failures, and the printout for the viewer.
+#include "assessment/ui/frmDolore.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/AppContext.h"
@@ -11,6 +12,7 @@
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 #include "ui/MaskedDateEdit.h"
+#include "ui/PanelSupport.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -66,6 +68,8 @@ protected:
     static void runPostedEvents() { QCoreApplication::processEvents(); }
 
     ScopedScriptedPresenter m_presenter;
+    // A registered case hands over to the tracing panel; the physician closes it at once.
+    ScopedModalPanelHook m_panels{[](QDialog&) { return static_cast<int>(QDialog::Accepted); }};
     std::unique_ptr<AppContext> m_context;
 };
 
@@ -132,17 +136,26 @@ TEST_F(PatientChartPanelTest, TheModesShowTheirButtons) {
 
 TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     struct HandOver {
+        QString panel;
+        TracingMode mode = TracingMode::Simulation;
         qint64 number = 0;
         qint64 tracing = 0;
         bool chartVisibleLabels = false;
     } handOver;
     frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
-    const FirstTracingHandOver previous =
-        setFirstTracingHandOver([&handOver, &chart](QWidget& owner, AppContext&, qint64 number, qint64 tracing) {
-            EXPECT_EQ(&owner, &chart);
-            handOver = {number, tracing, chart.picEditing->isVisibleTo(&chart)};
-        });
     chart.load();
+    // The tracing panel comes up over the chart on the new case's first tracing.
+    const ScopedModalPanelHook opened([&handOver, &chart](QDialog& panel) {
+        EXPECT_EQ(panel.parentWidget(), &chart);
+        handOver.panel = panel.objectName();
+        if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
+            handOver.mode = tracing->mode();
+            handOver.number = tracing->currentRow().value(u"NumeroPaziente").toLongLong();
+            handOver.tracing = tracing->currentRow().value(u"ID").toLongLong();
+        }
+        handOver.chartVisibleLabels = chart.picEditing->isVisibleTo(&chart);
+        return static_cast<int>(QDialog::Accepted);
+    });
     QSignalSpy finished(&chart, &QDialog::finished);
     typeCase(chart, QStringLiteral("D'Angelo"));
     EXPECT_EQ(chart.nEta->value(), 36);
@@ -152,7 +165,6 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     QTest::keyClicks(chart.txtmemo, QStringLiteral("dismenorrea"));
 
     chart.cmdRegistra->click();
-    setFirstTracingHandOver(previous);
 
     EXPECT_EQ(chart.txtCognome->text(), QStringLiteral("D Angelo")) << "the box shows the blank";
     EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("D MAR-36"));
@@ -174,6 +186,8 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     ASSERT_EQ(tracing.step(), Statement::Step::Row);
     EXPECT_EQ(tracing.columnInt("OrdinaleFollowup"), 1);
 
+    EXPECT_EQ(handOver.panel, QStringLiteral("frmDolore"));
+    EXPECT_EQ(handOver.mode, TracingMode::NewFirstTracing);
     EXPECT_EQ(handOver.number, number);
     EXPECT_EQ(handOver.tracing, tracing.columnInt64("ID"));
     EXPECT_TRUE(handOver.chartVisibleLabels) << "the chart shows the stored row while the tracing panel is open";
@@ -187,19 +201,6 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     EXPECT_EQ(finished.count(), 0);
     runPostedEvents();
     EXPECT_EQ(finished.count(), 1);
-}
-
-TEST_F(PatientChartPanelTest, WithoutATracingPanelTheChartClosesAfterItsNotice) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
-    chart.load();
-    QSignalSpy finished(&chart, &QDialog::finished);
-    QSignalSpy registered(&chart, &frmSchedaPazienteOQ::caseRegistered);
-    typeCase(chart);
-    chart.cmdRegistra->click();
-    runPostedEvents();
-    EXPECT_EQ(registered.count(), 1);
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
 }
 
 TEST_F(PatientChartPanelTest, YellowFieldsLeftEmptyRefuseTheRegistration) {
