@@ -10,6 +10,10 @@ AppContext::AppContext(Installation installation, Settings& settings)
 
 AppContext::~AppContext() = default;
 
+QString AppContext::siteCode() const {
+    return m_settings.Istituzione.trimmed();
+}
+
 void AppContext::adoptConnections(Database registry, Database staff) {
     m_registry = std::move(registry);
     m_staff = std::move(staff);

@@ -25,6 +25,9 @@ public:
 
     [[nodiscard]] const Installation& installation() const { return m_installation; }
     [[nodiscard]] Settings& settings() const { return m_settings; }
+    // The code of this installation written with the charts and tracings it stores (CodiceCliente): the
+    // institution of the user profile, trimmed; empty when none is set.
+    [[nodiscard]] QString siteCode() const;
     // The run's connections; a connection that could not be opened is closed (isOpen() false).
     [[nodiscard]] Database& registry() { return m_registry; }
     [[nodiscard]] Database& staff() { return m_staff; }

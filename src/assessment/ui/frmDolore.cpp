@@ -929,7 +929,7 @@ void frmDolore::registerTracing() {
     TracingRegistration registration;
     m_sheet.storeScoresInto(registration.scores);
     registration.tracingDate = *date;
-    registration.installationCode = m_context.settings().Istituzione.trimmed();
+    registration.installationCode = m_context.siteCode();
     syncCharts();
     registration.radialChart = GraficoRadiante->svg();
     registration.groupChart = GraficoVenn->svg();

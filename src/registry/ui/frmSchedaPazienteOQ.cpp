@@ -32,9 +32,6 @@ const QString kRequiredStyle = QStringLiteral("background-color: #fff3a0; color:
 const QString kOverrideStyle = QStringLiteral("background-color: #ff8c82; color: #1c2a39;");
 const QString kProgramStyle = QStringLiteral("background-color: #d9dde2; color: #1c2a39;");
 
-// No site code is configured: the installation writes the empty text as CodiceCliente.
-const QString kSiteCode;
-
 frmSchedaPazienteOQ*& loadedSlot() {
     static frmSchedaPazienteOQ* loaded = nullptr;
     return loaded;
@@ -472,7 +469,8 @@ void frmSchedaPazienteOQ::onAggiorna() {
     if (!m_stored) {
         return;
     }
-    const Result<UpdateOutcome> updated = updateCase(m_context.registry(), m_stored->id, m_model.chart(), kSiteCode);
+    const Result<UpdateOutcome> updated =
+        updateCase(m_context.registry(), m_stored->id, m_model.chart(), m_context.siteCode());
     if (!updated) {
         ShowTimedNotice(QStringLiteral("Errore durante aggiornamento scheda"), 3333);
         ShowTimedNotice(QStringLiteral("Ricontrollate le informazioni prego..."), 3333);

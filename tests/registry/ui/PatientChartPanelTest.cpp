@@ -366,6 +366,7 @@ TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
     chart.model().setDataDiNascita(QDate(1990, 2, 2));
     chart.txtCognome->setText(QStringLiteral("Russo"));
     EXPECT_EQ(chart.nEta->value(), 34);
+    settings().Istituzione = QStringLiteral(" Ospedale Sud ");
     m_presenter->clearCalls();
     chart.cmdAggiorna->click();
     ASSERT_EQ(m_presenter->calls().size(), 2);
@@ -382,6 +383,7 @@ TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
     EXPECT_EQ(stored.columnInt(QStringLiteral("EtàPaziente")), 34);
     EXPECT_EQ(stored.columnText("CodicePaziente"), QStringLiteral("ROMAR-36"));
     EXPECT_EQ(stored.columnText("CognomeInChiaro"), QStringLiteral("Russo"));
+    EXPECT_EQ(stored.columnText("CodiceCliente"), QStringLiteral("Ospedale Sud")) << "the site that updated it";
 }
 
 TEST_F(StoredChartTest, AFailedUpdateKeepsTheChartOpen) {
