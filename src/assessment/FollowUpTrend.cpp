@@ -3,6 +3,7 @@
 
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
+#include "core/Utilities.h"
 #include "registry/db/Database.h"
 #include "registry/db/DbDates.h"
 
@@ -152,4 +153,20 @@ TrendGeometry trendGeometry(const QList<TrendPoint>& points, const QRectF& area)
         geometry.points.append(qo ? std::optional<QPointF>(QPointF(x, yOf(*qo))) : std::nullopt);
     }
     return geometry;
+}
+
+const ChartRowValues& designedFollowUpValues() {
+    static const ChartRowValues designed{32, 27, 35, 20, 24, 15, 28, 18, 23};
+    return designed;
+}
+
+ChartRowValues sampleFollowUpValues() {
+    ChartRowValues values{};
+    for (int row = 0; row + 1 < kChartRowCount; ++row) {
+        values[static_cast<std::size_t>(row)] = RandomInRange(0, kSampleFollowUpMaximum);
+    }
+    const int first = RandomInRange(0, kSampleFollowUpMaximum);
+    const int second = RandomInRange(0, kSampleFollowUpMaximum);
+    values[kChartRowCount - 1] = (first + second) / 2.0;
+    return values;
 }

@@ -3,6 +3,7 @@
 // draws them over the three level bands, so that the level of each visit is seen at a glance.
 #pragma once
 
+#include "assessment/TracingChartData.h"
 #include "core/Result.h"
 
 #include <QColor>
@@ -78,3 +79,10 @@ struct TrendGeometry {
 // The geometry for the points inside the area; the margins leave room for the title, the axis texts and the
 // row labels. The points are spread evenly across the plot in their order.
 [[nodiscard]] TrendGeometry trendGeometry(const QList<TrendPoint>& points, const QRectF& area);
+
+// The radial charts per follow-up of the demonstration panel: the values the first chart is designed with, and
+// the sample values of the others - each of the first eight rows drawn from 0..50 (RandomInRange), the ninth
+// (VM-IS) the mean of two further draws.
+[[nodiscard]] const ChartRowValues& designedFollowUpValues();
+[[nodiscard]] ChartRowValues sampleFollowUpValues();
+inline constexpr int kSampleFollowUpMaximum = 50;
