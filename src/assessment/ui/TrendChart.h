@@ -18,8 +18,7 @@ public:
     explicit TrendChart(QWidget* parent = nullptr);
 
     // TitoloDelGrafico: the title text; withoutTitle hides it, shadow gives its backdrop a shadow; redraws.
-    void TitoloDelGrafico(const QString& title, bool withoutTitle = false, bool largeFont = false,
-                          bool shadow = false);
+    void TitoloDelGrafico(const QString& title, bool withoutTitle = false, bool largeFont = false, bool shadow = false);
     [[nodiscard]] const QString& title() const { return m_title; }
     [[nodiscard]] bool titleShown() const { return m_titleShown; }
 

@@ -92,8 +92,8 @@ frmGrafico::frmGrafico(AppContext& context, qint64 numeroPaziente, const QString
         Chart->setPoints(*m_trend);
     }
 
-    Picture1 = pictureButton(QStringLiteral("Picture1"), QStringLiteral("trend regression line"), Picture::TrendLine,
-                             this);
+    Picture1 =
+        pictureButton(QStringLiteral("Picture1"), QStringLiteral("trend regression line"), Picture::TrendLine, this);
     chkTrendLampeggiante = new QCheckBox(QStringLiteral("Active"), this);
     nameControl(chkTrendLampeggiante, QStringLiteral("chkTrendLampeggiante"));
     TimerTrendLampeggiante = new QTimer(this);
@@ -101,14 +101,14 @@ frmGrafico::frmGrafico(AppContext& context, qint64 numeroPaziente, const QString
     TimerTrendLampeggiante->setInterval(kTrendBlinkMs);
     Picture2 = pictureButton(QStringLiteral("Picture2"), QStringLiteral("clipboard"), Picture::Clipboard, this);
     Picture23 = pictureButton(QStringLiteral("Picture23"), QStringLiteral("save file"), Picture::SaveFile, this);
-    Command1 = pictureButton(QStringLiteral("Command1"), QStringLiteral("OQ Followup grafi"), Picture::FollowUpCharts,
-                             this);
+    Command1 =
+        pictureButton(QStringLiteral("Command1"), QStringLiteral("OQ Followup grafi"), Picture::FollowUpCharts, this);
     Command2 = namedButton(QStringLiteral("Command2"), QStringLiteral("CHIUDI"), this);
     Command2->setAutoDefault(false);
     // The three lists are offered as the system always offered them; the chart stays a line over the bands.
-    Combotipo = dropDown(QStringLiteral("Combotipo"),
-                         {QStringLiteral("line"), QStringLiteral("bar"), QStringLiteral("pie"), QStringLiteral("scat")},
-                         this);
+    Combotipo =
+        dropDown(QStringLiteral("Combotipo"),
+                 {QStringLiteral("line"), QStringLiteral("bar"), QStringLiteral("pie"), QStringLiteral("scat")}, this);
     Combo2d3d = dropDown(QStringLiteral("Combo2d3d"), {QStringLiteral("2-dim"), QStringLiteral("3-dim")}, this);
     ComboSpline = dropDown(QStringLiteral("ComboSpline"), {QStringLiteral("line"), QStringLiteral("spline")}, this);
     picClipboard = new QLabel(this);
@@ -125,8 +125,8 @@ frmGrafico::frmGrafico(AppContext& context, qint64 numeroPaziente, const QString
         nameControl(shpLivello[level], QStringLiteral("shpLivello") + levelNames[level], levels[level].caption);
         shpLivello[level]->setFixedSize(twips(360), twips(360));
         shpLivello[level]->setAutoFillBackground(true);
-        shpLivello[level]->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #404040;")
-                                             .arg(levels[level].colour.name()));
+        shpLivello[level]->setStyleSheet(
+            QStringLiteral("background-color: %1; border: 1px solid #404040;").arg(levels[level].colour.name()));
         lbLivello[level] = new QLabel(levels[level].caption, this);
         nameControl(lbLivello[level], QStringLiteral("lbLivello") + levelNames[level]);
         QFont bold = lbLivello[level]->font();
