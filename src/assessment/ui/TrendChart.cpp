@@ -2,11 +2,10 @@
 #include "assessment/ui/TrendChart.h"
 
 #include "assessment/ScoreText.h"
+#include "assessment/ui/TracingChart.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgGenerator>
 #include <cmath>
 
 namespace {
@@ -58,18 +57,7 @@ QImage TrendChart::picture() const {
 }
 
 QByteArray TrendChart::svg() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(rect());
-    generator.setTitle(QStringLiteral("Chart"));
-    QPainter painter(&generator);
-    draw(painter);
-    painter.end();
-    return bytes;
+    return svgDrawing(size(), QStringLiteral("Chart"), [this](QPainter& painter) { draw(painter); });
 }
 
 void TrendChart::paintEvent(QPaintEvent* /*event*/) {

@@ -61,13 +61,7 @@ QIcon pictureOf(Picture kind) {
 }
 
 QToolButton* pictureButton(const QString& name, const QString& tip, Picture kind, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    nameControl(button, name, tip);
-    button->setToolTip(tip);
-    button->setIcon(pictureOf(kind));
-    button->setIconSize(QSize(28, 28));
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
+    return namedPictureButton(name, tip, pictureOf(kind), parent);
 }
 
 QComboBox* dropDown(const QString& name, const QStringList& entries, QWidget* parent) {

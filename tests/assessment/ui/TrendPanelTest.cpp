@@ -75,16 +75,6 @@ protected:
         ASSERT_TRUE(PanelOpenOk());
     }
 
-    [[nodiscard]] QList<ScriptedPresenter::Call> calls(Kind kind) {
-        QList<ScriptedPresenter::Call> found;
-        for (const ScriptedPresenter::Call& call : m_presenter->calls()) {
-            if (call.kind == kind) {
-                found << call;
-            }
-        }
-        return found;
-    }
-
     ScopedScriptedPresenter m_presenter;
     ScopedRecordingDesktop m_desktop;
     // The panels opened modally, by name; each is handed to m_inspect while it is open.
@@ -188,7 +178,7 @@ TEST_F(TrendPanelTest, FewerThanTwoFollowUpsOrAFailedReadOpenNoChart) {
     EXPECT_FALSE(openFollowUpTrend(context(), kPatient, QStringLiteral("Rossi"), nullptr));
     addTracing(1, QDate(2024, 1, 15), 18.0);
     EXPECT_FALSE(openFollowUpTrend(context(), kPatient, QStringLiteral("Rossi"), nullptr));
-    const QList<ScriptedPresenter::Call> notices = calls(Kind::TimedNotice);
+    const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);
     ASSERT_EQ(notices.size(), 2);
     for (const ScriptedPresenter::Call& notice : notices) {
         EXPECT_EQ(notice.text, QStringLiteral("\r\nAlmeno due punti di follow-up per il grafico di trend, Grazie"));
@@ -271,7 +261,7 @@ TEST_F(TrendPanelTest, ClipboardAndSaveHandOverTheChartsPicture) {
     EXPECT_EQ(m_desktop.clipboardPictures.front().image, panel.Chart->picture());
     EXPECT_TRUE(m_desktop.clipboardPictures.front().svg.contains("<svg"));
     EXPECT_FALSE(panel.picClipboard->pixmap().isNull());
-    const QList<ScriptedPresenter::Call> notices = calls(Kind::TimedNotice);
+    const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text,
               QStringLiteral("Immagine WMF disponibile in clipboard\r\n\r\nUsate <incolla> in un contenitore grafico"));
@@ -303,7 +293,7 @@ TEST_F(TrendPanelTest, TheDemonstrationButtonTellsAndOpensTheRadialCharts) {
     load(panel);
     panel.Command1->click();
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmFUPRadianti")});
-    const QList<ScriptedPresenter::Call> notices = calls(Kind::TimedNotice);
+    const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text, QStringLiteral("finestra dimostrativa ..."));
     EXPECT_EQ(notices.front().durationMs, 2222);
