@@ -1,6 +1,7 @@
 // The index of a case over its follow-ups: one point per tracing of the patient in follow-up order (ordinal, date
 // as text, index and its level), read over the run's registry connection, and the geometry of the trend chart that
-// draws them over the three level bands, so that the level of each visit is seen at a glance.
+// draws them over the three level bands, so that the level of each visit is seen at a glance. Also the values of
+// the demonstration's radial charts per follow-up.
 #pragma once
 
 #include "assessment/TracingChartData.h"

@@ -74,7 +74,7 @@ QComboBox* dropDown(const QString& name, const QStringList& entries, QWidget* pa
 } // namespace
 
 frmGrafico::frmGrafico(AppContext& context, qint64 numeroPaziente, const QString& title, QWidget* parent)
-    : QoPanel(QStringLiteral("frmGrafico"), parent), m_context(context),
+    : QoPanel(QStringLiteral("frmGrafico"), parent), m_context(context), m_numeroPaziente(numeroPaziente),
       m_trend(loadFollowUpTrend(context.registry(), numeroPaziente)) {
     setWindowTitle(QStringLiteral("Charting system"));
     setSizeTwips(13500, 8700);
@@ -173,6 +173,12 @@ frmGrafico::frmGrafico(AppContext& context, qint64 numeroPaziente, const QString
 }
 
 void frmGrafico::onLoad() {
+    // An empty chart would pass for a case without follow-ups: a failed reading is told and the panel not shown.
+    if (!m_trend) {
+        ShowOkPanel(kColourRed, trendAccessFailedText(m_numeroPaziente, m_trend.error()));
+        PanelOpenOk() = false;
+        return;
+    }
     for (QComboBox* box : {Combotipo, Combo2d3d, ComboSpline}) {
         box->setCurrentIndex(0);
     }

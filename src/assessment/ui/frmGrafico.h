@@ -25,7 +25,8 @@ class TrendChart;
 class frmGrafico final : public QoPanel {
     Q_OBJECT
 public:
-    // Reads the follow-ups of the patient over the context's registry connection; title is the chart's title.
+    // Reads the follow-ups of the patient over the context's registry connection; title is the chart's title. When
+    // the reading failed, loading tells the access error and vetoes the showing.
     frmGrafico(AppContext& context, qint64 numeroPaziente, const QString& title, QWidget* parent = nullptr);
 
     // What the reading gave: the points, or the database's reason when it failed.
@@ -63,6 +64,7 @@ protected:
 
 private:
     AppContext& m_context;
+    qint64 m_numeroPaziente;
     Result<QList<TrendPoint>> m_trend;
 };
 

@@ -190,11 +190,17 @@ TEST_F(TrendPanelTest, FewerThanTwoFollowUpsOrAFailedReadOpenNoChart) {
     ASSERT_TRUE(EseguiComandoSQL(db(), QStringLiteral("DROP TABLE Tracciati"), {}));
     EXPECT_FALSE(openFollowUpTrend(context(), kPatient, QStringLiteral("Rossi"), nullptr));
     ASSERT_EQ(m_presenter->calls().size(), 1);
-    const ScriptedPresenter::Call& error = m_presenter->calls().front();
+    const ScriptedPresenter::Call error = m_presenter->calls().front();
     EXPECT_EQ(error.kind, Kind::OkPanel);
     EXPECT_EQ(error.colourCode, kColourRed);
     EXPECT_TRUE(error.text.startsWith(QStringLiteral("ACCESSO DATI AI FOLLOW-UP [3120007] NON RIUSCITO\r\n")))
         << error.text.toStdString();
+    // The same when the panel is opened directly.
+    m_presenter->clearCalls();
+    frmGrafico direct(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
+    EXPECT_EQ(openModalPanel(direct), QDialog::Rejected);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls().front().text, error.text);
     EXPECT_TRUE(m_opened.isEmpty());
 }
 
