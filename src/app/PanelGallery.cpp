@@ -8,9 +8,11 @@
 #include "app/frmSplashAutore.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/TracingStore.h"
+#include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/FrmModelloDolore.h"
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/frmDolore.h"
+#include "assessment/ui/frmGrafico.h"
 #include "assessment/ui/frmSettingPesiQO.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
@@ -279,6 +281,23 @@ void shootAssessmentPanels(Gallery& gallery) {
         gallery.shoot(grid, QStringLiteral("frmSettingPesiQO"));
         grid.groupBy(0);
         gallery.shoot(grid, QStringLiteral("frmSettingPesiQO_gruppi"));
+    }
+    {
+        // The sample case's second follow-up at the alert level and a third at the alarm level.
+        static_cast<void>(
+            EseguiComandoSQL(context.registry(),
+                             QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-06-03', QO = 22.4 "
+                                            "WHERE NumeroPaziente = ?1 AND OrdinaleFollowup = 2"),
+                             {SampleRegistry::kPatient}));
+        static_cast<void>(EseguiComandoSQL(
+            context.registry(),
+            QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, DataTracciato, "
+                           "QO) VALUES (?1, 3, 'BIAMAR34', '2025-01-20', 36.75)"),
+            {SampleRegistry::kPatient}));
+        frmGrafico trend(context, SampleRegistry::kPatient, trendTitle(QStringLiteral("BIANCHI")));
+        gallery.shoot(trend, QStringLiteral("frmGrafico"));
+        FrmFUPRadianti radial;
+        gallery.shoot(radial, QStringLiteral("FrmFUPRadianti"));
     }
     {
         FrmModelloDolore model(context);

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 void nameControl(QWidget* control, const QString& name, const QString& accessibleName) {
     control->setObjectName(name);
@@ -22,6 +23,16 @@ void labelControl(QLabel* label, QWidget* control) {
 QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     nameControl(button, name);
+    return button;
+}
+
+QToolButton* namedPictureButton(const QString& name, const QString& tip, const QIcon& picture, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    nameControl(button, name, tip);
+    button->setToolTip(tip);
+    button->setIcon(picture);
+    button->setIconSize(QSize(28, 28));
+    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 

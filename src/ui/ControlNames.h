@@ -5,8 +5,10 @@
 
 #include <QString>
 
+class QIcon;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 // Names the control; an empty accessible name leaves the one the control gives itself (a label's or a button's
@@ -16,5 +18,8 @@ void nameControl(QWidget* control, const QString& name, const QString& accessibl
 void labelControl(QLabel* label, QWidget* control);
 // A push button with its caption, named as above (its caption is its accessible name).
 [[nodiscard]] QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent);
+// A picture button: its picture, its tooltip (also its accessible name), reachable from the keyboard.
+[[nodiscard]] QToolButton* namedPictureButton(const QString& name, const QString& tip, const QIcon& picture,
+                                              QWidget* parent);
 // A control array member's name as the system writes it: "chkStrumenti(3)".
 [[nodiscard]] QString arrayMemberName(const QString& array, int index);

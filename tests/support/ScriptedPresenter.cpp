@@ -19,6 +19,16 @@ void ScriptedPresenter::showTimedNotice(const QString& text, int durationMs, boo
     m_calls.append({Kind::TimedNotice, kColourNone, text, {}, durationMs, nonModal});
 }
 
+QList<ScriptedPresenter::Call> ScriptedPresenter::callsOf(Kind kind) const {
+    QList<Call> found;
+    for (const Call& call : m_calls) {
+        if (call.kind == kind) {
+            found << call;
+        }
+    }
+    return found;
+}
+
 ScopedScriptedPresenter::ScopedScriptedPresenter() {
     auto presenter = std::make_unique<ScriptedPresenter>();
     m_presenter = presenter.get();

@@ -23,6 +23,8 @@ public:
     void queueAnswer(int answer) { m_answers.push_back(answer); }
 
     [[nodiscard]] const QList<Call>& calls() const { return m_calls; }
+    // The calls of one kind, in their order.
+    [[nodiscard]] QList<Call> callsOf(Kind kind) const;
     void clearCalls() { m_calls.clear(); }
 
     void showOkPanel(int colourCode, const QString& message, const QString& title) override;

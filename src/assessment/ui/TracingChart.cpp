@@ -186,20 +186,26 @@ QImage TracingChart::picture() {
     return image;
 }
 
-QByteArray TracingChart::svg() {
-    layOutForPicture();
+QByteArray svgDrawing(const QSize& size, const QString& title, const std::function<void(QPainter&)>& draw) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(rect());
-    generator.setTitle(m_kind == Kind::Radial ? QStringLiteral("GraficoRadiante") : QStringLiteral("GraficoVenn"));
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
     QPainter painter(&generator);
-    drawScene(painter);
+    draw(painter);
     painter.end();
     return bytes;
+}
+
+QByteArray TracingChart::svg() {
+    layOutForPicture();
+    return svgDrawing(size(),
+                      m_kind == Kind::Radial ? QStringLiteral("GraficoRadiante") : QStringLiteral("GraficoVenn"),
+                      [this](QPainter& painter) { drawScene(painter); });
 }
 
 void TracingChart::drawScene(QPainter& painter) {

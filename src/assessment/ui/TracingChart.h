@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QtCharts/QChartView>
+#include <functional>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -18,6 +19,10 @@ class QLineSeries;
 class QPainter;
 class QPolarChart;
 QT_END_NAMESPACE
+
+// A drawing as SVG (this platform's metafile) of the given size, titled.
+[[nodiscard]] QByteArray svgDrawing(const QSize& size, const QString& title,
+                                    const std::function<void(QPainter&)>& draw);
 
 class TracingChart final : public QChartView {
     Q_OBJECT

@@ -105,13 +105,7 @@ QIcon glyph(Glyph kind) {
 }
 
 QToolButton* pictureButton(const QString& name, const QString& tip, Glyph kind, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    nameControl(button, name, tip);
-    button->setToolTip(tip);
-    button->setIcon(glyph(kind));
-    button->setIconSize(QSize(28, 28));
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
+    return namedPictureButton(name, tip, glyph(kind), parent);
 }
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {

@@ -1,0 +1,71 @@
+// Speed of reading a case's follow-up trend from a registry of registry size (100 000 cases, 300 000 tracings),
+// and of laying it out over the level bands. Goal on the project's build machine (Release, no sanitizers): reading
+// the twelve follow-ups of one case and computing the chart geometry under 2 ms, so that the trend panel opens
+// without a wait whatever the registry holds.
+#include "assessment/FollowUpTrend.h"
+#include "registry/RegistrySchema.h"
+#include "registry/db/Database.h"
+#include "registry/db/Transaction.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qint64 kCases = 100'000;
+constexpr int kTracingsPerCase = 3;
+constexpr qint64 kFollowedCase = 4242;
+constexpr int kFollowUps = 12;
+
+class LargeRegistry {
+public:
+    LargeRegistry() {
+        const QString path = m_dir.filePath(QStringLiteral("qo.cvd"));
+        if (!createRegistryDatabase(path, QStringLiteral("bench")).ok() || !m_db.open(path, QStringLiteral("bench"))) {
+            return;
+        }
+        Transaction transaction(m_db);
+        Statement insert = m_db.prepare(QStringLiteral(
+            "INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, DataTracciato, QO) "
+            "VALUES (?1, ?2, 'ROSMAR34', '2024-03-01', ?3)"));
+        for (qint64 patient = 1; patient <= kCases; ++patient) {
+            const int tracings = patient == kFollowedCase ? kFollowUps : kTracingsPerCase;
+            for (int ordinal = 1; ordinal <= tracings; ++ordinal) {
+                static_cast<void>(insert.reset());
+                if (!insert.bindInt(1, patient) || !insert.bindInt(2, ordinal) ||
+                    !insert.bindDouble(3, static_cast<double>((patient * 7 + ordinal * 13) % 9000) / 100.0) ||
+                    !insert.run()) {
+                    return;
+                }
+            }
+        }
+        m_ready = transaction.commit();
+    }
+
+    [[nodiscard]] bool ready() const { return m_ready; }
+    [[nodiscard]] Database& db() { return m_db; }
+
+private:
+    QTemporaryDir m_dir;
+    Database m_db;
+    bool m_ready = false;
+};
+
+void BM_ReadAndLayOutOneCasesTrend(benchmark::State& state) {
+    static LargeRegistry registry;
+    if (!registry.ready()) {
+        state.SkipWithError("registry not built");
+        return;
+    }
+    for (auto _ : state) {
+        const Result<QList<TrendPoint>> trend = loadFollowUpTrend(registry.db(), kFollowedCase);
+        if (!trend || trend->size() != kFollowUps) {
+            state.SkipWithError("trend not read");
+            return;
+        }
+        benchmark::DoNotOptimize(trendGeometry(*trend, QRectF(0, 0, 640, 420)));
+    }
+}
+BENCHMARK(BM_ReadAndLayOutOneCasesTrend)->Unit(benchmark::kMicrosecond);
+
+} // namespace
