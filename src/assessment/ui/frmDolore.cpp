@@ -6,6 +6,7 @@
 #include "assessment/TracingChartData.h"
 #include "assessment/TracingStore.h"
 #include "assessment/WeightStore.h"
+#include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/FrmModelloDolore.h"
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/frmSettingPesiQO.h"
@@ -679,8 +680,8 @@ QWidget* frmDolore::buildButtons() {
     Command18 = button(QStringLiteral("Command18"), QStringLiteral("McGill et Al"), host);
     Command15 = button(QStringLiteral("Command15"), QStringLiteral("validazione medico"), host);
     Command19 = pictureButton(QStringLiteral("Command19"), QStringLiteral("OQ Trends followup"), Glyph::Trends, host);
-    // The companion panels and the follow-up radial window are not part of this program yet.
-    for (QWidget* companion : std::initializer_list<QWidget*>{Command6, Command21, Command18, Command19}) {
+    // The companion panels are not part of this program yet.
+    for (QWidget* companion : std::initializer_list<QWidget*>{Command6, Command21, Command18}) {
         companion->setEnabled(false);
     }
     ComboMedie = new QComboBox(host);
@@ -735,6 +736,7 @@ void frmDolore::bindSheet() {
     connect(Command10, &QPushButton::clicked, this, [this] { openWeights(false); });
     connect(Command9, &QPushButton::clicked, this, [this] { openWeights(true); });
     connect(Command15, &QPushButton::clicked, this, &frmDolore::validate);
+    connect(Command19, &QToolButton::clicked, this, &frmDolore::openFollowUpRadials);
 }
 
 void frmDolore::showControl(Control control, int value) {
@@ -974,6 +976,21 @@ void frmDolore::saveChart() {
 void frmDolore::print() {
     static_cast<void>(ScreenShotToFile(this, m_context.settings().ModuleEXEVisualizzatore, true, QString(),
                                        QStringLiteral("QO-TARN : GRAFO VARENTA (italiano)")));
+}
+
+void frmDolore::openFollowUpRadials() {
+    if (ListaFUP->count() == 0) {
+        ShowTimedNotice(QStringLiteral("\r\nSPIACENTE NON CI SONO FOLLOWUP"), 2222);
+        desktopService().beep();
+        return;
+    }
+    QStringList lines;
+    for (int row = 0; row < ListaFUP->count(); ++row) {
+        lines << ListaFUP->item(row)->text();
+    }
+    FrmFUPRadianti radials(this);
+    radials.setFollowUpCaptions(lines);
+    openModalPanel(radials);
 }
 
 void frmDolore::openModel() {

@@ -162,6 +162,8 @@ private:
     void saveChart();
     void print();
     void openModel();
+    // Command19: the follow-up radial window with the follow-up lines as its captions.
+    void openFollowUpRadials();
     [[nodiscard]] QString systemFolder() const;
 
     AppContext& m_context;

@@ -9,6 +9,7 @@
 #include "assessment/TracingChartData.h"
 #include "assessment/TracingStore.h"
 #include "assessment/WeightStore.h"
+#include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/FrmModelloDolore.h"
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/frmDolore.h"
@@ -127,8 +128,7 @@ TEST_F(AssessmentPanelTest, SimulationOpensWithThePartsCaptionsAndStates) {
     EXPECT_EQ(panel.pannelli->currentWidget()->objectName(), QStringLiteral("PICsvaita"));
     EXPECT_EQ(panel.listaPannelliDoloreIta->currentText(), QStringLiteral("Valutazione del dolore"));
     EXPECT_EQ(panel.ComboMedie->currentText(), QStringLiteral("Fn(lineare)"));
-    for (QWidget* companion :
-         std::initializer_list<QWidget*>{panel.Command6, panel.Command21, panel.Command18, panel.Command19}) {
+    for (QWidget* companion : std::initializer_list<QWidget*>{panel.Command6, panel.Command21, panel.Command18}) {
         EXPECT_FALSE(companion->isEnabled()) << companion->objectName().toStdString();
     }
     EXPECT_EQ(panel.Command6->text(), QStringLiteral("Chirurgia"));
@@ -410,6 +410,21 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     EXPECT_EQ(stored.ListaFUP->item(0)->text(), QStringLiteral("2 - n.r."));
     EXPECT_EQ(stored.ListaFUP->item(1)->text(), QStringLiteral("1 - 05/03/2024"));
     EXPECT_FALSE(stored.PicFollowUp->isVisible());
+    // The follow-up radial window takes the follow-up lines as its first captions.
+    QStringList captions;
+    {
+        const ScopedModalPanelHook radials([&captions](QDialog& panel) {
+            if (auto* window = qobject_cast<FrmFUPRadianti*>(&panel)) {
+                for (const QLabel* caption : window->lbEtichetta) {
+                    captions << caption->text();
+                }
+            }
+            return static_cast<int>(QDialog::Rejected);
+        });
+        QTest::mouseClick(stored.Command19, Qt::LeftButton);
+    }
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("2 - n.r."), QStringLiteral("1 - 05/03/2024"),
+                                     QStringLiteral("Follow up : 3"), QStringLiteral("Follow up : 4")}));
     const QString shownIndex = stored.label(L::lbIPETOT)->text();
 
     // "AGGIORNA" without changes, twice: the values shown are stored, and stay.
@@ -552,6 +567,15 @@ TEST_F(AssessmentPanelTest, ChartButtonsActOnTheVisibleChart) {
     EXPECT_EQ(panel.visibleChart(), panel.GraficoVenn);
     EXPECT_EQ(panel.GraficoVenn->rows()[1], 5.0);
 
+    // Without follow-ups the follow-up radial window is not opened: a notice and a beep.
+    m_presenter->clearCalls();
+    QTest::mouseClick(panel.Command19, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 3);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].text, QStringLiteral("\r\nSPIACENTE NON CI SONO FOLLOWUP"));
+    EXPECT_EQ(m_presenter->calls()[0].durationMs, 2222);
+    EXPECT_EQ(m_desktop.beeps, 1);
+
     // The physician's validation: a refusal beeps.
     m_presenter->clearCalls();
     QTest::mouseClick(panel.Command15, Qt::LeftButton);
@@ -561,7 +585,7 @@ TEST_F(AssessmentPanelTest, ChartButtonsActOnTheVisibleChart) {
               QStringLiteral("ATTENZIONEDati e informazioni relative al pannello \r\n[VISITA MEDICA / DIAGNOSTICA]\r\n"
                              "Saranno registrate permanentemente e non potranno più essere aggiornate per questo "
                              "caso!\r\n\r\nCONFERMATE"));
-    EXPECT_EQ(m_desktop.beeps, 1);
+    EXPECT_EQ(m_desktop.beeps, 2);
 }
 
 TEST_F(AssessmentPanelTest, TheModelPanelsDocumentsAndAnimatedSimulation) {
