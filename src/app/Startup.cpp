@@ -344,7 +344,8 @@ void upgradeRegistry(Database& registry) {
     }
     // Registrations write the folded surname the browser searches, so an earlier registry gets its column first.
     if (const Status upgraded = ensureSurnameSearchKeys(registry); !upgraded) {
-        ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
     }
 }
 

@@ -10,7 +10,6 @@
 #include "registry/db/Transaction.h"
 
 #include <QHash>
-
 #include <algorithm>
 
 namespace {
@@ -110,7 +109,8 @@ Status ensureSurnameSearchKeys(Database& db) {
     if (!transaction.isActive()) {
         return Status::failure(db.lastError());
     }
-    if (!db.columnName(QStringLiteral("Pazienti"), column) && !db.exec(QStringLiteral("ALTER TABLE Pazienti ADD COLUMN %1 TEXT").arg(column))) {
+    if (!db.columnName(QStringLiteral("Pazienti"), column) &&
+        !db.exec(QStringLiteral("ALTER TABLE Pazienti ADD COLUMN %1 TEXT").arg(column))) {
         return Status::failure(db.lastError());
     }
     if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pazienti (%2)")
@@ -156,9 +156,9 @@ QStringList patientFilterTexts(const QDate& today) {
 const QList<BrowserColumn>& patientGridColumns() {
     static const QList<BrowserColumn> columns{
         {QStringLiteral("DataRegistrazione"), QStringLiteral("data sistema"), false},
-        {QStringLiteral("NumeroPaziente"), QStringLiteral("Num. Paziente"), false},
+        {QStringLiteral("NumeroPaziente"), QStringLiteral("Num. Paziente"), false, ColumnLook::Key},
         {QStringLiteral("Cognome"), QStringLiteral("Cognome"), false},
-        {QStringLiteral("CognomeInChiaro"), QStringLiteral("Paziente"), true},
+        {QStringLiteral("CognomeInChiaro"), QStringLiteral("Paziente"), true, ColumnLook::Highlight},
         {QStringLiteral("Nome"), QStringLiteral("Nome"), true},
         {QStringLiteral("DataDiNascita"), QStringLiteral("Data nascita"), true},
         {QStringLiteral("CodicePaziente"), QStringLiteral("Codice"), false},
@@ -179,33 +179,20 @@ const QList<BrowserColumn>& patientGridColumns() {
 const QList<BrowserColumn>& tracingGridColumns() {
     static const QList<BrowserColumn> columns{
         {QStringLiteral("NumeroPaziente"), QStringLiteral("N. paziente"), false},
-        {QStringLiteral("CodicePaziente"), QStringLiteral("Cod. Paziente"), false},
+        {QStringLiteral("CodicePaziente"), QStringLiteral("Cod. Paziente"), false, ColumnLook::Key},
         {QStringLiteral("DataTracciato"), QStringLiteral("Data"), true},
-        {QStringLiteral("OrdinaleFollowup"), QStringLiteral("Follow Up"), true},
+        {QStringLiteral("OrdinaleFollowup"), QStringLiteral("Follow Up"), true, ColumnLook::Ordinal},
         {QStringLiteral("EtàPaziente"), QStringLiteral("Età paziente"), false},
-        {QStringLiteral("QO"), QStringLiteral("QO"), true},
+        {QStringLiteral("QO"), QStringLiteral("QO"), true, ColumnLook::Bold},
         {QStringLiteral("ISTOTALE"), QStringLiteral("IS"), true},
         {QStringLiteral("GINTOTALE"), QStringLiteral("GIN"), true},
         {QStringLiteral("DOLTOTALE"), QStringLiteral("DOL"), true},
         {QStringLiteral("LDDTOTALE"), QStringLiteral("LDD"), true},
         {QStringLiteral("SPATOTALE"), QStringLiteral("SPA"), true},
         {QStringLiteral("ID"), QStringLiteral("ID"), false},
-        {QStringLiteral("LivelloQO"), QStringLiteral("QO lvl."), true},
+        {QStringLiteral("LivelloQO"), QStringLiteral("QO lvl."), true, ColumnLook::Level},
     };
     return columns;
-}
-
-QString tracingLevelText(int level) {
-    switch (level) {
-    case 0:
-        return QStringLiteral("NO Indicazione");
-    case 1:
-        return QStringLiteral("Indicazione intervento");
-    case 2:
-        return QStringLiteral("Indicazione Endometriosi");
-    default:
-        return {};
-    }
 }
 
 // ---- LazyQueryModel
@@ -289,8 +276,8 @@ Result<QList<std::pair<QString, int>>> LazyQueryModel::groupCounts(const QString
         return Result<Groups>::failure(QStringLiteral("the grid has no column %1").arg(column));
     }
     const QString name = Database::quoteIdentifier(known->column);
-    Statement query = m_db.prepare(QStringLiteral("SELECT %1, count(ID) FROM %2%3 GROUP BY %1 ORDER BY %1")
-                                       .arg(name, m_table, m_condition));
+    Statement query = m_db.prepare(
+        QStringLiteral("SELECT %1, count(ID) FROM %2%3 GROUP BY %1 ORDER BY %1").arg(name, m_table, m_condition));
     if (!query.isValid() || !query.bindAll(m_values)) {
         return failedStatement<Groups>(query, m_db);
     }
@@ -340,8 +327,8 @@ bool LazyQueryModel::reload(const QString& where, const QVariantList& values, co
 
 bool LazyQueryModel::readPage() {
     Statement query = m_db.prepare(m_selectSql);
-    if (!query.isValid() || !query.bindAll(m_values) || !query.bindInt(static_cast<int>(m_values.size()) + 1,
-                                                                         m_rows.size())) {
+    if (!query.isValid() || !query.bindAll(m_values) ||
+        !query.bindInt(static_cast<int>(m_values.size()) + 1, m_rows.size())) {
         m_error = query.isValid() ? query.errorText() : m_db.lastError();
         m_total = static_cast<int>(m_rows.size());
         return false;
@@ -391,8 +378,7 @@ bool PatientListModel::select(const QString& fragment, PatientFilter filter, con
         conditions << QStringLiteral("%1 >= ?1 AND %1 < ?2").arg(surnameKeyColumn());
     }
     addFilter(filter, today, conditions, values);
-    return reload(conditions.join(QStringLiteral(" AND ")), values,
-                  QStringLiteral("DataRegistrazione DESC, ID DESC"));
+    return reload(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("DataRegistrazione DESC, ID DESC"));
 }
 
 qint64 PatientListModel::patientNumber(int row) const {
@@ -438,9 +424,6 @@ QVariant TracingListModel::displayValue(const QString& column, const QVariant& s
     if (column == u"DataTracciato") {
         return dateText(stored);
     }
-    if (column == u"LivelloQO") {
-        return tracingLevelText(stored.toInt());
-    }
     return stored;
 }
 
@@ -463,8 +446,8 @@ Result<TracingCharts> loadTracingCharts(Database& db, qint64 tracingId) {
     }
     charts.grafoBase = query.columnBlob(0).value_or(QByteArray());
     charts.grafoVenn = query.columnBlob(1).value_or(QByteArray());
-    charts.tooltip = query.columnText(2).value_or(QString()).trimmed() + u'-' +
-                     query.columnText(3).value_or(QString()).trimmed();
+    charts.tooltip =
+        query.columnText(2).value_or(QString()).trimmed() + u'-' + query.columnText(3).value_or(QString()).trimmed();
     return charts;
 }
 
@@ -539,16 +522,16 @@ Status renumberInTransaction(Database& db, qint64 patientNumber) {
             newOrdinals.insert(formerOrdinal, ordinal);
         }
         if (!isNumber || formerOrdinal != ordinal) {
-            if (Status done = EseguiComandoSQL(db, QStringLiteral("UPDATE Tracciati SET OrdinaleFollowup = ?1 WHERE ID = ?2"),
-                                               {ordinal, id});
+            if (Status done = EseguiComandoSQL(
+                    db, QStringLiteral("UPDATE Tracciati SET OrdinaleFollowup = ?1 WHERE ID = ?2"), {ordinal, id});
                 !done) {
                 return done;
             }
         }
     }
     // The images are moved one by one by their own ID, so that two tracings trading places never mix them.
-    Statement images = db.prepare(
-        QStringLiteral("SELECT ID, OrdinaleTracciato FROM ImmaginiAllegate WHERE NumeroPaziente = ?1"));
+    Statement images =
+        db.prepare(QStringLiteral("SELECT ID, OrdinaleTracciato FROM ImmaginiAllegate WHERE NumeroPaziente = ?1"));
     if (!images.isValid() || !images.bindInt(1, patientNumber)) {
         return failedStatement<bool>(images, db).status();
     }
@@ -562,7 +545,8 @@ Status renumberInTransaction(Database& db, qint64 patientNumber) {
         const int moved = isNumber ? newOrdinals.value(formerOrdinal, formerOrdinal) : 0;
         if (isNumber && moved != formerOrdinal) {
             if (Status done = EseguiComandoSQL(
-                    db, QStringLiteral("UPDATE ImmaginiAllegate SET OrdinaleTracciato = ?1 WHERE ID = ?2"), {moved, id});
+                    db, QStringLiteral("UPDATE ImmaginiAllegate SET OrdinaleTracciato = ?1 WHERE ID = ?2"),
+                    {moved, id});
                 !done) {
                 return done;
             }

@@ -50,17 +50,19 @@ inline constexpr int kPatientFilterCount = 10;
 // The ten texts of the filter list on this day.
 [[nodiscard]] QStringList patientFilterTexts(const QDate& today);
 
-// One column of a browser grid: the table column it shows, its caption and whether it is shown at start.
+// How a grid shows a column: plain; red bold (the key of the case); on yellow; centred bold on yellow (the
+// follow-up ordinal); bold; centred with the level's sign and text (the view's).
+enum class ColumnLook { Plain, Key, Highlight, Ordinal, Bold, Level };
+
+// One column of a browser grid: the table column it shows, its caption, whether it is shown at start, its look.
 struct BrowserColumn {
     QString column;
     QString caption;
     bool shown = false;
+    ColumnLook look = ColumnLook::Plain;
 };
 [[nodiscard]] const QList<BrowserColumn>& patientGridColumns();
 [[nodiscard]] const QList<BrowserColumn>& tracingGridColumns();
-
-// The text of the tracing level column for a LivelloQO value ("NO Indicazione", ...); empty for another value.
-[[nodiscard]] QString tracingLevelText(int level);
 
 // A table model over one ordered query of the registry: it counts the rows at once and reads them a page at a time
 // as the view asks (canFetchMore / fetchMore), holding only the pages read.

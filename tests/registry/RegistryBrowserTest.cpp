@@ -2,9 +2,10 @@
 // "_" as plain characters, apostrophes), each filter of the list and its combination with the search, the paging of
 // the case list, the follow-up with its ordinal and the renumbering by date with the attached images following
 // their tracings, the deletions, and failures in the middle of each write leaving the registry as it was.
+#include "registry/RegistryBrowser.h"
+
 #include "registry/CaseRegistration.h"
 #include "registry/CaseTestSupport.h"
-#include "registry/RegistryBrowser.h"
 #include "registry/db/DatabaseServices.h"
 
 #include <QSet>
@@ -49,8 +50,8 @@ protected:
 
     // The tracings of a case by ID: {date text or "", ordinal}.
     QList<std::pair<QString, int>> tracings(qint64 number) {
-        Statement query = m_db.prepare(QStringLiteral(
-            "SELECT COALESCE(DataTracciato, ''), OrdinaleFollowup FROM Tracciati WHERE NumeroPaziente = ?1 ORDER BY ID"));
+        Statement query = m_db.prepare(QStringLiteral("SELECT COALESCE(DataTracciato, ''), OrdinaleFollowup FROM "
+                                                      "Tracciati WHERE NumeroPaziente = ?1 ORDER BY ID"));
         EXPECT_TRUE(query.bindInt(1, number));
         QList<std::pair<QString, int>> found;
         while (query.step() == Statement::Step::Row) {
@@ -181,11 +182,13 @@ TEST_F(RegistryBrowserTest, EachFilterNarrowsTheListAsItsTextSaysAndCombinesWith
     };
     registered(QStringLiteral("Oggi"), QStringLiteral("2024-03-07T08:00:00"));
     registered(QStringLiteral("Domani"), QStringLiteral("2024-03-08T00:00:00"));
-    registered(QStringLiteral("Settimana"), QStringLiteral("2024-02-29T00:00:00"), QStringLiteral(", \"Familiarità\" = 1"));
+    registered(QStringLiteral("Settimana"), QStringLiteral("2024-02-29T00:00:00"),
+               QStringLiteral(", \"Familiarità\" = 1"));
     registered(QStringLiteral("Mese"), QStringLiteral("2024-02-07T10:00:00"), QStringLiteral(", \"Infertilità\" = 1"));
     registered(QStringLiteral("Vecchia"), QStringLiteral("2023-01-01T10:00:00"),
                QStringLiteral(", \"EtàPaziente\" = 41, CasoControllo = 1"));
-    registered(QStringLiteral("Quaranta"), QStringLiteral("2023-01-02T10:00:00"), QStringLiteral(", \"EtàPaziente\" = 40"));
+    registered(QStringLiteral("Quaranta"), QStringLiteral("2023-01-02T10:00:00"),
+               QStringLiteral(", \"EtàPaziente\" = 40"));
     const qint64 withFollowUp = registered(QStringLiteral("Seguita"), QStringLiteral("2022-01-01T10:00:00"),
                                            QStringLiteral(", \"Familiarità\" = 1"));
     exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup) VALUES (?1, 2)"), {withFollowUp});
@@ -259,8 +262,8 @@ TEST_F(RegistryBrowserTest, AFollowUpTakesTheNextOrdinalAndTheRenumberingFollows
 
     // The tracing panel closed without registering: the undated follow-up comes first.
     ASSERT_TRUE(renumberFollowUps(m_db, number).ok());
-    EXPECT_EQ(tracings(number), (QList<std::pair<QString, int>>{
-                                    {"2024-03-10", 3}, {"2024-01-05", 2}, {"2024-07-20", 4}, {"", 1}}));
+    EXPECT_EQ(tracings(number),
+              (QList<std::pair<QString, int>>{{"2024-03-10", 3}, {"2024-01-05", 2}, {"2024-07-20", 4}, {"", 1}}));
     expectImagesWithTheirTracings(number);
 
     exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-09-01' WHERE ID = ?1"), {created->tracingId});

@@ -1,6 +1,7 @@
 // The registry browser frmQODB.
 #include "registry/ui/frmQODB.h"
 
+#include "assessment/ScoreMath.h"
 #include "assessment/TracingStore.h"
 #include "assessment/ui/frmDolore.h"
 #include "core/Clock.h"
@@ -19,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QToolBar>
@@ -37,7 +40,6 @@ namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kBlankLine = QStringLiteral("\r\n\r\n");
 const QString kNoChart = QStringLiteral("Per grafico aprite il tracciato");
-const QString kFiltersDisabled = QStringLiteral("lista filtri disabilitata!");
 
 QToolButton* pictureButton(const QString& name, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -66,6 +68,51 @@ QPixmap chartPicture(const QByteArray& bytes, const QSize& size) {
     }
     return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
+
+// The looks of the grids' columns: the case number in red bold, the surname on yellow, the follow-up ordinal
+// centred in bold on yellow, the index in bold, the level centred with its colour and its text.
+class GridColumnStyle final : public QStyledItemDelegate {
+public:
+    GridColumnStyle(const QList<BrowserColumn>& columns, QObject* parent)
+        : QStyledItemDelegate(parent), m_columns(columns) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() < 0 || index.column() >= m_columns.size()) {
+            return;
+        }
+        const ColumnLook look = m_columns[index.column()].look;
+        if (look == ColumnLook::Key) {
+            option->font.setBold(true);
+            option->palette.setColor(QPalette::Text, Qt::red);
+        }
+        if (look == ColumnLook::Highlight || look == ColumnLook::Ordinal) {
+            option->backgroundBrush = QColor(Qt::yellow);
+        }
+        if (look == ColumnLook::Ordinal || look == ColumnLook::Bold) {
+            option->font.setBold(true);
+        }
+        if (look == ColumnLook::Ordinal || look == ColumnLook::Level) {
+            option->displayAlignment = Qt::AlignCenter;
+        }
+        if (look == ColumnLook::Level) {
+            static const QColor levels[] = {QColor(0, 160, 0), QColor(230, 160, 0), QColor(200, 0, 0)};
+            const int level = index.data(Qt::EditRole).toInt();
+            if (!index.data(Qt::EditRole).isNull() && level >= 0 && level < 3) {
+                option->features |= QStyleOptionViewItem::HasDecoration;
+                QPixmap sign(12, 12);
+                sign.fill(levels[level]);
+                option->icon = QIcon(sign);
+                option->decorationSize = sign.size();
+                option->text = indexLevelText(level);
+            }
+        }
+    }
+
+private:
+    QList<BrowserColumn> m_columns;
+};
 
 } // namespace
 
@@ -138,8 +185,8 @@ void frmQODB::buildControls() {
     imgAnteprimaTabulato =
         pictureButton(QStringLiteral("imgAnteprimaTabulato"), QStringLiteral("tabulato della griglia casi"), this);
     ImgCharting = pictureButton(QStringLiteral("ImgCharting"), QStringLiteral("cinetica follow-up"), this);
-    imgEsportaStatistiche = pictureButton(QStringLiteral("imgEsportaStatistiche"),
-                                          QStringLiteral("esporta per statistica"), this);
+    imgEsportaStatistiche =
+        pictureButton(QStringLiteral("imgEsportaStatistiche"), QStringLiteral("esporta per statistica"), this);
     int left = 120;
     for (QToolButton* button : {imgGruppi, imgColonne, imgAnteprimaTabulato, ImgCharting, imgEsportaStatistiche}) {
         button->setGeometry(twipsRect(left, 930, 2220, 330));
@@ -243,10 +290,8 @@ void frmQODB::buildToolbar() {
     add(QStringLiteral("Elimina riga caso"), [this] { onEliminaCaso(true); });
     add(QStringLiteral("Stampa tabulato"), [this] { showListingPreview(); });
     tlbMain->addSeparator();
-    add(QStringLiteral("filtro"), [this] {
-        ShowTimedNotice(kFiltersDisabled, 2222);
-        ListaFiltri->show();
-    });
+    // The filter list works, so "filtro" shows it as imgFiltri does instead of telling that it is disabled.
+    add(QStringLiteral("filtro"), [this] { ListaFiltri->setVisible(!ListaFiltri->isVisible()); });
     add(QStringLiteral("cinetica follow-up"), [this] { showTrend(); });
 }
 
@@ -255,6 +300,7 @@ void frmQODB::configureGrid(QTableView* grid, const QList<BrowserColumn>& column
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setItemDelegate(new GridColumnStyle(columns, grid));
     for (qsizetype column = 0; column < columns.size(); ++column) {
         grid->setColumnHidden(static_cast<int>(column), !columns[column].shown);
     }
@@ -554,8 +600,9 @@ void frmQODB::onEliminaTracciato() {
         ShowOkPanel(
             kColourRed,
             QStringLiteral("Spiacente non è possibile azzerare la lista tracciati") + kBlankLine +
-                QStringLiteral("Per motivi di integrità dati e identificazione di casi di una multicentrica a fronte di "
-                               "una scheda anagrafico-anamnestica deve sussistere almeno un tracciato QO") +
+                QStringLiteral(
+                    "Per motivi di integrità dati e identificazione di casi di una multicentrica a fronte di "
+                    "una scheda anagrafico-anamnestica deve sussistere almeno un tracciato QO") +
                 kBlankLine +
                 QStringLiteral("Ricordate che potete comunque aggiornare le informazioni della intervista rettificando "
                                "il valore"),

@@ -9,9 +9,9 @@
 #include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/DatabaseServices.h"
+#include "registry/ui/RegistryPanelTest.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
-#include "support/ProgramFolderTest.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 
@@ -30,28 +30,8 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("plumbata");
-
-class RegistryBrowserPanelTest : public ProgramFolderTest {
+class RegistryBrowserPanelTest : public RegistryPanelTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        settings().ConfermaUscitaProgramma = QStringLiteral("0");
-        const QString file = inSystem(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(file, kPassword).ok());
-        Database registry;
-        ASSERT_TRUE(registry.open(file, kPassword));
-        m_context = std::make_unique<AppContext>(installation(), settings());
-        m_context->adoptConnections(std::move(registry), Database());
-    }
-
-    void TearDown() override {
-        m_context.reset();
-        ProgramFolderTest::TearDown();
-    }
-
-    Database& db() { return m_context->registry(); }
-
     qint64 addCase(const QString& surname, const QString& name = QStringLiteral("Maria")) {
         CaseChart chart = rossiMariaChart();
         chart.cognome = surname;
@@ -103,7 +83,6 @@ protected:
     ScopedFixedClock m_clock;
     ScopedScriptedPresenter m_presenter;
     ScopedRecordingDesktop m_desktop;
-    std::unique_ptr<AppContext> m_context;
 };
 
 TEST_F(RegistryBrowserPanelTest, ControlsGridsAndCountLabelAreThoseOfTheBrowser) {
@@ -183,12 +162,9 @@ TEST_F(RegistryBrowserPanelTest, TypingASurnameNarrowsTheGridAndEmptyingItRestor
         QStringList shown;
         const char* count;
     } cases[] = {
-        {"èr", {"Èrcoli"}, "N. recs : 1"},
-        {"e", {"Erba"}, "N. recs : 1"}, // case is folded, accents are kept
-        {"ÈR", {"Èrcoli"}, "N. recs : 1"},
-        {"d'am", {"D Amico"}, "N. recs : 1"},
-        {"50%", {}, "N. voci : 0"},
-        {"", {"D Amico", "Rossi", "Erba", "Èrcoli"}, "N. recs : 4"},
+        {"èr", {"Èrcoli"}, "N. recs : 1"}, {"e", {"Erba"}, "N. recs : 1"}, // case is folded, accents are kept
+        {"ÈR", {"Èrcoli"}, "N. recs : 1"}, {"d'am", {"D Amico"}, "N. recs : 1"},
+        {"50%", {}, "N. voci : 0"},        {"", {"D Amico", "Rossi", "Erba", "Èrcoli"}, "N. recs : 4"},
     };
     for (const auto& [typed, shown, count] : cases) {
         browser->txtFrammento->clear();
@@ -253,7 +229,7 @@ TEST_F(RegistryBrowserPanelTest, TheStoredChartsOfTheSelectedTracingOrTheirPlace
                         "NumeroPaziente = ?3"),
          {png, svg, number});
     exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, DataTracciato, GrafoBase) VALUES "
-                         "(?1, 2, '2024-02-01', ?2)"),
+                        "(?1, 2, '2024-02-01', ?2)"),
          {number, QByteArray("not a picture")});
     const auto browser = openBrowser();
     ASSERT_EQ(browser->tracings().rowCount(), 2);
