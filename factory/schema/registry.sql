@@ -40,8 +40,8 @@ CREATE INDEX IX_Pazienti_DataRegistrazione ON Pazienti (DataRegistrazione);
 -- engine's LIKE ignores case and so needs an index that ignores case.
 CREATE INDEX IX_Pazienti_CognomeInChiaro ON Pazienti (CognomeInChiaro COLLATE NOCASE);
 -- The browser's surname search folds accented letters too, which the engine's LIKE does not: it looks up the
--- range of folded surnames that begin with the folded fragment.
-CREATE INDEX IX_Pazienti_CognomeRicerca ON Pazienti (CognomeRicerca);
+-- range of folded surnames that begin with the folded fragment, and orders them by registration from the index.
+CREATE INDEX IX_Pazienti_CognomeRicerca ON Pazienti (CognomeRicerca, DataRegistrazione);
 
 -- One row per tracing: the answers, the group totals and the index of one visit, its charts and the fields of the
 -- companion panels.

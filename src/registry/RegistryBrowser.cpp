@@ -113,7 +113,7 @@ Status ensureSurnameSearchKeys(Database& db) {
         !db.exec(QStringLiteral("ALTER TABLE Pazienti ADD COLUMN %1 TEXT").arg(column))) {
         return Status::failure(db.lastError());
     }
-    if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pazienti (%2)")
+    if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pazienti (%2, DataRegistrazione)")
                      .arg(QString::fromLatin1(kSurnameKeyIndex), column))) {
         return Status::failure(db.lastError());
     }
@@ -295,7 +295,8 @@ QVariant LazyQueryModel::displayValue(const QString&, const QVariant& stored) co
     return stored;
 }
 
-bool LazyQueryModel::reload(const QString& where, const QVariantList& values, const QString& order) {
+bool LazyQueryModel::reload(const QString& where, const QVariantList& values, const QString& order,
+                            const QString& index) {
     beginResetModel();
     m_rows.clear();
     m_total = 0;
@@ -307,11 +308,15 @@ bool LazyQueryModel::reload(const QString& where, const QVariantList& values, co
     for (const BrowserColumn& column : m_columns) {
         columns << Database::quoteIdentifier(column.column);
     }
-    m_selectSql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5 OFFSET ?%6")
-                      .arg(columns.join(QStringLiteral(", ")), m_table, condition, order)
+    // The page's keys are found and ordered first, from the index alone where it holds the condition and the order;
+    // only the rows of the page are then read whole.
+    const QString source = index.isEmpty() ? m_table : QStringLiteral("%1 INDEXED BY %2").arg(m_table, index);
+    m_selectSql = QStringLiteral("SELECT %1 FROM %2 WHERE ID IN (SELECT ID FROM %3%4 ORDER BY %5 LIMIT %6 OFFSET ?%7) "
+                                 "ORDER BY %5")
+                      .arg(columns.join(QStringLiteral(", ")), m_table, source, condition, order)
                       .arg(kPageRows)
                       .arg(values.size() + 1);
-    Statement count = m_db.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_table, condition));
+    Statement count = m_db.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(source, condition));
     bool done = count.isValid() && count.bindAll(values) && count.step() == Statement::Step::Row;
     if (done) {
         m_total = count.columnInt(0).value_or(0);
@@ -378,7 +383,10 @@ bool PatientListModel::select(const QString& fragment, PatientFilter filter, con
         conditions << QStringLiteral("%1 >= ?1 AND %1 < ?2").arg(surnameKeyColumn());
     }
     addFilter(filter, today, conditions, values);
-    return reload(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("DataRegistrazione DESC, ID DESC"));
+    // Without statistics the engine would walk the whole list in date order to find a rare surname; the folded
+    // surname index (which also holds the date) finds the matches and orders them without reading the rows.
+    return reload(conditions.join(QStringLiteral(" AND ")), values, QStringLiteral("DataRegistrazione DESC, ID DESC"),
+                  key.isEmpty() ? QString() : QString::fromLatin1(kSurnameKeyIndex));
 }
 
 qint64 PatientListModel::patientNumber(int row) const {

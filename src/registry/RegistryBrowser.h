@@ -96,8 +96,9 @@ public:
     [[nodiscard]] const QString& lastError() const { return m_error; }
 
 protected:
-    // Runs the query with this condition (may be empty), its bound values and its order; false on a failure.
-    bool reload(const QString& where, const QVariantList& values, const QString& order);
+    // Runs the query with this condition (may be empty), its bound values and its order, through the index when
+    // one is named; false on a failure.
+    bool reload(const QString& where, const QVariantList& values, const QString& order, const QString& index = {});
     // The text shown for a stored value of a column; the value itself by default.
     [[nodiscard]] virtual QVariant displayValue(const QString& column, const QVariant& stored) const;
 

@@ -358,12 +358,12 @@ TEST_F(RegistryBrowserTest, AnEarlierRegistryGetsTheFoldedSurnameColumnAndItsCas
                                          "ALTER TABLE Earlier RENAME TO Pazienti")
                               .arg(earlier.join(QStringLiteral(", ")))))
         << m_db.lastError().toStdString();
-    exec(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro) VALUES (7, 'ÈRBA')"));
+    exec(QStringLiteral("INSERT INTO Pazienti (ID, NumeroPaziente, CognomeInChiaro) VALUES (1007, 7, 'ÈRBA')"));
 
     ASSERT_TRUE(ensureSurnameSearchKeys(m_db).ok());
     EXPECT_EQ(search(QStringLiteral("èr")), (QStringList{"Èrcoli", "ÈRBA"}));
     // A row written later by another program, without the folded surname, is filled at the next start.
-    exec(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro) VALUES (8, 'Èrica')"));
+    exec(QStringLiteral("INSERT INTO Pazienti (ID, NumeroPaziente, CognomeInChiaro) VALUES (1008, 8, 'Èrica')"));
     ASSERT_TRUE(ensureSurnameSearchKeys(m_db).ok());
     EXPECT_EQ(search(QStringLiteral("ÈRI")), QStringList{"Èrica"});
 }
