@@ -323,7 +323,8 @@ bool frmQODB::CollegaADOControlloPazienti(const QString& fragment) {
     if (!read) {
         if (!m_patients->lastError().isEmpty()) {
             ShowOkPanel(kColourRed, QStringLiteral("ACCESSO CRITICO AI DATI TABELLA PAZIENTI ") + kLineBreak +
-                                        m_patients->lastError());
+                                        m_patients->lastError() + kBlankLine + QStringLiteral("Sorgente : ") +
+                                        QStringLiteral("AdodcPazienti") + kLineBreak + m_context.registry().path());
         }
         m_tracings->select(0);
         onTracingChanged();

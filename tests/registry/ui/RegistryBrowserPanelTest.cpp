@@ -287,6 +287,46 @@ TEST_F(RegistryBrowserPanelTest, ANewFollowUpIsAskedOpenedInTheTracingPanelAndRe
     EXPECT_EQ(browser->tracings().value(0, QStringLiteral("EtàPaziente")).toInt(), 36);
 }
 
+TEST_F(RegistryBrowserPanelTest, ChartsAndTracingsOpenOnTheFocusedRowsAndTheGridsShowWhatTheyStored) {
+    const qint64 rossi = addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Verdi"));
+    const auto browser = openBrowser();
+    browser->GrigliaDati->selectRow(1); // Rossi
+    ASSERT_EQ(browser->selectedPatientNumber(), rossi);
+
+    QStringList opened;
+    ScopedModalPanelHook panels([&](QDialog& panel) {
+        if (auto* chart = qobject_cast<frmSchedaPazienteOQ*>(&panel)) {
+            const bool existing = chart->mode() == ChartMode::ExistingChart;
+            opened << (existing ? QStringLiteral("scheda") : QStringLiteral("nuovo caso"));
+            if (existing) { // the physician corrects the name
+                exec(QStringLiteral("UPDATE Pazienti SET Nome = 'Mariangela' WHERE NumeroPaziente = ?1"), {rossi});
+            } else {
+                addCase(QStringLiteral("Bianchi"));
+            }
+        } else if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
+            opened << QStringLiteral("tracciato %1 %2")
+                          .arg(tracing->mode() == TracingMode::OpenStored)
+                          .arg(tracing->currentRow().value(u"OrdinaleFollowup").toInt());
+            exec(QStringLiteral("UPDATE Tracciati SET QO = 12.5 WHERE NumeroPaziente = ?1"), {rossi});
+        }
+        return static_cast<int>(QDialog::Accepted);
+    });
+    browser->cmdApriSchedaPolizza->click();
+    EXPECT_EQ(browser->selectedPatientNumber(), rossi);
+    EXPECT_EQ(browser->patients().value(browser->GrigliaDati->currentIndex().row(), QStringLiteral("Nome")),
+              QStringLiteral("Mariangela"));
+
+    browser->CmdApriTracciato->click();
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("QO")).toDouble(), 12.5);
+
+    browser->Command2->click();
+    EXPECT_EQ(opened, (QStringList{"scheda", "tracciato 1 1", "nuovo caso"}));
+    EXPECT_EQ(shownSurnames(*browser), (QStringList{"Bianchi", "Verdi", "Rossi"}));
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 3"));
+    EXPECT_EQ(m_presenter->calls().first().text, QStringLiteral("APERTURA PANNELLO PER LA COMPILAZIONE [NUOVO CASO]"));
+}
+
 TEST_F(RegistryBrowserPanelTest, TracingDeletionAsksRefusesTheLastTracingAndRenumbers) {
     const qint64 number = addCase(QStringLiteral("Rossi"));
     const auto browser = openBrowser();
