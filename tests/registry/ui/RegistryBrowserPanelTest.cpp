@@ -177,6 +177,20 @@ TEST_F(RegistryBrowserPanelTest, TypingASurnameNarrowsTheGridAndEmptyingItRestor
     }
 }
 
+TEST_F(RegistryBrowserPanelTest, ACaseListThatCannotBeReadIsToldAndCountsNothing) {
+    addCase(QStringLiteral("Rossi"));
+    const auto browser = openBrowser();
+    exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(kSurnameKeyIndex)));
+    typeText(browser->txtFrammento, QStringLiteral("r"));
+    const ScriptedPresenter::Call* told = lastCall(ScriptedPresenter::Kind::OkPanel);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->colourCode, kColourRed);
+    EXPECT_TRUE(told->text.startsWith(QStringLiteral("ACCESSO CRITICO AI DATI TABELLA PAZIENTI \r\n")));
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. voci : 0"));
+    EXPECT_EQ(browser->patients().rowCount(), 0);
+    EXPECT_EQ(browser->tracings().rowCount(), 0);
+}
+
 TEST_F(RegistryBrowserPanelTest, ChoosingAFilterAppliesItWithTheSearchAndHidesTheList) {
     const qint64 rossi = addCase(QStringLiteral("Rossi"));
     addCase(QStringLiteral("Rosa"));
