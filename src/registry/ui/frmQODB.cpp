@@ -338,9 +338,10 @@ bool frmQODB::CollegaADOControlloPazienti(const QString& fragment) {
         onTracingChanged();
         return false;
     }
-    GrigliaDati->setCurrentIndex(m_patients->index(0, GrigliaDati->horizontalHeader()->logicalIndexAt(0)));
-    GrigliaDati->selectRow(0);
-    onPatientChanged();
+    GrigliaDati->selectRow(0); // the focus moving to the first row points the tracing list at its case
+    if (m_tracings->patientNumber() != selectedPatientNumber()) {
+        onPatientChanged();
+    }
     return true;
 }
 
@@ -353,8 +354,11 @@ bool frmQODB::PuntaADOControlloTracciati(qint64 patientNumber) {
         onTracingChanged();
         return false;
     }
-    GrigliaTracciati->selectRow(0);
-    onTracingChanged();
+    const int shown = m_tracingsShown;
+    GrigliaTracciati->selectRow(0); // the focus moving to the first row shows its charts
+    if (m_tracingsShown == shown) {
+        onTracingChanged();
+    }
     return true;
 }
 
@@ -388,6 +392,7 @@ void frmQODB::onPatientChanged() {
 }
 
 void frmQODB::onTracingChanged() {
+    ++m_tracingsShown;
     const int row = currentTracingRow();
     if (row < 0) {
         for (QLabel* chart : {GraficoRadiante, GraficoVenn, NoGraficoRadiante, noGraficoVenn}) {

@@ -131,6 +131,7 @@ private:
     int m_groupColumn = -1;
     QPoint m_headerPress;
     bool m_headerPressed = false;
+    int m_tracingsShown = 0; // how many times a tracing's charts were shown
 };
 
 // "REGISTRO": loads the browser over the menu and shows it modally when the registry holds cases; else the OK panel
