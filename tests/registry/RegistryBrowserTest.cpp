@@ -15,14 +15,8 @@ namespace {
 
 class RegistryBrowserTest : public RegistryDatabaseTest {
 protected:
-    // Registers a case (registered "now") and gives back its patient number.
     qint64 addCase(const QString& surname, const QString& name = QStringLiteral("Maria")) {
-        CaseChart chart = rossiMaria();
-        chart.cognome = surname;
-        chart.nome = name;
-        const Result<RegisteredCase> registered = registerCase(m_db, chart);
-        EXPECT_TRUE(registered.ok()) << registered.error().toStdString();
-        return registered ? registered->numeroPaziente : 0;
+        return registerNamedCase(m_db, surname, name);
     }
 
     void exec(const QString& sql, const QVariantList& values = {}) {

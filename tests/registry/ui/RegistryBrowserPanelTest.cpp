@@ -33,13 +33,7 @@ namespace {
 class RegistryBrowserPanelTest : public RegistryPanelTest {
 protected:
     qint64 addCase(const QString& surname, const QString& name = QStringLiteral("Maria")) {
-        CaseChart chart = rossiMariaChart();
-        chart.cognome = surname;
-        chart.nome = name;
-        chart.codicePaziente = speakingCode(surname, name, 36);
-        const Result<RegisteredCase> registered = registerCase(db(), chart);
-        EXPECT_TRUE(registered.ok()) << registered.error().toStdString();
-        return registered ? registered->numeroPaziente : 0;
+        return registerNamedCase(db(), surname, name);
     }
 
     void exec(const QString& sql, const QVariantList& values = {}) {
