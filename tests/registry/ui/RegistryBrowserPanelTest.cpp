@@ -15,8 +15,10 @@
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -169,6 +171,13 @@ TEST_F(RegistryBrowserPanelTest, TypingASurnameNarrowsTheGridAndEmptyingItRestor
         EXPECT_EQ(shownSurnames(*browser), shown) << typed;
         EXPECT_EQ(browser->lbNumRec->text(), QString::fromLatin1(count)) << typed;
     }
+    // Coming back to the search box starts a new search on the whole list.
+    typeText(browser->txtFrammento, QStringLiteral("ross"));
+    ASSERT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 1"));
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(browser->txtFrammento, &focus);
+    EXPECT_TRUE(browser->txtFrammento->text().isEmpty());
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 4"));
 }
 
 TEST_F(RegistryBrowserPanelTest, ACaseListThatCannotBeReadIsToldAndCountsNothing) {
