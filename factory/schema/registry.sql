@@ -10,7 +10,8 @@ CREATE TABLE Pazienti (
     NumeroPaziente INTEGER,
     CodicePaziente TEXT,
     Cognome TEXT,                          -- the surname enciphered with the text cipher
-    CognomeInChiaro TEXT,                  -- the same surname in plain, for display and search
+    CognomeInChiaro TEXT,                  -- the same surname in plain, for display
+    CognomeRicerca TEXT,                   -- the plain surname composed and case-folded, for the surname search
     Nome TEXT,
     DataDiNascita TEXT,                    -- date
     EtàPaziente INTEGER,
@@ -38,6 +39,9 @@ CREATE INDEX IX_Pazienti_DataRegistrazione ON Pazienti (DataRegistrazione);
 -- The surname prefix search: "CognomeInChiaro LIKE ?" with a pattern ending in "%" uses this index, since the
 -- engine's LIKE ignores case and so needs an index that ignores case.
 CREATE INDEX IX_Pazienti_CognomeInChiaro ON Pazienti (CognomeInChiaro COLLATE NOCASE);
+-- The browser's surname search folds accented letters too, which the engine's LIKE does not: it looks up the
+-- range of folded surnames that begin with the folded fragment, and orders them by registration from the index.
+CREATE INDEX IX_Pazienti_CognomeRicerca ON Pazienti (CognomeRicerca, DataRegistrazione);
 
 -- One row per tracing: the answers, the group totals and the index of one visit, its charts and the fields of the
 -- companion panels.

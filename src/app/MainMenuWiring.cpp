@@ -4,6 +4,7 @@
 #include "assessment/ui/frmDolore.h"
 #include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
+#include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/PanelSupport.h"
 
@@ -23,6 +24,7 @@ template <typename Panel, typename... Arguments>
 MainMenuActions mainMenuActionsFor(AppContext& context) {
     MainMenuActions actions;
     actions.newCase = opens<frmSchedaPazienteOQ>(context, ChartMode::NewCase);
+    actions.registry = [&context](QWidget& menu) { openRegistryBrowser(context, menu); };
     actions.maintenance = [&context](QWidget& menu) { openMaintenancePanel(context, menu); };
     actions.simulation = opens<frmDolore>(context);
     return actions;

@@ -6,6 +6,7 @@
 #include "app/frmShellSwitches.h"
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
+#include "assessment/DemoRegistry.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/TracingStore.h"
 #include "assessment/ui/FrmFUPRadianti.h"
@@ -23,6 +24,7 @@
 #include "registry/RegistrySchema.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/DatabaseServices.h"
+#include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
@@ -163,6 +165,29 @@ void shootPatientChart(Gallery& gallery) {
     frmSchedaPazienteOQ existing(context, ChartMode::ExistingChart, stored->numeroPaziente);
     existing.load();
     gallery.shoot(existing, QStringLiteral("frmSchedaPazienteOQ_scheda"));
+    context.closeConnections();
+}
+
+// The registry browser over a small demonstration registry, in a folder of its own.
+void shootRegistryBrowser(Gallery& gallery) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("qo.cvd"));
+    const QString password = QStringLiteral("galleria");
+    Database registry;
+    if (!folder.isValid() || !createRegistryDatabase(file, password).ok() || !registry.open(file, password) ||
+        !fillDemoRegistry(registry, 24).ok()) {
+        gallery.fail(QStringLiteral("cannot make the sample registry of frmQODB"));
+        return;
+    }
+    AppContext context(Installation(folder.path()), settings());
+    context.adoptConnections(std::move(registry), Database());
+    frmQODB browser(context);
+    browser.load();
+    static_cast<void>(browser.CollegaADOControlloPazienti(QString()));
+    gallery.shoot(browser, QStringLiteral("frmQODB"));
+    browser.groupBy(9);
+    browser.PannelloGruppi->show();
+    gallery.shoot(browser, QStringLiteral("frmQODB_gruppi"));
     context.closeConnections();
 }
 
@@ -363,6 +388,7 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         gallery.shoot(about, QStringLiteral("frmLogoCV"));
     }
     shootPatientChart(gallery);
+    shootRegistryBrowser(gallery);
     shootAssessmentPanels(gallery);
     return gallery.finish();
 }

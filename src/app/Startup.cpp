@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
+#include "registry/RegistryBrowser.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
@@ -340,6 +341,11 @@ void upgradeRegistry(Database& registry) {
                                        "comunque numeri non ancora usati.") +
                         kBlankLine + upgraded.error(),
                     QStringLiteral("Integrità motore dati"));
+    }
+    // Registrations write the folded surname the browser searches, so an earlier registry gets its column first.
+    if (const Status upgraded = ensureSurnameSearchKeys(registry); !upgraded) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
     }
 }
 

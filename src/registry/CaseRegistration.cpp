@@ -3,6 +3,7 @@
 
 #include "core/Clock.h"
 #include "crypto/CipherProcedures.h"
+#include "registry/RegistryBrowser.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
@@ -21,6 +22,7 @@ QVariant dateValue(const QDate& date) {
 // The columns of Pazienti a registration and an update write alike from the chart, and their values in that order.
 const QStringList& chartColumns() {
     static const QStringList columns{QStringLiteral("CognomeInChiaro"),
+                                     QStringLiteral("CognomeRicerca"),
                                      QStringLiteral("Nome"),
                                      QStringLiteral("MedicoIntervista"),
                                      QStringLiteral("DataPrimaIntervista"),
@@ -40,6 +42,7 @@ const QStringList& chartColumns() {
 
 QVariantList chartValues(const CaseChart& chart) {
     return {chart.cognome,
+            surnameSearchKey(chart.cognome),
             chart.nome,
             chart.medicoIntervista,
             dateValue(chart.dataPrimaIntervista),

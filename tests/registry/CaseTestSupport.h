@@ -2,6 +2,7 @@
 // 07/03/2024 09:05:04 and the charts the tests register.
 #pragma once
 
+#include "registry/CaseRegistration.h"
 #include "registry/PatientChart.h"
 #include "registry/db/Database.h"
 #include "registry/db/DbTestSupport.h"
@@ -18,6 +19,19 @@
     chart.dataPrimaIntervista = QDate(2024, 3, 7);
     chart.codicePaziente = QStringLiteral("ROMAR-36");
     return chart;
+}
+
+// Registers Rossi Maria's chart under another surname and name (their speaking code, age 36); the patient number,
+// 0 when the registration failed.
+[[nodiscard]] inline qint64 registerNamedCase(Database& db, const QString& surname,
+                                              const QString& name = QStringLiteral("Maria")) {
+    CaseChart chart = rossiMariaChart();
+    chart.cognome = surname;
+    chart.nome = name;
+    chart.codicePaziente = speakingCode(surname, name, chart.etaPaziente);
+    const Result<RegisteredCase> registered = registerCase(db, chart);
+    EXPECT_TRUE(registered.ok()) << registered.error().toStdString();
+    return registered ? registered->numeroPaziente : 0;
 }
 
 // The number of rows of a table; -1 when it cannot be counted.

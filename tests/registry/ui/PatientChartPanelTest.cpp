@@ -7,8 +7,8 @@
 #include "registry/AppContext.h"
 #include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
+#include "registry/ui/RegistryPanelTest.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
-#include "support/ProgramFolderTest.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 #include "ui/MaskedDateEdit.h"
@@ -29,28 +29,8 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("plumbata");
-
-class PatientChartPanelTest : public ProgramFolderTest {
+class PatientChartPanelTest : public RegistryPanelTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        settings().ConfermaUscitaProgramma = QStringLiteral("0");
-        const QString file = inSystem(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(file, kPassword).ok());
-        Database registry;
-        ASSERT_TRUE(registry.open(file, kPassword));
-        m_context = std::make_unique<AppContext>(installation(), settings());
-        m_context->adoptConnections(std::move(registry), Database());
-    }
-
-    void TearDown() override {
-        m_context.reset();
-        ProgramFolderTest::TearDown();
-    }
-
-    Database& db() { return m_context->registry(); }
-
     qint64 rows(const QString& table) { return rowCount(db(), table); }
 
     // Types a case as the physician does, the birth date through the editor's mask.
@@ -70,7 +50,6 @@ protected:
     ScopedScriptedPresenter m_presenter;
     // A registered case hands over to the tracing panel; the physician closes it at once.
     ScopedModalPanelHook m_panels{[](QDialog&) { return static_cast<int>(QDialog::Accepted); }};
-    std::unique_ptr<AppContext> m_context;
 };
 
 TEST_F(PatientChartPanelTest, EveryControlCarriesItsNameAndCaptionForAssistiveTechnology) {

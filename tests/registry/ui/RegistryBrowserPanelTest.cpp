@@ -1,0 +1,427 @@
+// The registry browser panel on a temporary program folder with the scripted presenter: its controls and grids,
+// the count label, the search as the physician types it, the filter list, the group area, the stored charts or their
+// placeholders, the follow-up with its question, the tracing panel it opens and the renumbering after it, the
+// deletions with their questions and refusals, and REGISTRO on an empty registry.
+#include "assessment/ui/frmDolore.h"
+#include "core/Settings.h"
+#include "registry/AppContext.h"
+#include "registry/CaseRegistration.h"
+#include "registry/CaseTestSupport.h"
+#include "registry/RegistrySchema.h"
+#include "registry/db/DatabaseServices.h"
+#include "registry/ui/RegistryPanelTest.h"
+#include "registry/ui/frmQODB.h"
+#include "registry/ui/frmSchedaPazienteOQ.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedPresenter.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class RegistryBrowserPanelTest : public RegistryPanelTest {
+protected:
+    qint64 addCase(const QString& surname, const QString& name = QStringLiteral("Maria")) {
+        return registerNamedCase(db(), surname, name);
+    }
+
+    void exec(const QString& sql, const QVariantList& values = {}) {
+        const Status done = EseguiComandoSQL(db(), sql, values);
+        ASSERT_TRUE(done.ok()) << done.error().toStdString();
+    }
+
+    std::unique_ptr<frmQODB> openBrowser() {
+        auto browser = std::make_unique<frmQODB>(*m_context);
+        browser->load();
+        static_cast<void>(browser->CollegaADOControlloPazienti(QString()));
+        return browser;
+    }
+
+    // The shown surnames of the case grid.
+    static QStringList shownSurnames(frmQODB& browser) {
+        QStringList surnames;
+        for (int row = 0; row < browser.patients().rowCount(); ++row) {
+            surnames << browser.patients().value(row, QStringLiteral("CognomeInChiaro")).toString();
+        }
+        return surnames;
+    }
+
+    // Types the text key by key, accented letters too.
+    static void typeText(QWidget* editor, const QString& text) {
+        for (const QChar character : text) {
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        }
+    }
+
+    const ScriptedPresenter::Call* lastCall(ScriptedPresenter::Kind kind) {
+        const auto& calls = m_presenter->calls();
+        for (auto call = calls.crbegin(); call != calls.crend(); ++call) {
+            if (call->kind == kind) {
+                return &*call;
+            }
+        }
+        return nullptr;
+    }
+
+    ScopedFixedClock m_clock;
+    ScopedScriptedPresenter m_presenter;
+    ScopedRecordingDesktop m_desktop;
+};
+
+TEST_F(RegistryBrowserPanelTest, ControlsGridsAndCountLabelAreThoseOfTheBrowser) {
+    addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Verdi"));
+    const auto browser = openBrowser();
+    EXPECT_EQ(browser->objectName(), QStringLiteral("frmQODB"));
+    EXPECT_EQ(browser->windowTitle(), QStringLiteral("QO-TARN - MODULO DI GESTIONE REGISTRO"));
+    EXPECT_EQ(browser->size(), QSize(780, 580));
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 2"));
+
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* text; // caption or tooltip
+    } controls[] = {
+        {browser->cmdApriSchedaPolizza, "cmdApriSchedaPolizza", "APRI SCHEDA"},
+        {browser->Command2, "Command2", "NUOVO CASO"},
+        {browser->Command3, "Command3", "NUOVO FOLLOWUP"},
+        {browser->CmdApriTracciato, "CmdApriTracciato", "APRI TRACCIATO"},
+        {browser->Command6, "Command6", "STAMPA VIDEO"},
+        {browser->Command1, "Command1", "CHIUDI"},
+        {browser->Command4, "Command4", "Lista cognomi completa"},
+        {browser->Image2, "Image2", "elimina solo tracciato"},
+        {browser->imgEliminaRiga, "imgEliminaRiga", "elimina caso e relativi tracciati"},
+        {browser->imgGruppi, "imgGruppi", "gruppi"},
+        {browser->imgColonne, "imgColonne", " colonne"},
+        {browser->imgAnteprimaTabulato, "imgAnteprimaTabulato", "tabulato della griglia casi"},
+        {browser->ImgCharting, "ImgCharting", "cinetica follow-up"},
+        {browser->imgFiltri, "imgFiltri", "lista filtri"},
+    };
+    for (const auto& [control, name, text] : controls) {
+        EXPECT_EQ(control->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(control->accessibleDescription(), QString::fromLatin1(name));
+        const auto* button = qobject_cast<QPushButton*>(control);
+        EXPECT_EQ(button ? button->text() : control->toolTip(), QString::fromLatin1(text)) << name;
+        // A push button is read by its caption; a picture button by the name it is given.
+        EXPECT_TRUE(button || !control->accessibleName().isEmpty()) << name;
+    }
+    QStringList toolbar;
+    for (const QAction* action : browser->tlbMain->actions()) {
+        toolbar << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
+    }
+    EXPECT_EQ(toolbar, (QStringList{"Filtri colonne", "Elimina riga caso", "Stampa tabulato", "|", "filtro",
+                                    "cinetica follow-up"}));
+
+    const auto shown = [](QTableView* grid) {
+        QStringList captions;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            if (!grid->isColumnHidden(column)) {
+                captions << grid->model()->headerData(column, Qt::Horizontal).toString();
+            }
+        }
+        return captions;
+    };
+    EXPECT_EQ(shown(browser->GrigliaDati),
+              (QStringList{"Paziente", "Nome", "Data nascita", "Prima Diagnosi E.", "Operatore", "Fattore infertil."}));
+    EXPECT_EQ(shown(browser->GrigliaTracciati),
+              (QStringList{"Data", "Follow Up", "QO", "IS", "GIN", "DOL", "LDD", "SPA", "QO lvl."}));
+    EXPECT_EQ(browser->ListaFiltri->count(), kPatientFilterCount);
+    EXPECT_EQ(browser->ListaFiltri->placeholderText(), QStringLiteral("Nessuna lista filtro attiva, grazie!"));
+    EXPECT_EQ(browser->lbGruppi->text(), QStringLiteral("Per raggruppare i criteri di polizza trascinate le testate "
+                                                        "di colonna in questa area grigia"));
+    // The newest case is focused and its tracings are listed.
+    EXPECT_EQ(shownSurnames(*browser), (QStringList{"Verdi", "Rossi"}));
+    EXPECT_EQ(browser->tracings().totalRows(), 1);
+    EXPECT_EQ(browser->tracings().patientNumber(), browser->selectedPatientNumber());
+}
+
+TEST_F(RegistryBrowserPanelTest, TypingASurnameNarrowsTheGridAndEmptyingItRestoresTheList) {
+    for (const char* surname : {"Èrcoli", "Erba", "Rossi", "D'Amico"}) {
+        addCase(QString::fromUtf8(surname));
+    }
+    const auto browser = openBrowser();
+    const struct {
+        const char* typed;
+        QStringList shown;
+        const char* count;
+    } cases[] = {
+        {"èr", {"Èrcoli"}, "N. recs : 1"}, {"e", {"Erba"}, "N. recs : 1"}, // case is folded, accents are kept
+        {"ÈR", {"Èrcoli"}, "N. recs : 1"}, {"d'am", {"D Amico"}, "N. recs : 1"},
+        {"50%", {}, "N. voci : 0"},        {"", {"D Amico", "Rossi", "Erba", "Èrcoli"}, "N. recs : 4"},
+    };
+    for (const auto& [typed, shown, count] : cases) {
+        browser->txtFrammento->clear();
+        typeText(browser->txtFrammento, QString::fromUtf8(typed));
+        if (QString::fromUtf8(typed).isEmpty()) {
+            browser->Command4->click();
+        }
+        EXPECT_EQ(shownSurnames(*browser), shown) << typed;
+        EXPECT_EQ(browser->lbNumRec->text(), QString::fromLatin1(count)) << typed;
+    }
+    // Coming back to the search box starts a new search on the whole list.
+    typeText(browser->txtFrammento, QStringLiteral("ross"));
+    ASSERT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 1"));
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(browser->txtFrammento, &focus);
+    EXPECT_TRUE(browser->txtFrammento->text().isEmpty());
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 4"));
+}
+
+TEST_F(RegistryBrowserPanelTest, ACaseListThatCannotBeReadIsToldAndCountsNothing) {
+    addCase(QStringLiteral("Rossi"));
+    const auto browser = openBrowser();
+    exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(kSurnameKeyIndex)));
+    typeText(browser->txtFrammento, QStringLiteral("r"));
+    const ScriptedPresenter::Call* told = lastCall(ScriptedPresenter::Kind::OkPanel);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->colourCode, kColourRed);
+    EXPECT_TRUE(told->text.startsWith(QStringLiteral("ACCESSO CRITICO AI DATI TABELLA PAZIENTI \r\n")));
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. voci : 0"));
+    EXPECT_EQ(browser->patients().rowCount(), 0);
+    EXPECT_EQ(browser->tracings().rowCount(), 0);
+}
+
+TEST_F(RegistryBrowserPanelTest, ChoosingAFilterAppliesItWithTheSearchAndHidesTheList) {
+    const qint64 rossi = addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Rosa"));
+    addCase(QStringLiteral("Verdi"));
+    exec(QStringLiteral("UPDATE Pazienti SET \"Familiarità\" = 1 WHERE NumeroPaziente = ?1 OR CognomeInChiaro = "
+                        "'Verdi'"),
+         {rossi});
+    const auto browser = openBrowser();
+    browser->imgFiltri->click();
+    EXPECT_FALSE(browser->ListaFiltri->isHidden());
+    browser->ListaFiltri->setCurrentIndex(1);
+    emit browser->ListaFiltri->activated(1);
+    EXPECT_TRUE(browser->ListaFiltri->isHidden());
+    EXPECT_EQ(shownSurnames(*browser), (QStringList{"Verdi", "Rossi"}));
+    QTest::keyClicks(browser->txtFrammento, QStringLiteral("ro"));
+    EXPECT_EQ(shownSurnames(*browser), QStringList{"Rossi"});
+    emit browser->ListaFiltri->activated(0);
+    EXPECT_EQ(shownSurnames(*browser), (QStringList{"Rosa", "Rossi"}));
+}
+
+TEST_F(RegistryBrowserPanelTest, TheGroupAreaCountsTheCasesOfEachValueOfTheDroppedColumn) {
+    addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Rosa"));
+    exec(QStringLiteral("UPDATE Pazienti SET MedicoIntervista = 'Dott. Neri' WHERE CognomeInChiaro = 'Rosa'"));
+    const auto browser = openBrowser();
+    browser->imgGruppi->click(); // the grid is not on screen: nothing happens
+    EXPECT_TRUE(browser->PannelloGruppi->isHidden());
+    browser->groupBy(9); // Operatore
+    QStringList groups;
+    for (int row = 0; row < browser->ListaGruppi->count(); ++row) {
+        groups << browser->ListaGruppi->item(row)->text();
+    }
+    EXPECT_EQ(groups, (QStringList{"Operatore : Dott. Neri (Conteggio ID = 1)",
+                                   "Operatore : Dott.ssa Bianchi (Conteggio ID = 1)"}));
+    browser->groupBy(-1);
+    EXPECT_EQ(browser->ListaGruppi->item(0)->text(), QStringLiteral("Conteggio ID = 2"));
+}
+
+TEST_F(RegistryBrowserPanelTest, TheStoredChartsOfTheSelectedTracingOrTheirPlaceholdersShow) {
+    const qint64 number = addCase(QStringLiteral("Rossi"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                           "height=\"10\" fill=\"blue\"/></svg>";
+    exec(QStringLiteral("UPDATE Tracciati SET GrafoBase = ?1, GrafoVenn = ?2, DataTracciato = '2024-01-01' WHERE "
+                        "NumeroPaziente = ?3"),
+         {png, svg, number});
+    exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, DataTracciato, GrafoBase) VALUES "
+                        "(?1, 2, '2024-02-01', ?2)"),
+         {number, QByteArray("not a picture")});
+    const auto browser = openBrowser();
+    ASSERT_EQ(browser->tracings().rowCount(), 2);
+    EXPECT_FALSE(browser->GraficoRadiante->isHidden());
+    EXPECT_FALSE(browser->GraficoVenn->isHidden());
+    EXPECT_TRUE(browser->NoGraficoRadiante->isHidden());
+    EXPECT_EQ(browser->GraficoRadiante->toolTip(),
+              QString::number(browser->tracings().rowId(0)) + QStringLiteral("-ROMAR-36"));
+
+    browser->GrigliaTracciati->selectRow(1);
+    EXPECT_TRUE(browser->GraficoRadiante->isHidden());
+    EXPECT_TRUE(browser->GraficoVenn->isHidden());
+    EXPECT_FALSE(browser->NoGraficoRadiante->isHidden());
+    EXPECT_FALSE(browser->noGraficoVenn->isHidden());
+    EXPECT_EQ(browser->noGraficoVenn->text(), QStringLiteral("Per grafico aprite il tracciato"));
+}
+
+TEST_F(RegistryBrowserPanelTest, ANewFollowUpIsAskedOpenedInTheTracingPanelAndRenumberedByDateAfter) {
+    const qint64 number = addCase(QStringLiteral("Rossi"));
+    exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-03-10' WHERE NumeroPaziente = ?1"), {number});
+    const auto browser = openBrowser();
+
+    // Declined: nothing is stored.
+    browser->Command3->click();
+    const ScriptedPresenter::Call* question = lastCall(ScriptedPresenter::Kind::YesNo);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title, QStringLiteral("VERIFICA SCELTA OPERATORE"));
+    EXPECT_EQ(question->colourCode, 255);
+    EXPECT_EQ(question->text,
+              QStringLiteral("Un nuovo tracciato QO verrà classificato con numero di follow-up \r\n\r\n[2° ] per il "
+                             "codice caso\r\n\r\n[ ROMAR-36] Signora : Rossi Maria\r\n\r\nCONFERMATE?"));
+    EXPECT_EQ(rowCount(db(), QStringLiteral("Tracciati")), 1);
+
+    // Confirmed: the tracing panel opens on the new follow-up, which the physician dates before the first one.
+    std::optional<std::pair<TracingMode, TracingKey>> opened;
+    ScopedModalPanelHook panels([&](QDialog& panel) {
+        if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
+            opened = {tracing->mode(),
+                      {tracing->currentRow().value(u"NumeroPaziente").toLongLong(),
+                       tracing->currentRow().value(u"OrdinaleFollowup").toInt()}};
+            exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-01-05' WHERE OrdinaleFollowup = 2"));
+        }
+        return static_cast<int>(QDialog::Accepted);
+    });
+    m_presenter->queueAnswer(kAnswerOk);
+    browser->Command3->click();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->first, TracingMode::NewFollowUp);
+    EXPECT_EQ(opened->second.patientNumber, number);
+    EXPECT_EQ(opened->second.ordinal, 2);
+    ASSERT_EQ(browser->tracings().rowCount(), 2);
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("DataTracciato")), QStringLiteral("2024-01-05"));
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("OrdinaleFollowup")).toInt(), 1);
+    EXPECT_EQ(browser->tracings().value(1, QStringLiteral("OrdinaleFollowup")).toInt(), 2);
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("EtàPaziente")).toInt(), 36);
+}
+
+TEST_F(RegistryBrowserPanelTest, ChartsAndTracingsOpenOnTheFocusedRowsAndTheGridsShowWhatTheyStored) {
+    const qint64 rossi = addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Verdi"));
+    const auto browser = openBrowser();
+    browser->GrigliaDati->selectRow(1); // Rossi
+    ASSERT_EQ(browser->selectedPatientNumber(), rossi);
+
+    QStringList opened;
+    ScopedModalPanelHook panels([&](QDialog& panel) {
+        if (auto* chart = qobject_cast<frmSchedaPazienteOQ*>(&panel)) {
+            const bool existing = chart->mode() == ChartMode::ExistingChart;
+            opened << (existing ? QStringLiteral("scheda") : QStringLiteral("nuovo caso"));
+            if (existing) { // the physician corrects the name
+                exec(QStringLiteral("UPDATE Pazienti SET Nome = 'Mariangela' WHERE NumeroPaziente = ?1"), {rossi});
+            } else {
+                addCase(QStringLiteral("Bianchi"));
+            }
+        } else if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
+            opened << QStringLiteral("tracciato %1 %2")
+                          .arg(tracing->mode() == TracingMode::OpenStored)
+                          .arg(tracing->currentRow().value(u"OrdinaleFollowup").toInt());
+            exec(QStringLiteral("UPDATE Tracciati SET QO = 12.5 WHERE NumeroPaziente = ?1"), {rossi});
+        }
+        return static_cast<int>(QDialog::Accepted);
+    });
+    browser->cmdApriSchedaPolizza->click();
+    EXPECT_EQ(browser->selectedPatientNumber(), rossi);
+    EXPECT_EQ(browser->patients().value(browser->GrigliaDati->currentIndex().row(), QStringLiteral("Nome")),
+              QStringLiteral("Mariangela"));
+
+    browser->CmdApriTracciato->click();
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("QO")).toDouble(), 12.5);
+
+    browser->Command2->click();
+    EXPECT_EQ(opened, (QStringList{"scheda", "tracciato 1 1", "nuovo caso"}));
+    EXPECT_EQ(shownSurnames(*browser), (QStringList{"Bianchi", "Verdi", "Rossi"}));
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 3"));
+    EXPECT_EQ(m_presenter->calls().first().text, QStringLiteral("APERTURA PANNELLO PER LA COMPILAZIONE [NUOVO CASO]"));
+}
+
+TEST_F(RegistryBrowserPanelTest, TracingDeletionAsksRefusesTheLastTracingAndRenumbers) {
+    const qint64 number = addCase(QStringLiteral("Rossi"));
+    const auto browser = openBrowser();
+    browser->Image2->click();
+    const ScriptedPresenter::Call* refusal = lastCall(ScriptedPresenter::Kind::OkPanel);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->title, QStringLiteral("Integrità del profilo anamnestico"));
+    EXPECT_TRUE(refusal->text.startsWith(QStringLiteral("Spiacente non è possibile azzerare la lista tracciati")));
+    EXPECT_EQ(rowCount(db(), QStringLiteral("Tracciati")), 1);
+
+    exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-03-10' WHERE NumeroPaziente = ?1"), {number});
+    exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, DataTracciato) "
+                        "VALUES (?1, 2, 'ROMAR-36', '2024-05-01')"),
+         {number});
+    ASSERT_TRUE(browser->PuntaADOControlloTracciati(number));
+    m_presenter->clearCalls();
+    browser->Image2->click(); // the first tracing is focused; declined
+    const ScriptedPresenter::Call* question = lastCall(ScriptedPresenter::Kind::YesNo);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title, QStringLiteral("Richiesta validazione del medico"));
+    EXPECT_EQ(question->text,
+              QStringLiteral("ATTENZIONE\r\n\r\nQuesta richiesta implica la rimozione permanente del tracciato del "
+                             "paziente ROMAR-36 in data : 10/03/2024.\r\n\r\nCon il punteggio QO sono eliminate anche "
+                             "dati accessori di [Chirurgia] e [Trattamenti].\r\n\r\nCONFERMATE ?"));
+    EXPECT_EQ(rowCount(db(), QStringLiteral("Tracciati")), 2);
+
+    m_presenter->queueAnswer(kAnswerOk);
+    browser->Image2->click();
+    ASSERT_EQ(browser->tracings().rowCount(), 1);
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("DataTracciato")), QStringLiteral("2024-05-01"));
+    EXPECT_EQ(browser->tracings().value(0, QStringLiteral("OrdinaleFollowup")).toInt(), 1);
+}
+
+TEST_F(RegistryBrowserPanelTest, CaseDeletionKeepsTheBrowserOpenUntilTheLastCaseGoes) {
+    addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Verdi"));
+    const auto browser = openBrowser();
+    m_presenter->queueAnswer(kAnswerOk);
+    browser->imgEliminaRiga->click(); // Verdi, the newest
+    const ScriptedPresenter::Call* question = lastCall(ScriptedPresenter::Kind::YesNo);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title, QStringLiteral("VERIFICA RIMOZIONE INFORMAZIONI"));
+    EXPECT_EQ(question->text,
+              QStringLiteral("ATTENZIONE\r\n\r\nQUESTA RICHIESTA IMPLICA LA RIMOZIONE PERMANENTE DEI DATI DEL CASO "
+                             "\r\n\r\n[VEMAR-36] della paziente :Verdi Maria\r\n\r\nLa scheda anagrafico/anamnestica e "
+                             "i relativi tracciati QO saranno cancellati!\r\n\r\nCONFERMATE ?"));
+    EXPECT_EQ(shownSurnames(*browser), QStringList{"Rossi"});
+    EXPECT_EQ(browser->result(), 0);
+    EXPECT_EQ(rowCount(db(), QStringLiteral("Tracciati")), 1);
+
+    m_presenter->clearCalls();
+    m_presenter->queueAnswer(kAnswerOk);
+    browser->imgEliminaRiga->click();
+    EXPECT_EQ(rowCount(db(), QStringLiteral("Pazienti")), 0);
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. voci : 0"));
+    EXPECT_EQ(browser->result(), static_cast<int>(QDialog::Accepted));
+    const ScriptedPresenter::Call* notice = lastCall(ScriptedPresenter::Kind::TimedNotice);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text, QStringLiteral("Chiudo pannello della griglia dei casi..."));
+}
+
+TEST_F(RegistryBrowserPanelTest, RegistroOnAnEmptyRegistryTellsThereAreNoCasesAndOpensNothing) {
+    int opened = 0;
+    ScopedModalPanelHook panels([&](QDialog&) {
+        ++opened;
+        return static_cast<int>(QDialog::Accepted);
+    });
+    QWidget menu;
+    openRegistryBrowser(*m_context, menu);
+    EXPECT_EQ(opened, 0);
+    const ScriptedPresenter::Call* told = lastCall(ScriptedPresenter::Kind::OkPanel);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->colourCode, kColourNone);
+    EXPECT_EQ(told->text, QStringLiteral("NON CI SONO SCHEDE NEL REGISTRO!\r\n\r\nUsate il bottone [NUOVO CASO] per "
+                                         "inserire la prima scheda del vostro repertorio, grazie!"));
+    addCase(QStringLiteral("Rossi"));
+    openRegistryBrowser(*m_context, menu);
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
