@@ -1,9 +1,13 @@
 // The listing of the registry's grid: reading it from the view, its text and its printed pages.
 #include "registry/ui/ListingOutput.h"
 
+#include "ui/ControlNames.h"
+#include "ui/PanelSupport.h"
+
 #include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -162,4 +166,21 @@ int paintListing(QPagedPaintDevice& device, const ListingTable& listing, const Q
     } while (next < listing.rows.size());
     painter.end();
     return pages;
+}
+
+QLabel* listingPanelText(QWidget& panel, const QString& text) {
+    auto* label = new QLabel(text, &panel);
+    nameControl(label, QStringLiteral("lbTesto"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* listingPanelPicture(QWidget& panel, QStyle::StandardPixmap icon, const QString& tooltip) {
+    auto* picture = new QLabel(&panel);
+    nameControl(picture, QStringLiteral("Image1"), tooltip);
+    picture->setToolTip(tooltip);
+    picture->setPixmap(panel.style()->standardIcon(icon).pixmap(twips(960), twips(960)));
+    picture->setAlignment(Qt::AlignCenter);
+    return picture;
 }

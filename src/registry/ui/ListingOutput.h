@@ -10,9 +10,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 
+class QLabel;
 class QPagedPaintDevice;
 class QTableView;
+class QWidget;
 
 struct ListingTable {
     QStringList captions;
@@ -31,3 +34,8 @@ struct ListingTable {
 // centred (none when empty), the captions and as many rows as fit; column widths follow the view's, scaled to the
 // page width. An empty listing gives one page with its header and captions. Returns the number of pages.
 int paintListing(QPagedPaintDevice& device, const ListingTable& listing, const QStringList& header);
+
+// The parts the listing's panels share: the centred explanation text "lbTesto" and the picture "Image1" with its
+// tooltip (which also names it for assistive technology).
+[[nodiscard]] QLabel* listingPanelText(QWidget& panel, const QString& text);
+[[nodiscard]] QLabel* listingPanelPicture(QWidget& panel, QStyle::StandardPixmap icon, const QString& tooltip);

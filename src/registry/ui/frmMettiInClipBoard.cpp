@@ -29,18 +29,9 @@ frmMettiInClipBoard::frmMettiInClipBoard(AppContext& context, QTableView& grid, 
     setSizeTwips(7080, 5625);
     setEscapeMode(EscapeMode::Close);
 
-    lbTesto = new QLabel(QStringLiteral("Il contenuto della griglia dati può essere portato nella memoria transiente "
-                                        "del vostro sistema (clipboard)"),
-                         this);
-    nameControl(lbTesto, QStringLiteral("lbTesto"));
-    lbTesto->setWordWrap(true);
-    lbTesto->setAlignment(Qt::AlignCenter);
-
-    Image1 = new QLabel(this);
-    nameControl(Image1, QStringLiteral("Image1"), QStringLiteral("put listing in clipboard"));
-    Image1->setToolTip(QStringLiteral("put listing in clipboard"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(twips(960), twips(960)));
-    Image1->setAlignment(Qt::AlignCenter);
+    lbTesto = listingPanelText(*this, QStringLiteral("Il contenuto della griglia dati può essere portato nella memoria "
+                                                     "transiente del vostro sistema (clipboard)"));
+    Image1 = listingPanelPicture(*this, QStyle::SP_DialogSaveButton, QStringLiteral("put listing in clipboard"));
 
     Command2 = namedButton(QStringLiteral("Command2"), QStringLiteral("CLIPBOARD"), this);
     Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("CHIUDI"), this);

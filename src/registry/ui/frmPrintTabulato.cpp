@@ -47,17 +47,9 @@ frmPrintTabulato::frmPrintTabulato(AppContext& context, QTableView& grid, QWidge
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     setSizeTwips(6885, 5940);
 
-    lbTesto = new QLabel(
-        QStringLiteral("E' possibile ottenere una stampa cartacea della tabella dati attualmente visualizzata"), this);
-    nameControl(lbTesto, QStringLiteral("lbTesto"));
-    lbTesto->setWordWrap(true);
-    lbTesto->setAlignment(Qt::AlignCenter);
-
-    Image1 = new QLabel(this);
-    nameControl(Image1, QStringLiteral("Image1"), QStringLiteral("Tabulate printing panel"));
-    Image1->setToolTip(QStringLiteral("Tabulate printing panel"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(twips(960), twips(960)));
-    Image1->setAlignment(Qt::AlignCenter);
+    lbTesto = listingPanelText(
+        *this, QStringLiteral("E' possibile ottenere una stampa cartacea della tabella dati attualmente visualizzata"));
+    Image1 = listingPanelPicture(*this, QStyle::SP_FileDialogDetailedView, QStringLiteral("Tabulate printing panel"));
 
     Command2 = namedButton(QStringLiteral("Command2"), QStringLiteral("ANTEPRIMA STAMPA"), this);
     Command3 = namedButton(QStringLiteral("Command3"), QStringLiteral("ESPORTA IN MEMORIA"), this);
