@@ -26,7 +26,11 @@ struct Registry {
         if (!createRegistryDatabase(file, kPassword).ok() || !db.open(file, kPassword)) {
             std::abort();
         }
-        const Result<DemoReport> report = fillDemoRegistry(db, kCases, 11);
+        // QOTARN_BENCH_CASES gives a smaller registry for profiling.
+        const int cases = qEnvironmentVariableIntValue("QOTARN_BENCH_CASES") > 0
+                              ? qEnvironmentVariableIntValue("QOTARN_BENCH_CASES")
+                              : kCases;
+        const Result<DemoReport> report = fillDemoRegistry(db, cases, 11);
         if (!report) {
             std::cerr << report.error().toStdString() << '\n';
             std::abort();

@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,47 +95,81 @@ std::vector<ExportColumn> queryColumns() {
     return columns;
 }
 
-QString fieldText(const QVariant& value) {
-    if (value.isNull()) {
-        return {};
-    }
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
+// The shortest decimal text that reads back as the same number, with the decimal point: "13.13", "-1.25", "7".
+void appendNumber(QByteArray& line, double value) {
+    std::array<char, 64> digits{};
+    const auto [end, error] =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    if (error == std::errc()) {
+        line.append(digits.data(), end - digits.data());
+    } else {
+        line += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
     }
 }
 
-void appendField(QByteArray& line, const QString& text) {
-    const bool quoted = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-                        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+void appendNumber(QByteArray& line, qint64 value) {
+    std::array<char, 24> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    line.append(digits.data(), error == std::errc() ? end - digits.data() : 0);
+}
+
+// A text field, in double quotes when it holds a comma, a quote or a line break (a quote inside written twice).
+void appendText(QByteArray& line, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const bool quoted =
+        std::any_of(utf8.begin(), utf8.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
     if (!quoted) {
-        line += text.toUtf8();
+        line += utf8;
         return;
     }
-    QString inner = text;
-    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
     line += '"';
-    line += inner.toUtf8();
+    for (const char c : utf8) {
+        if (c == '"') {
+            line += '"';
+        }
+        line += c;
+    }
     line += '"';
+}
+
+// A stored value as written: whole numbers as they are, reals in their shortest exact form, texts as they are,
+// nothing for a null.
+void appendValue(QByteArray& line, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        appendNumber(line, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        appendNumber(line, value.toDouble());
+        return;
+    case QMetaType::QString:
+        appendText(line, value.toString());
+        return;
+    case QMetaType::QByteArray:
+        appendText(line, QString::fromUtf8(value.toByteArray()));
+        return;
+    default:
+        return;
+    }
 }
 
 class CsvSink {
 public:
-    explicit CsvSink(QIODevice& out) : m_out(out) {}
+    explicit CsvSink(QIODevice& out) : m_out(out) { m_buffer.reserve(2 * kFlushBytes); }
 
-    void field(const QString& text) {
-        if (!m_atLineStart) {
-            m_buffer += ',';
-        }
-        appendField(m_buffer, text);
-        m_atLineStart = false;
+    void value(const QVariant& stored) {
+        separate();
+        appendValue(m_buffer, stored);
     }
+    void text(const QString& text) {
+        separate();
+        appendText(m_buffer, text);
+    }
+    void number(qint64 number) {
+        separate();
+        appendNumber(m_buffer, number);
+    }
+    void empty() { separate(); }
     [[nodiscard]] bool endLine() {
         m_buffer += "\r\n";
         m_atLineStart = true;
@@ -147,10 +182,63 @@ public:
     }
 
 private:
+    void separate() {
+        if (!m_atLineStart) {
+            m_buffer += ',';
+        }
+        m_atLineStart = false;
+    }
+
     QIODevice& m_out;
     QByteArray m_buffer;
     bool m_atLineStart = true;
 };
+
+// One read transaction for the whole export: every case is read from one state of the registry, and the engine
+// takes its lock and checks its cache once instead of once per case. Nothing when a transaction is already open.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& db)
+        : m_db(db), m_began(!db.inTransaction() && db.exec(QStringLiteral("BEGIN DEFERRED"))) {}
+    ~ReadSnapshot() {
+        if (m_began) {
+            static_cast<void>(m_db.exec(QStringLiteral("COMMIT")));
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Database& m_db;
+    bool m_began;
+};
+
+// A stored date: "yyyy-MM-dd" read digit by digit (it is read once per tracing), any other stored form as the
+// database layer reads it.
+std::optional<QDate> storedDate(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    const QString text = value.toString();
+    auto digits = [&text](qsizetype from, qsizetype count) {
+        int number = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                return -1;
+            }
+            number = number * 10 + (c - u'0');
+        }
+        return number;
+    };
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (date.isValid()) {
+            return date;
+        }
+    }
+    return parseDbDate(text);
+}
 
 // The cases that have tracings, as the rows come: by number, or by pseudonym in the de-identified form. A tracing
 // without a number is a case of its own (a null number).
@@ -226,6 +314,8 @@ Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const Statistics
     if (options.deidentify && options.pseudonymSecret.isEmpty()) {
         return Result<qint64>::failure(QStringLiteral("no pseudonym secret for the de-identified export"));
     }
+    // Made before the statements, so that it ends after them.
+    const ReadSnapshot snapshot(db);
     const std::vector<ExportColumn> columns = queryColumns();
     QStringList select;
     for (const ExportColumn& column : columns) {
@@ -245,7 +335,7 @@ Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const Statistics
 
     CsvSink sink(out);
     for (const QString& name : statisticsColumns(options.deidentify)) {
-        sink.field(name);
+        sink.text(name);
     }
     if (!sink.endLine()) {
         return Result<qint64>::failure(out.errorString());
@@ -263,20 +353,24 @@ Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const Statistics
         while ((step = rows.step()) == Statement::Step::Row) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const ExportColumn& column = columns[i];
-                const QVariant value = rows.value(static_cast<int>(i));
                 if (column.role == Role::TracingDate) {
-                    const std::optional<QDate> date = parseDbDate(fieldText(value));
+                    const QVariant stored = rows.value(static_cast<int>(i));
+                    const std::optional<QDate> date = storedDate(stored);
                     if (date && !firstDate) {
                         firstDate = date;
                     }
                     if (!options.deidentify) {
-                        sink.field(fieldText(value));
+                        sink.value(stored);
                     }
-                    sink.field(date ? QString::number(firstDate->daysTo(*date)) : QString());
+                    if (date) {
+                        sink.number(firstDate->daysTo(*date));
+                    } else {
+                        sink.empty();
+                    }
                 } else if (column.role == Role::Number && options.deidentify) {
-                    sink.field(pseudonym);
+                    sink.text(pseudonym);
                 } else if (!options.deidentify || keptWhenDeidentified(column.role)) {
-                    sink.field(fieldText(value));
+                    sink.value(rows.value(static_cast<int>(i)));
                 }
             }
             if (!sink.endLine()) {

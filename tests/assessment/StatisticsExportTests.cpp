@@ -106,6 +106,7 @@ TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
     registry_rows::insertTracing(m_db, 999, 1, QStringLiteral("ORFANO"), QDate(2024, 2, 1)); // no case row
 
     const QByteArray bytes = exportBytes(false);
+    EXPECT_FALSE(m_db.inTransaction()) << "the export's read transaction ends with it";
     ASSERT_TRUE(bytes.startsWith("NumeroPaziente,CodicePaziente,CognomeInChiaro,Nome,DataDiNascita,EtaPaziente,"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     const QList<CsvRecord> records = parse(bytes);
