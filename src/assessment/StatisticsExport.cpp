@@ -243,8 +243,16 @@ std::optional<QDate> storedDate(const QVariant& value) {
 // The cases that have tracings, as the rows come: by number, or by pseudonym in the de-identified form. A tracing
 // without a number is a case of its own (a null number).
 Result<std::vector<std::optional<qint64>>> casesInOrder(Database& db, const StatisticsExportOptions& options) {
-    Statement list =
-        db.prepare(QStringLiteral("SELECT DISTINCT NumeroPaziente FROM Tracciati ORDER BY NumeroPaziente"));
+    // The cases in the order their charts are stored (the registry's own order, so that reading case after case
+    // walks the file instead of jumping about it), then the numbers of tracings that have no chart.
+    Statement list = db.prepare(
+        QStringLiteral("SELECT NumeroPaziente FROM ("
+                       "SELECT p.NumeroPaziente AS NumeroPaziente, 0 AS Gruppo, p.ID AS Chiave FROM Pazienti p "
+                       "WHERE EXISTS (SELECT 1 FROM Tracciati t WHERE t.NumeroPaziente = p.NumeroPaziente) "
+                       "UNION ALL "
+                       "SELECT DISTINCT t.NumeroPaziente, 1, t.NumeroPaziente FROM Tracciati t "
+                       "WHERE NOT EXISTS (SELECT 1 FROM Pazienti p WHERE p.NumeroPaziente = t.NumeroPaziente)"
+                       ") ORDER BY Gruppo, Chiave"));
     if (!list.isValid()) {
         return Result<std::vector<std::optional<qint64>>>::failure(db.lastError());
     }

@@ -18,7 +18,8 @@
 // pseudonym cannot be turned back into the number. Its rows come in pseudonym order, so that their order tells
 // nothing about the numbers either.
 //
-// The rows are read and written case by case: the registry is never held in memory as a whole.
+// The rows are read and written case by case, the cases in the order the registry stores their charts (then the
+// tracings that have no chart), each case's tracings by date: the registry is never held in memory as a whole.
 #pragma once
 
 #include "core/Result.h"

@@ -113,15 +113,16 @@ TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
     ASSERT_EQ(records.size(), 6) << "header and one row per tracing, the one without a case included";
     EXPECT_EQ(records[0].fields, statisticsColumns(false));
 
-    // Cases by number, each case's tracings by date with the undated one first.
+    // Cases in the order they were registered, the tracings without a case last; each case's tracings by date
+    // with the undated one first.
     const QStringList numbers{field(records, 1, QStringLiteral("NumeroPaziente")),
-                              field(records, 2, QStringLiteral("NumeroPaziente")),
+                              field(records, 4, QStringLiteral("NumeroPaziente")),
                               field(records, 5, QStringLiteral("NumeroPaziente"))};
-    EXPECT_EQ(numbers, (QStringList{QStringLiteral("12"), QStringLiteral("154"), QStringLiteral("999")}));
-    EXPECT_EQ(field(records, 2, QStringLiteral("OrdinaleFollowup")), QStringLiteral("3"));
-    EXPECT_EQ(field(records, 2, QStringLiteral("DataTracciato")), QString());
-    EXPECT_EQ(field(records, 2, QStringLiteral("GiorniDalPrimoTracciato")), QString());
-    EXPECT_EQ(field(records, 3, QStringLiteral("GiorniDalPrimoTracciato")), QStringLiteral("0"));
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("154"), QStringLiteral("12"), QStringLiteral("999")}));
+    EXPECT_EQ(field(records, 1, QStringLiteral("OrdinaleFollowup")), QStringLiteral("3"));
+    EXPECT_EQ(field(records, 1, QStringLiteral("DataTracciato")), QString());
+    EXPECT_EQ(field(records, 1, QStringLiteral("GiorniDalPrimoTracciato")), QString());
+    EXPECT_EQ(field(records, 2, QStringLiteral("GiorniDalPrimoTracciato")), QStringLiteral("0"));
 
     const struct {
         const char* column;
@@ -149,7 +150,7 @@ TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
         {"IDP", QString()}, // null
     };
     for (const auto& k : known) {
-        EXPECT_EQ(field(records, 4, QString::fromLatin1(k.column)), k.expected) << k.column;
+        EXPECT_EQ(field(records, 3, QString::fromLatin1(k.column)), k.expected) << k.column;
     }
     EXPECT_EQ(field(records, 5, QStringLiteral("CognomeInChiaro")), QString()) << "a tracing without its case";
 }
