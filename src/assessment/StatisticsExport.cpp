@@ -196,21 +196,37 @@ private:
 
 // One read transaction for the whole export: every case is read from one state of the registry, and the engine
 // takes its lock and checks its cache once instead of once per case. Nothing when a transaction is already open.
+// Meanwhile the connection's page cache is large enough for the indexes the export looks cases up in (a small
+// part of a large registry), and it goes back to its size after.
 class ReadSnapshot {
 public:
-    explicit ReadSnapshot(Database& db)
-        : m_db(db), m_began(!db.inTransaction() && db.exec(QStringLiteral("BEGIN DEFERRED"))) {}
+    explicit ReadSnapshot(Database& db) : m_db(db) {
+        Statement size = db.prepare(QStringLiteral("PRAGMA cache_size"));
+        if (size.isValid() && size.step() == Statement::Step::Row) {
+            m_cacheSize = size.columnInt64(0);
+        }
+        if (m_cacheSize) {
+            static_cast<void>(db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(kExportCacheKiB)));
+        }
+        m_began = !db.inTransaction() && db.exec(QStringLiteral("BEGIN DEFERRED"));
+    }
     ~ReadSnapshot() {
         if (m_began) {
             static_cast<void>(m_db.exec(QStringLiteral("COMMIT")));
+        }
+        if (m_cacheSize) {
+            static_cast<void>(m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(*m_cacheSize)));
         }
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
 private:
+    static constexpr int kExportCacheKiB = -32768; // negative: KiB, 32 MiB
+
     Database& m_db;
-    bool m_began;
+    std::optional<qint64> m_cacheSize;
+    bool m_began = false;
 };
 
 // A stored date: "yyyy-MM-dd" read digit by digit (it is read once per tracing), any other stored form as the

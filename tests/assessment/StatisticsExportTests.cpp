@@ -105,8 +105,14 @@ TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
     registry_rows::insertTracing(m_db, 12, 1, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
     registry_rows::insertTracing(m_db, 999, 1, QStringLiteral("ORFANO"), QDate(2024, 2, 1)); // no case row
 
+    auto cacheSize = [this] {
+        Statement size = m_db.prepare(QStringLiteral("PRAGMA cache_size"));
+        return size.step() == Statement::Step::Row ? size.columnInt64(0) : std::nullopt;
+    };
+    const std::optional<qint64> cacheBefore = cacheSize();
     const QByteArray bytes = exportBytes(false);
     EXPECT_FALSE(m_db.inTransaction()) << "the export's read transaction ends with it";
+    EXPECT_EQ(cacheSize(), cacheBefore) << "and the connection's cache gets its size back";
     ASSERT_TRUE(bytes.startsWith("NumeroPaziente,CodicePaziente,CognomeInChiaro,Nome,DataDiNascita,EtaPaziente,"));
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     const QList<CsvRecord> records = parse(bytes);
