@@ -24,8 +24,11 @@
 #include "registry/RegistrySchema.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/DatabaseServices.h"
+#include "registry/ui/frmMettiInClipBoard.h"
+#include "registry/ui/frmPrintTabulato.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
+#include "registry/ui/frmSelettoreColonneGriglia.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
 #include "ui/frmSINOpiccola.h"
@@ -37,6 +40,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
@@ -189,6 +194,27 @@ void shootRegistryBrowser(Gallery& gallery) {
     browser.PannelloGruppi->show();
     gallery.shoot(browser, QStringLiteral("frmQODB_gruppi"));
     context.closeConnections();
+}
+
+// The listing panels over a small grid of sample rows.
+void shootListingPanels(Gallery& gallery) {
+    QTemporaryDir folder;
+    AppContext context(Installation(folder.path()), settings());
+    QStandardItemModel rows;
+    rows.setHorizontalHeaderLabels({QStringLiteral("Numero"), QStringLiteral("Cognome"), QStringLiteral("Nome"),
+                                    QStringLiteral("Età"), QStringLiteral("Registrazione")});
+    rows.appendRow({new QStandardItem(QStringLiteral("12")), new QStandardItem(QStringLiteral("Rossi")),
+                    new QStandardItem(QStringLiteral("Maria")), new QStandardItem(QStringLiteral("34")),
+                    new QStandardItem(QStringLiteral("07/03/2024"))});
+    QTableView grid;
+    grid.setModel(&rows);
+    grid.setColumnHidden(4, true);
+    frmSelettoreColonneGriglia chooser(context, grid);
+    gallery.shoot(chooser, QStringLiteral("frmSelettoreColonneGriglia"));
+    frmPrintTabulato print(context, grid);
+    gallery.shoot(print, QStringLiteral("frmPrintTabulato"));
+    frmMettiInClipBoard clipboard(context, grid);
+    gallery.shoot(clipboard, QStringLiteral("frmMettiInClipBoard"));
 }
 
 // The maintenance panel over a small registry of synthetic cases, in a folder of its own.
@@ -389,6 +415,7 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
     }
     shootPatientChart(gallery);
     shootRegistryBrowser(gallery);
+    shootListingPanels(gallery);
     shootAssessmentPanels(gallery);
     return gallery.finish();
 }

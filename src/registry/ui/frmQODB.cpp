@@ -3,14 +3,18 @@
 
 #include "assessment/ScoreMath.h"
 #include "assessment/TracingStore.h"
+#include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/frmDolore.h"
+#include "assessment/ui/frmGrafico.h"
 #include "core/Clock.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "registry/AppContext.h"
+#include "registry/ui/frmPrintTabulato.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
+#include "registry/ui/frmSelettoreColonneGriglia.h"
 #include "ui/ControlNames.h"
 #include "ui/ScreenShot.h"
 
@@ -288,7 +292,7 @@ void frmQODB::buildToolbar() {
     };
     add(QStringLiteral("Filtri colonne"), [this] { showColumnChooser(); });
     add(QStringLiteral("Elimina riga caso"), [this] { onEliminaCaso(true); });
-    add(QStringLiteral("Stampa tabulato"), [this] { showListingPreview(); });
+    add(QStringLiteral("Stampa tabulato"), [this] { printListing(); });
     tlbMain->addSeparator();
     // The filter list works, so "filtro" shows it as imgFiltri does instead of telling that it is disabled.
     add(QStringLiteral("filtro"), [this] { ListaFiltri->setVisible(!ListaFiltri->isVisible()); });
@@ -698,19 +702,31 @@ void frmQODB::onStampaVideo() {
 }
 
 void frmQODB::showColumnChooser() {
-    // The column chooser of the case grid opens here.
+    frmSelettoreColonneGriglia chooser(m_context, *GrigliaDati, this);
+    openModalPanel(chooser);
 }
 
 void frmQODB::showListingPreview() {
-    // The print preview of the case listing opens here.
+    AnteprimaTabulato(m_context, *GrigliaDati, *this, windowTitle());
+}
+
+void frmQODB::printListing() {
+    StampaTabulato(m_context, *GrigliaDati, *this);
 }
 
 void frmQODB::showTrend() {
-    // The follow-up trend of the selected case opens here.
+    const int row = currentPatientRow();
+    if (row < 0) {
+        return;
+    }
+    const QString surname = m_patients->value(row, QStringLiteral("CognomeInChiaro")).toString();
+    if (openFollowUpTrend(m_context, m_patients->patientNumber(row), surname, this) && m_tracings->rowCount() > 0) {
+        GrigliaTracciati->setCurrentIndex(m_tracings->index(0, 0));
+    }
 }
 
 void frmQODB::exportStatistics() {
-    // The statistics export of the registry starts here.
+    static_cast<void>(::exportStatistics(m_context, *this));
 }
 
 void openRegistryBrowser(AppContext& context, QWidget& owner) {

@@ -98,6 +98,7 @@ private slots:
     // Filled by the listing, trend and export panels.
     void showColumnChooser();
     void showListingPreview();
+    void printListing();
     void showTrend();
     void exportStatistics();
 

@@ -2,6 +2,7 @@
 // the count label, the search as the physician types it, the filter list, the group area, the stored charts or their
 // placeholders, the follow-up with its question, the tracing panel it opens and the renumbering after it, the
 // deletions with their questions and refusals, and REGISTRO on an empty registry.
+#include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/frmDolore.h"
 #include "core/Settings.h"
 #include "registry/AppContext.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -425,3 +427,56 @@ TEST_F(RegistryBrowserPanelTest, RegistroOnAnEmptyRegistryTellsThereAreNoCasesAn
 }
 
 } // namespace
+
+TEST_F(RegistryBrowserPanelTest, ListingTrendAndExportButtonsWorkOnTheCaseGrid) {
+    const qint64 rossi = addCase(QStringLiteral("Rossi"));
+    const qint64 verdi = addCase(QStringLiteral("Verdi"));
+    exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, DataTracciato, QO) "
+                        "VALUES (?1, 2, '2024-05-02', 12.5)"),
+         {verdi});
+    const auto browser = openBrowser();
+    browser->show(); // the listing is printed only from a grid on screen
+    const auto focus = [&browser](qint64 number) {
+        for (int row = 0; row < browser->patients().rowCount(); ++row) {
+            if (browser->patients().patientNumber(row) == number) {
+                browser->GrigliaDati->setCurrentIndex(browser->patients().index(row, 0));
+            }
+        }
+        ASSERT_EQ(browser->selectedPatientNumber(), number);
+    };
+    QStringList opened;
+    const ScopedModalPanelHook panels([&opened](QDialog& panel) {
+        opened << QString::fromLatin1(panel.metaObject()->className());
+        return static_cast<int>(QDialog::Rejected);
+    });
+
+    browser->imgColonne->click();
+    browser->imgAnteprimaTabulato->click();
+    focus(verdi);
+    browser->ImgCharting->click();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("frmSelettoreColonneGriglia"), QStringLiteral("frmPrintTabulato"),
+                                   QStringLiteral("frmGrafico")}));
+    EXPECT_EQ(browser->tracings().patientNumber(), verdi);
+    EXPECT_EQ(browser->GrigliaTracciati->currentIndex().row(), 0) << "back on the first follow-up";
+
+    // One tracing makes no trend.
+    focus(rossi);
+    m_presenter->clearCalls();
+    browser->ImgCharting->click();
+    EXPECT_EQ(opened.size(), 3);
+    ASSERT_NE(lastCall(ScriptedPresenter::Kind::TimedNotice), nullptr);
+    EXPECT_EQ(lastCall(ScriptedPresenter::Kind::TimedNotice)->text,
+              QStringLiteral("\r\nAlmeno due punti di follow-up per il grafico di trend, Grazie"));
+
+    // The export writes every tracing where the physician chose.
+    const QString file = home() + QStringLiteral("/statistica.csv");
+    const ExportFileChooser previous = setExportFileChooser([&file](QWidget&, const QString&) { return file; });
+    m_presenter->queueAnswer(kAnswerNo);
+    browser->imgEsportaStatistiche->click();
+    setExportFileChooser(previous);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray csv = written.readAll();
+    EXPECT_EQ(csv.count("\r\n"), 4) << "a header line and three tracings";
+    EXPECT_TRUE(csv.contains("Verdi") && csv.contains("Rossi"));
+}

@@ -1,0 +1,472 @@
+// The statistics export of the registry's tracings and the installation's pseudonym secret.
+#include "assessment/StatisticsExport.h"
+
+#include "assessment/TracingRow.h"
+#include "core/ConfigFile.h"
+#include "core/IniFile.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "crypto/CipherProcedures.h"
+#include "crypto/Hmac.h"
+#include "registry/db/Database.h"
+#include "registry/db/DbDates.h"
+#include "registry/db/Statement.h"
+
+#include <QIODevice>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What a column is to the de-identified form.
+enum class Role {
+    Plain,       // kept
+    Identifying, // left out
+    ExactDate,   // left out
+    Number,      // the patient number: replaced by the pseudonym
+    Ordinal,     // the follow-up ordinal, kept
+    TracingDate, // the tracing's date: left out, but gives the days since the first tracing
+};
+
+struct ExportColumn {
+    QStringView name; // the system's column name
+    QStringView sql;  // what the query reads
+    Role role;
+};
+
+// The case's chart fields and the tracing's identity, in the order of the file. The age is the tracing's copy (the
+// case's when the tracing has none); the score columns follow.
+constexpr std::array<ExportColumn, 19> kLeadingColumns{{
+    {u"NumeroPaziente", u"t.NumeroPaziente", Role::Number},
+    {u"CodicePaziente", u"p.CodicePaziente", Role::Identifying},
+    {u"CognomeInChiaro", u"p.CognomeInChiaro", Role::Identifying},
+    {u"Nome", u"p.Nome", Role::Identifying},
+    {u"DataDiNascita", u"p.DataDiNascita", Role::ExactDate},
+    {u"EtàPaziente", u"COALESCE(t.EtàPaziente, p.EtàPaziente)", Role::Plain},
+    {u"DataRegistrazione", u"p.DataRegistrazione", Role::ExactDate},
+    {u"DataPrimaIntervista", u"p.DataPrimaIntervista", Role::ExactDate},
+    {u"DataPrimaDiagnosiEndometriosi", u"p.DataPrimaDiagnosiEndometriosi", Role::ExactDate},
+    {u"MedicoIntervista", u"p.MedicoIntervista", Role::Plain},
+    {u"CasoControllo", u"p.CasoControllo", Role::Plain},
+    {u"Familiarità", u"p.Familiarità", Role::Plain},
+    {u"Infertilità", u"p.Infertilità", Role::Plain},
+    {u"p", u"p.p", Role::Plain},
+    {u"g", u"p.g", Role::Plain},
+    {u"a", u"p.a", Role::Plain},
+    {u"e", u"p.e", Role::Plain},
+    {u"Annotazioni", u"p.Annotazioni", Role::Identifying},
+    {u"OrdinaleFollowup", u"t.OrdinaleFollowup", Role::Ordinal},
+}};
+constexpr ExportColumn kDateColumn{u"DataTracciato", u"t.DataTracciato", Role::TracingDate};
+constexpr QStringView kDaysColumn = u"GiorniDalPrimoTracciato";
+constexpr QStringView kPseudonymColumn = u"PseudonimoPaziente";
+
+constexpr int kPseudonymBytes = 10;
+constexpr int kSecretBytes = 32;
+constexpr qsizetype kFlushBytes = 1 << 16;
+const QString kSecretKey = QStringLiteral("ChiavePseudonimi");
+
+bool keptWhenDeidentified(Role role) {
+    return role == Role::Plain || role == Role::Ordinal;
+}
+
+// Every column the query reads, in order: the leading ones, the tracing's date, the score columns.
+std::vector<ExportColumn> queryColumns() {
+    std::vector<ExportColumn> columns(kLeadingColumns.begin(), kLeadingColumns.end());
+    columns.push_back(kDateColumn);
+    static const std::vector<QString> scoreSql = [] {
+        std::vector<QString> sql;
+        for (const QStringView name : scoreColumns()) {
+            sql.push_back(QStringLiteral("t.") + Database::quoteIdentifier(name.toString()));
+        }
+        return sql;
+    }();
+    const std::span<const QStringView> scores = scoreColumns();
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        columns.push_back({scores[i], scoreSql[i], Role::Plain});
+    }
+    return columns;
+}
+
+// The shortest decimal text that reads back as the same number, with the decimal point: "13.13", "-1.25", "7".
+void appendNumber(QByteArray& line, double value) {
+    std::array<char, 64> digits{};
+    const auto [end, error] =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    if (error == std::errc()) {
+        line.append(digits.data(), end - digits.data());
+    } else {
+        line += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    }
+}
+
+void appendNumber(QByteArray& line, qint64 value) {
+    std::array<char, 24> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    line.append(digits.data(), error == std::errc() ? end - digits.data() : 0);
+}
+
+// A text field, in double quotes when it holds a comma, a quote or a line break (a quote inside written twice).
+void appendText(QByteArray& line, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const bool quoted =
+        std::any_of(utf8.begin(), utf8.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (!quoted) {
+        line += utf8;
+        return;
+    }
+    line += '"';
+    for (const char c : utf8) {
+        if (c == '"') {
+            line += '"';
+        }
+        line += c;
+    }
+    line += '"';
+}
+
+// A stored value as written: whole numbers as they are, reals in their shortest exact form, texts as they are,
+// nothing for a null.
+void appendValue(QByteArray& line, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        appendNumber(line, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        appendNumber(line, value.toDouble());
+        return;
+    case QMetaType::QString:
+        appendText(line, value.toString());
+        return;
+    case QMetaType::QByteArray:
+        appendText(line, QString::fromUtf8(value.toByteArray()));
+        return;
+    default:
+        return;
+    }
+}
+
+class CsvSink {
+public:
+    explicit CsvSink(QIODevice& out) : m_out(out) { m_buffer.reserve(2 * kFlushBytes); }
+
+    void value(const QVariant& stored) {
+        separate();
+        appendValue(m_buffer, stored);
+    }
+    void text(const QString& text) {
+        separate();
+        appendText(m_buffer, text);
+    }
+    void number(qint64 number) {
+        separate();
+        appendNumber(m_buffer, number);
+    }
+    void empty() { separate(); }
+    [[nodiscard]] bool endLine() {
+        m_buffer += "\r\n";
+        m_atLineStart = true;
+        return m_buffer.size() < kFlushBytes || flush();
+    }
+    [[nodiscard]] bool flush() {
+        const bool written = m_buffer.isEmpty() || m_out.write(m_buffer) == m_buffer.size();
+        m_buffer.clear();
+        return written;
+    }
+
+private:
+    void separate() {
+        if (!m_atLineStart) {
+            m_buffer += ',';
+        }
+        m_atLineStart = false;
+    }
+
+    QIODevice& m_out;
+    QByteArray m_buffer;
+    bool m_atLineStart = true;
+};
+
+// One read transaction for the whole export: every case is read from one state of the registry, and the engine
+// takes its lock and checks its cache once instead of once per case. Nothing when a transaction is already open.
+// Meanwhile the connection's page cache is large enough for the indexes the export looks cases up in (a small
+// part of a large registry), and it goes back to its size after.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& db) : m_db(db) {
+        Statement size = db.prepare(QStringLiteral("PRAGMA cache_size"));
+        if (size.isValid() && size.step() == Statement::Step::Row) {
+            m_cacheSize = size.columnInt64(0);
+        }
+        if (m_cacheSize) {
+            static_cast<void>(db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(kExportCacheKiB)));
+        }
+        m_began = !db.inTransaction() && db.exec(QStringLiteral("BEGIN DEFERRED"));
+    }
+    ~ReadSnapshot() {
+        if (m_began) {
+            static_cast<void>(m_db.exec(QStringLiteral("COMMIT")));
+        }
+        if (m_cacheSize) {
+            static_cast<void>(m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(*m_cacheSize)));
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    static constexpr int kExportCacheKiB = -32768; // negative: KiB, 32 MiB
+
+    Database& m_db;
+    std::optional<qint64> m_cacheSize;
+    bool m_began = false;
+};
+
+// A stored date: "yyyy-MM-dd" read digit by digit (it is read once per tracing), any other stored form as the
+// database layer reads it.
+std::optional<QDate> storedDate(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    const QString text = value.toString();
+    auto digits = [&text](qsizetype from, qsizetype count) {
+        int number = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                return -1;
+            }
+            number = number * 10 + (c - u'0');
+        }
+        return number;
+    };
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (date.isValid()) {
+            return date;
+        }
+    }
+    return parseDbDate(text);
+}
+
+// The cases that have tracings, as the rows come: by number, or by pseudonym in the de-identified form. A tracing
+// without a number is a case of its own (a null number).
+Result<std::vector<std::optional<qint64>>> casesInOrder(Database& db, const StatisticsExportOptions& options) {
+    // The cases in the order their charts are stored (the registry's own order, so that reading case after case
+    // walks the file instead of jumping about it), then the numbers of tracings that have no chart.
+    Statement list = db.prepare(
+        QStringLiteral("SELECT NumeroPaziente FROM ("
+                       "SELECT p.NumeroPaziente AS NumeroPaziente, 0 AS Gruppo, p.ID AS Chiave FROM Pazienti p "
+                       "WHERE EXISTS (SELECT 1 FROM Tracciati t WHERE t.NumeroPaziente = p.NumeroPaziente) "
+                       "UNION ALL "
+                       "SELECT DISTINCT t.NumeroPaziente, 1, t.NumeroPaziente FROM Tracciati t "
+                       "WHERE NOT EXISTS (SELECT 1 FROM Pazienti p WHERE p.NumeroPaziente = t.NumeroPaziente)"
+                       ") ORDER BY Gruppo, Chiave"));
+    if (!list.isValid()) {
+        return Result<std::vector<std::optional<qint64>>>::failure(db.lastError());
+    }
+    std::vector<std::optional<qint64>> cases;
+    Statement::Step step;
+    while ((step = list.step()) == Statement::Step::Row) {
+        cases.push_back(list.columnInt64(0));
+    }
+    if (step == Statement::Step::Error) {
+        return Result<std::vector<std::optional<qint64>>>::failure(list.errorText());
+    }
+    if (options.deidentify) {
+        std::vector<std::pair<QString, std::optional<qint64>>> keyed;
+        keyed.reserve(cases.size());
+        for (const std::optional<qint64>& number : cases) {
+            keyed.emplace_back(number ? patientPseudonym(options.pseudonymSecret, *number) : QString(), number);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            cases[i] = keyed[i].second;
+        }
+    }
+    return cases;
+}
+
+} // namespace
+
+QString statisticsColumnName(QStringView systemName) {
+    const QString decomposed = systemName.toString().normalized(QString::NormalizationForm_KD);
+    QString name;
+    name.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_') {
+            name += c;
+        }
+    }
+    if (name.isEmpty() || name.front().isDigit()) {
+        name.prepend(QLatin1Char('c'));
+    }
+    return name;
+}
+
+QStringList statisticsColumns(bool deidentify) {
+    QStringList header;
+    for (const ExportColumn& column : queryColumns()) {
+        if (column.role == Role::TracingDate) {
+            if (!deidentify) {
+                header << statisticsColumnName(column.name);
+            }
+            header << kDaysColumn.toString();
+        } else if (column.role == Role::Number && deidentify) {
+            header << kPseudonymColumn.toString();
+        } else if (!deidentify || keptWhenDeidentified(column.role)) {
+            header << statisticsColumnName(column.name);
+        }
+    }
+    return header;
+}
+
+QString patientPseudonym(QByteArrayView secret, qint64 patientNumber) {
+    const QByteArray mac = hmacSha256(secret, QByteArray::number(patientNumber));
+    return QString::fromLatin1(mac.left(kPseudonymBytes).toHex().toUpper());
+}
+
+Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const StatisticsExportOptions& options) {
+    if (options.deidentify && options.pseudonymSecret.isEmpty()) {
+        return Result<qint64>::failure(QStringLiteral("no pseudonym secret for the de-identified export"));
+    }
+    // Made before the statements, so that it ends after them.
+    const ReadSnapshot snapshot(db);
+    const std::vector<ExportColumn> columns = queryColumns();
+    QStringList select;
+    for (const ExportColumn& column : columns) {
+        select << column.sql.toString();
+    }
+    Statement rows = db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                                QStringLiteral(" FROM Tracciati t LEFT JOIN Pazienti p ON p.NumeroPaziente = "
+                                               "t.NumeroPaziente WHERE t.NumeroPaziente IS ?1 "
+                                               "ORDER BY t.DataTracciato, t.OrdinaleFollowup, t.ID"));
+    if (!rows.isValid()) {
+        return Result<qint64>::failure(db.lastError());
+    }
+    const Result<std::vector<std::optional<qint64>>> cases = casesInOrder(db, options);
+    if (!cases) {
+        return Result<qint64>::failure(cases.error());
+    }
+
+    CsvSink sink(out);
+    for (const QString& name : statisticsColumns(options.deidentify)) {
+        sink.text(name);
+    }
+    if (!sink.endLine()) {
+        return Result<qint64>::failure(out.errorString());
+    }
+    qint64 written = 0;
+    for (const std::optional<qint64>& number : *cases) {
+        if (!rows.reset() || !(number ? rows.bindInt(1, *number) : rows.bindNull(1))) {
+            return Result<qint64>::failure(rows.errorText());
+        }
+        const QString pseudonym =
+            options.deidentify && number ? patientPseudonym(options.pseudonymSecret, *number) : QString();
+        // Rows come in date order, undated ones first: the first dated row is the case's first tracing.
+        std::optional<QDate> firstDate;
+        Statement::Step step;
+        while ((step = rows.step()) == Statement::Step::Row) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const ExportColumn& column = columns[i];
+                if (column.role == Role::TracingDate) {
+                    const QVariant stored = rows.value(static_cast<int>(i));
+                    const std::optional<QDate> date = storedDate(stored);
+                    if (date && !firstDate) {
+                        firstDate = date;
+                    }
+                    if (!options.deidentify) {
+                        sink.value(stored);
+                    }
+                    if (date) {
+                        sink.number(firstDate->daysTo(*date));
+                    } else {
+                        sink.empty();
+                    }
+                } else if (column.role == Role::Number && options.deidentify) {
+                    sink.text(pseudonym);
+                } else if (!options.deidentify || keptWhenDeidentified(column.role)) {
+                    sink.value(rows.value(static_cast<int>(i)));
+                }
+            }
+            if (!sink.endLine()) {
+                return Result<qint64>::failure(out.errorString());
+            }
+            ++written;
+        }
+        if (step == Statement::Step::Error) {
+            return Result<qint64>::failure(rows.errorText());
+        }
+    }
+    if (!sink.flush()) {
+        return Result<qint64>::failure(out.errorString());
+    }
+    return written;
+}
+
+Result<qint64> writeStatisticsFile(Database& db, const QString& path, const StatisticsExportOptions& options) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return Result<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    }
+    const Result<qint64> written = writeStatisticsCsv(db, file, options);
+    if (!written) {
+        file.cancelWriting();
+        return written;
+    }
+    if (!file.commit()) {
+        return Result<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    }
+    return written;
+}
+
+Result<QByteArray> installationPseudonymSecret() {
+    const QString section = QString::fromLatin1(kSectionSystemStructure);
+    const ConfigText text = readConfiguration();
+    if (text.status != ConfigReadStatus::Ok) {
+        return Result<QByteArray>::failure(text.error);
+    }
+    IniFile live;
+    live.setContent(text.plain);
+    if (const std::optional<QString> stored = live.find(section, kSecretKey); stored && !stored->isEmpty()) {
+        const QByteArray secret = QByteArray::fromHex(DecifraTesto(*stored).toLatin1());
+        if (secret.size() != kSecretBytes) {
+            return Result<QByteArray>::failure(
+                QStringLiteral("the pseudonym secret of the configuration does not decipher"));
+        }
+        return secret;
+    }
+
+    QByteArray secret(kSecretBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), kSecretBytes / 4);
+    const QString enciphered = CifraTesto(QString::fromLatin1(secret.toHex()));
+    if (enciphered.isEmpty()) {
+        return Result<QByteArray>::failure(QStringLiteral("the pseudonym secret cannot be enciphered"));
+    }
+    live.setValue(section, kSecretKey, enciphered);
+    QString error;
+    if (!storeConfiguration(live.content(), error)) {
+        return Result<QByteArray>::failure(error);
+    }
+    // The template keeps it too, so that a configuration restored from it gives the same pseudonyms. A template
+    // that does not decipher with the key in use would not be read anyway.
+    const QString templateFile = installation().configTemplateFile();
+    const ConfigText templateText = decipherConfigFile(templateFile);
+    if (templateText.status == ConfigReadStatus::Ok) {
+        IniFile copy;
+        copy.setContent(templateText.plain);
+        copy.setValue(section, kSecretKey, enciphered);
+        if (!encipherConfigFile(copy.content(), templateFile, error)) {
+            return Result<QByteArray>::failure(error);
+        }
+    }
+    return secret;
+}

@@ -1,0 +1,311 @@
+// The statistics export: its columns and the values of a known tracing, the CSV quoting, the days since the first
+// tracing, the de-identified form (nothing identifying anywhere in the file, pseudonyms stable within one
+// installation and different between two), and qotarn-tool export on a program folder.
+#include "RegistryFixture.h"
+#include "ToolCommand.h"
+#include "assessment/StatisticsExport.h"
+#include "assessment/TracingRow.h"
+#include "core/ConfigFile.h"
+#include "core/Installation.h"
+#include "registry/CsvReader.h"
+#include "registry/InstallationRegistry.h"
+#include "registry/db/Database.h"
+#include "support/FixedClock.h"
+#include "support/ProgramFolderTest.h"
+#include "support/ToolRunner.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSurname = QStringLiteral("Zàmbrini, \"detta\" Ghisolfa");
+const QString kName = QStringLiteral("Ortènsia");
+const QString kNotes = QStringLiteral("dolore da anni,\r\nvista da Orsi");
+const QString kCode = QStringLiteral("ZAOR-41");
+
+// A case with three tracings: one not yet registered (no date) and two dated 10 days apart, the second with known
+// scores.
+void insertKnownCase(Database& db, qint64 number) {
+    Statement patient = db.prepare(QStringLiteral(
+        "INSERT INTO Pazienti (NumeroPaziente, CodicePaziente, CognomeInChiaro, Nome, DataDiNascita, EtàPaziente, "
+        "DataRegistrazione, DataPrimaIntervista, DataPrimaDiagnosiEndometriosi, MedicoIntervista, CasoControllo, "
+        "Familiarità, Infertilità, p, g, a, e, Annotazioni) VALUES (?1, ?2, ?3, ?4, '1982-05-17', 41, "
+        "'2023-11-02T09:15:00', '2023-11-02', '2021-06-30', 'dr. Verdi', 0, 1, 0, 2, 3, 1, 0, ?5)"));
+    ASSERT_TRUE(patient.isValid()) << db.lastError().toStdString();
+    ASSERT_TRUE(patient.bindInt(1, number) && patient.bindText(2, kCode) && patient.bindText(3, kSurname) &&
+                patient.bindText(4, kName) && patient.bindText(5, kNotes));
+    ASSERT_TRUE(patient.run()) << patient.errorText().toStdString();
+    registry_rows::insertTracing(db, number, 3, kCode);
+    registry_rows::insertTracing(db, number, 1, kCode, QDate(2023, 11, 2));
+    const qint64 second = registry_rows::insertTracing(db, number, 2, kCode, QDate(2023, 11, 12));
+    Statement scores = db.prepare(QStringLiteral("UPDATE Tracciati SET QO = 13.13, LivelloQO = 0, DOLTOTALE = 55.5, "
+                                                 "IDM = 7, IDMIDPDRS = 4.67, \"IS\" = -1.25 WHERE ID = ?1"));
+    ASSERT_TRUE(scores.bindInt(1, second) && scores.run()) << scores.errorText().toStdString();
+}
+
+QList<CsvRecord> parse(const QByteArray& bytes) {
+    const Result<QList<CsvRecord>> records = readCsv(bytes);
+    EXPECT_TRUE(records.ok()) << records.error().toStdString();
+    return records.ok() ? *records : QList<CsvRecord>{};
+}
+
+// The row's field under the column name.
+QString field(const QList<CsvRecord>& records, int row, const QString& column) {
+    const qsizetype index = records.front().fields.indexOf(column);
+    EXPECT_GE(index, 0) << column.toStdString();
+    return index >= 0 ? records.at(row).fields.value(index) : QString();
+}
+
+class StatisticsExportTest : public RegistryFileTest {
+protected:
+    QByteArray exportBytes(bool deidentify, const QByteArray& secret = QByteArrayLiteral("secret-one")) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const Result<qint64> written = writeStatisticsCsv(m_db, buffer, {deidentify, secret});
+        EXPECT_TRUE(written.ok()) << written.error().toStdString();
+        return buffer.data();
+    }
+};
+
+TEST_F(StatisticsExportTest, ColumnNamesAreTransliteratedSystemNames) {
+    const struct {
+        const char16_t* system;
+        const char* expected;
+    } cases[] = {{u"EtàPaziente", "EtaPaziente"},
+                 {u"LDDAttivitàFisica", "LDDAttivitaFisica"},
+                 {u"VMDorabilitàPelvica", "VMDorabilitaPelvica"},
+                 {u"Perché è così", "Percheecosi"},
+                 {u"IS", "IS"},
+                 {u"p", "p"},
+                 {u"12mesi", "c12mesi"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(statisticsColumnName(QString::fromUtf16(c.system)), QString::fromLatin1(c.expected)) << c.expected;
+    }
+    const QRegularExpression acceptable(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    for (const bool deidentify : {false, true}) {
+        const QStringList columns = statisticsColumns(deidentify);
+        EXPECT_EQ(QSet<QString>(columns.begin(), columns.end()).size(), columns.size()) << "no name twice";
+        for (const QString& column : columns) {
+            EXPECT_TRUE(acceptable.match(column).hasMatch()) << column.toStdString();
+        }
+        for (const QStringView score : scoreColumns()) {
+            EXPECT_TRUE(columns.contains(statisticsColumnName(score))) << score.toString().toStdString();
+        }
+    }
+}
+
+TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
+    insertKnownCase(m_db, 154);
+    registry_rows::insertPatient(m_db, 12, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
+    registry_rows::insertTracing(m_db, 12, 1, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
+    registry_rows::insertTracing(m_db, 999, 1, QStringLiteral("ORFANO"), QDate(2024, 2, 1)); // no case row
+
+    auto cacheSize = [this] {
+        Statement size = m_db.prepare(QStringLiteral("PRAGMA cache_size"));
+        return size.step() == Statement::Step::Row ? size.columnInt64(0) : std::nullopt;
+    };
+    const std::optional<qint64> cacheBefore = cacheSize();
+    const QByteArray bytes = exportBytes(false);
+    EXPECT_FALSE(m_db.inTransaction()) << "the export's read transaction ends with it";
+    EXPECT_EQ(cacheSize(), cacheBefore) << "and the connection's cache gets its size back";
+    ASSERT_TRUE(bytes.startsWith("NumeroPaziente,CodicePaziente,CognomeInChiaro,Nome,DataDiNascita,EtaPaziente,"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const QList<CsvRecord> records = parse(bytes);
+    ASSERT_EQ(records.size(), 6) << "header and one row per tracing, the one without a case included";
+    EXPECT_EQ(records[0].fields, statisticsColumns(false));
+
+    // Cases in the order they were registered, the tracings without a case last; each case's tracings by date
+    // with the undated one first.
+    const QStringList numbers{field(records, 1, QStringLiteral("NumeroPaziente")),
+                              field(records, 4, QStringLiteral("NumeroPaziente")),
+                              field(records, 5, QStringLiteral("NumeroPaziente"))};
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("154"), QStringLiteral("12"), QStringLiteral("999")}));
+    EXPECT_EQ(field(records, 1, QStringLiteral("OrdinaleFollowup")), QStringLiteral("3"));
+    EXPECT_EQ(field(records, 1, QStringLiteral("DataTracciato")), QString());
+    EXPECT_EQ(field(records, 1, QStringLiteral("GiorniDalPrimoTracciato")), QString());
+    EXPECT_EQ(field(records, 2, QStringLiteral("GiorniDalPrimoTracciato")), QStringLiteral("0"));
+
+    const struct {
+        const char* column;
+        QString expected;
+    } known[] = {
+        {"CognomeInChiaro", kSurname},
+        {"Nome", kName},
+        {"Annotazioni", kNotes},
+        {"CodicePaziente", kCode},
+        {"DataDiNascita", QStringLiteral("1982-05-17")},
+        {"DataRegistrazione", QStringLiteral("2023-11-02T09:15:00")},
+        {"EtaPaziente", QStringLiteral("34")}, // the tracing's own copy of the age
+        {"Familiarita", QStringLiteral("1")},
+        {"g", QStringLiteral("3")},
+        {"MedicoIntervista", QStringLiteral("dr. Verdi")},
+        {"OrdinaleFollowup", QStringLiteral("2")},
+        {"DataTracciato", QStringLiteral("2023-11-12")},
+        {"GiorniDalPrimoTracciato", QStringLiteral("10")},
+        {"QO", QStringLiteral("13.13")},
+        {"LivelloQO", QStringLiteral("0")},
+        {"DOLTOTALE", QStringLiteral("55.5")},
+        {"IDM", QStringLiteral("7")},
+        {"IDMIDPDRS", QStringLiteral("4.67")},
+        {"IS", QStringLiteral("-1.25")},
+        {"IDP", QString()}, // null
+    };
+    for (const auto& k : known) {
+        EXPECT_EQ(field(records, 3, QString::fromLatin1(k.column)), k.expected) << k.column;
+    }
+    EXPECT_EQ(field(records, 5, QStringLiteral("CognomeInChiaro")), QString()) << "a tracing without its case";
+}
+
+TEST_F(StatisticsExportTest, DeidentifiedFileHoldsNothingIdentifying) {
+    insertKnownCase(m_db, 154);
+    registry_rows::insertPatient(m_db, 2087, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
+    registry_rows::insertTracing(m_db, 2087, 1, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
+
+    const QByteArray bytes = exportBytes(true);
+    const QString text = QString::fromUtf8(bytes);
+    for (const QString& identifying :
+         {QStringLiteral("Zàmbrini"), QStringLiteral("Ghisolfa"), kName, QStringLiteral("Orsi"),
+          QStringLiteral("ROSSI"), QStringLiteral("MARIA"), QStringLiteral("ZAOR"), QStringLiteral("ROMA"),
+          QStringLiteral("154"), QStringLiteral("2087"), QStringLiteral("1982"), QStringLiteral("2023"),
+          QStringLiteral("2024"), QStringLiteral("2021")}) {
+        EXPECT_FALSE(text.contains(identifying, Qt::CaseInsensitive)) << identifying.toStdString();
+    }
+    const QList<CsvRecord> records = parse(bytes);
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(records[0].fields, statisticsColumns(true));
+    EXPECT_FALSE(records[0].fields.contains(QStringLiteral("NumeroPaziente")));
+
+    // The known case keeps its age, ordinals and days; its rows carry the pseudonym of its number.
+    const QString pseudonym = patientPseudonym("secret-one", 154);
+    EXPECT_EQ(pseudonym.size(), 20);
+    int known = 0;
+    for (int row = 1; row < records.size(); ++row) {
+        if (field(records, row, QStringLiteral("PseudonimoPaziente")) != pseudonym) {
+            continue;
+        }
+        ++known;
+        if (field(records, row, QStringLiteral("OrdinaleFollowup")) == QStringLiteral("2")) {
+            EXPECT_EQ(field(records, row, QStringLiteral("GiorniDalPrimoTracciato")), QStringLiteral("10"));
+            EXPECT_EQ(field(records, row, QStringLiteral("EtaPaziente")), QStringLiteral("34"));
+            EXPECT_EQ(field(records, row, QStringLiteral("QO")), QStringLiteral("13.13"));
+        }
+    }
+    EXPECT_EQ(known, 3);
+
+    // The same secret gives the same file; another secret other pseudonyms.
+    EXPECT_EQ(exportBytes(true), bytes);
+    EXPECT_NE(patientPseudonym("secret-two", 154), pseudonym);
+    EXPECT_FALSE(QString::fromUtf8(exportBytes(true, "secret-two")).contains(pseudonym));
+}
+
+TEST_F(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
+    for (qint64 number = 1; number <= 40; ++number) {
+        registry_rows::insertTracing(m_db, number, 1, QStringLiteral("X"), QDate(2024, 1, 1));
+    }
+    const QList<CsvRecord> records = parse(exportBytes(true));
+    ASSERT_EQ(records.size(), 41);
+    QStringList pseudonyms;
+    for (int row = 1; row < records.size(); ++row) {
+        pseudonyms << field(records, row, QStringLiteral("PseudonimoPaziente"));
+    }
+    QStringList sorted = pseudonyms;
+    sorted.sort();
+    EXPECT_EQ(pseudonyms, sorted) << "rows in pseudonym order, not in number order";
+}
+
+TEST_F(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(writeStatisticsCsv(m_db, buffer, {true, {}}).ok());
+    EXPECT_TRUE(buffer.data().isEmpty());
+}
+
+// qotarn-tool export on demonstration program folders.
+class ExportCommandTest : public ::testing::Test {
+protected:
+    QString makeHome(const QString& name) {
+        const QString home = m_dir.filePath(name);
+        const ToolRun run = runTool(&runQotarnTool, {QStringLiteral("demo"), QStringLiteral("--home"), home,
+                                                     QStringLiteral("--cases"), QStringLiteral("5")});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return home;
+    }
+    QString out(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    ScopedFixedClock m_clock;
+};
+
+TEST_F(ExportCommandTest, ExportsEveryTracingAndKeepsPseudonymsPerInstallation) {
+    const QString home = makeHome(QStringLiteral("uno"));
+    ToolRun run = runTool(&runQotarnTool, {QStringLiteral("export"), QStringLiteral("--home"), home, out("all.csv")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const QList<CsvRecord> all = parse(readBytes(out("all.csv")));
+    ASSERT_GT(all.size(), 5);
+    EXPECT_NE(run.out.find(std::to_string(all.size() - 1) + " tracings exported"), std::string::npos) << run.out;
+    EXPECT_EQ(all[0].fields, statisticsColumns(false));
+
+    const QStringList deidentify{QStringLiteral("export"), QStringLiteral("--home"), home,
+                                 QStringLiteral("--deidentify")};
+    ASSERT_EQ(runTool(&runQotarnTool, deidentify + QStringList{out("a.csv")}).code, 0);
+    ASSERT_EQ(runTool(&runQotarnTool, deidentify + QStringList{out("b.csv")}).code, 0);
+    const QByteArray first = readBytes(out("a.csv"));
+    EXPECT_EQ(readBytes(out("b.csv")), first) << "the secret made on first use is used again";
+    const QString text = QString::fromUtf8(first);
+    for (int row = 1; row < all.size(); ++row) {
+        for (const char* column : {"CognomeInChiaro", "Nome", "Annotazioni", "DataTracciato"}) {
+            const QString value = field(all, row, QString::fromLatin1(column));
+            EXPECT_FALSE(!value.isEmpty() && text.contains(value)) << column << ": " << value.toStdString();
+        }
+    }
+    EXPECT_EQ(parse(first).size(), all.size());
+
+    // The secret is kept enciphered in the configuration; another installation has its own.
+    {
+        const ScopedInstallation scoped{Installation(home)};
+        QString error;
+        const std::optional<QByteArray> plain = ReadPlainConfig(error);
+        ASSERT_TRUE(plain) << error.toStdString();
+        EXPECT_TRUE(plain->contains("ChiavePseudonimi"));
+        const Result<QByteArray> secret = installationPseudonymSecret();
+        ASSERT_TRUE(secret.ok()) << secret.error().toStdString();
+        EXPECT_FALSE(plain->contains(secret->toHex())) << "never in the clear";
+        EXPECT_FALSE(plain->contains(secret->toHex().toUpper()));
+    }
+    const QString other = makeHome(QStringLiteral("due"));
+    ASSERT_EQ(runTool(&runQotarnTool, {QStringLiteral("export"), QStringLiteral("--home"), other,
+                                       QStringLiteral("--deidentify"), out("c.csv")})
+                  .code,
+              0);
+    const QList<CsvRecord> a = parse(first);
+    const QList<CsvRecord> c = parse(readBytes(out("c.csv")));
+    ASSERT_GT(c.size(), 1);
+    EXPECT_NE(field(a, 1, QStringLiteral("PseudonimoPaziente")), field(c, 1, QStringLiteral("PseudonimoPaziente")));
+}
+
+TEST_F(ExportCommandTest, RefusesWithOneLineAndWritesNothing) {
+    const QString home = makeHome(QStringLiteral("uno"));
+    writeBytes(out("old.csv"), "prima");
+    const struct {
+        QStringList args;
+        const char* why;
+    } wrong[] = {
+        {{QStringLiteral("--home"), home}, "no output file"},
+        {{QStringLiteral("--home"), home, out("x.csv"), out("y.csv")}, "two output files"},
+        {{QStringLiteral("--home"), m_dir.filePath(QStringLiteral("nessuna")), out("old.csv")}, "no installation"},
+        {{QStringLiteral("--home"), home, m_dir.filePath(QStringLiteral("manca/x.csv"))}, "folder missing"},
+    };
+    for (const auto& w : wrong) {
+        const ToolRun run = runTool(&runQotarnTool, QStringList{QStringLiteral("export")} + w.args);
+        EXPECT_EQ(run.code, 1) << w.why;
+        EXPECT_EQ(run.errLines(), 1) << w.why << ": " << run.err;
+    }
+    EXPECT_EQ(readBytes(out("old.csv")), QByteArray("prima"));
+}
+
+} // namespace

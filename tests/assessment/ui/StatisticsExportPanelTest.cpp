@@ -1,0 +1,122 @@
+// The browser's statistics export on a demonstration program folder with the scripted presenter: the question,
+// the file chosen (or not), the file written plain or de-identified, and a failure told and leaving no file.
+#include "assessment/ui/StatisticsExportPanel.h"
+
+#include "ToolCommand.h"
+#include "assessment/StatisticsExport.h"
+#include "core/Installation.h"
+#include "core/Settings.h"
+#include "registry/AppContext.h"
+#include "registry/CsvReader.h"
+#include "registry/InstallationRegistry.h"
+#include "support/FixedClock.h"
+#include "support/ProgramFolderTest.h"
+#include "support/ScriptedPresenter.h"
+#include "support/ToolRunner.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StatisticsExportPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home = m_dir.filePath(QStringLiteral("home"));
+        const ToolRun run = runTool(&runDemoCommand,
+                                    {QStringLiteral("--home"), m_home, QStringLiteral("--cases"), QStringLiteral("4")});
+        ASSERT_EQ(run.code, 0) << run.err;
+        m_installation.emplace(Installation(m_home));
+        const Result<InstallationRegistry> located = locateInstallationRegistry();
+        ASSERT_TRUE(located.ok()) << located.error().toStdString();
+        Database registry;
+        ASSERT_TRUE(registry.openConnectionString(located->connection));
+        m_context = std::make_unique<AppContext>(installation(), settings());
+        m_context->adoptConnections(std::move(registry), Database());
+    }
+
+    void TearDown() override {
+        m_context.reset();
+        m_installation.reset();
+        settings() = m_savedSettings;
+    }
+
+    // The surnames of the demonstration cases.
+    QStringList surnames() {
+        QStringList names;
+        Statement read = m_context->registry().prepare(QStringLiteral("SELECT CognomeInChiaro FROM Pazienti"));
+        while (read.step() == Statement::Step::Row) {
+            names << read.columnText(0).value_or(QString());
+        }
+        return names;
+    }
+
+    const Settings m_savedSettings = settings();
+    QTemporaryDir m_dir;
+    QString m_home;
+    ScopedFixedClock m_clock;
+    std::optional<ScopedInstallation> m_installation;
+    std::unique_ptr<AppContext> m_context;
+    ScopedScriptedPresenter m_presenter;
+    QWidget m_owner;
+};
+
+TEST_F(StatisticsExportPanelTest, AsksWritesAndTellsTheOutcome) {
+    const QString out = m_dir.filePath(QStringLiteral("stat.csv"));
+    const struct {
+        const char* what;
+        int answer;     // to the de-identification question
+        QString chosen; // the file chosen; empty: cancelled
+        bool written;
+        int colour; // of the closing panel; none when nothing is told
+    } cases[] = {
+        {"cancelled", kAnswerNo, {}, false, -1},
+        {"plain", kAnswerNo, out, true, kColourGreen},
+        {"de-identified", kAnswerOk, out, true, kColourGreen},
+        {"folder missing", kAnswerNo, m_dir.filePath(QStringLiteral("manca/stat.csv")), false, kColourRed},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(out);
+        m_presenter->clearCalls();
+        m_presenter->queueAnswer(c.answer);
+        QString suggested;
+        setExportFileChooser([&](QWidget&, const QString& proposed) {
+            suggested = proposed;
+            return c.chosen;
+        });
+        EXPECT_EQ(exportStatistics(*m_context, m_owner), c.written) << c.what;
+        setExportFileChooser({});
+
+        EXPECT_TRUE(suggested.endsWith(c.answer == kAnswerOk ? QStringLiteral("-anonima-20240307.csv")
+                                                             : QStringLiteral("statistica-20240307.csv")))
+            << c.what << ": " << suggested.toStdString();
+        const auto& calls = m_presenter->calls();
+        ASSERT_GE(calls.size(), 1) << c.what;
+        EXPECT_EQ(calls[0].kind, ScriptedPresenter::Kind::YesNo) << c.what;
+        if (c.colour < 0) {
+            EXPECT_EQ(calls.size(), 1) << c.what;
+        } else {
+            ASSERT_EQ(calls.size(), 2) << c.what;
+            EXPECT_EQ(calls[1].kind, ScriptedPresenter::Kind::OkPanel) << c.what;
+            EXPECT_EQ(calls[1].colourCode, c.colour) << c.what;
+        }
+        EXPECT_EQ(QFileInfo::exists(c.chosen), c.written) << c.what;
+        if (!c.written) {
+            continue;
+        }
+        const QByteArray bytes = readBytes(out);
+        const Result<QList<CsvRecord>> records = readCsv(bytes);
+        ASSERT_TRUE(records.ok()) << c.what;
+        EXPECT_EQ(records->front().fields, statisticsColumns(c.answer == kAnswerOk)) << c.what;
+        EXPECT_TRUE(calls[1].text.startsWith(QStringLiteral("Esportati %1 tracciati").arg(records->size() - 1)))
+            << calls[1].text.toStdString();
+        for (const QString& surname : surnames()) {
+            EXPECT_EQ(QString::fromUtf8(bytes).contains(surname), c.answer != kAnswerOk)
+                << c.what << ": " << surname.toStdString();
+        }
+    }
+}
+
+} // namespace
