@@ -30,6 +30,28 @@ QRect twipsRect(int left, int top, int width, int height) {
     return {twips(left), twips(top), twips(width), twips(height)};
 }
 
+void spreadInRow(const QList<QWidget*>& widgets, const QRect& row, int gap) {
+    if (widgets.isEmpty()) {
+        return;
+    }
+    const int count = static_cast<int>(widgets.size());
+    const int room = row.width() - gap * (count - 1);
+    int needed = 0;
+    for (const QWidget* widget : widgets) {
+        needed += widget->sizeHint().width();
+    }
+    const double scale = needed > room && needed > 0 ? static_cast<double>(room) / needed : 1.0;
+    const int spare = needed > room ? 0 : (room - needed) / count;
+    int left = row.left();
+    for (int i = 0; i < count; ++i) {
+        // The last one ends on the row's edge whatever the rounding left over.
+        const int width =
+            i == count - 1 ? row.right() + 1 - left : static_cast<int>(widgets[i]->sizeHint().width() * scale) + spare;
+        widgets[i]->setGeometry(left, row.top(), width, row.height());
+        left += width + gap;
+    }
+}
+
 QString displayText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -37,6 +37,10 @@
     return value / 15;
 }
 [[nodiscard]] QRect twipsRect(int left, int top, int width, int height);
+// Places the widgets side by side over the row, gap pixels apart, each as wide as its caption needs (its size hint
+// under the current skin and font) with what is left of the row shared out among them; when the row is too narrow
+// for every caption, the widths shrink in proportion.
+void spreadInRow(const QList<QWidget*>& widgets, const QRect& row, int gap);
 
 // Converts the system's CR LF line breaks into the line feeds a label shows.
 [[nodiscard]] QString displayText(const QString& text);

@@ -165,17 +165,14 @@ void frmQODB::buildControls() {
     connect(txtFrammento, &QLineEdit::textEdited, this, &frmQODB::onFragmentEdited);
 
     Command4 = pictureButton(QStringLiteral("Command4"), QStringLiteral("Lista cognomi completa"), this);
-    Command4->setGeometry(twipsRect(2580, 540, 1800, 330));
     connect(Command4, &QToolButton::clicked, this, [this] {
         txtFrammento->clear();
         onFragmentEdited(QString());
     });
 
     imgFiltri = pictureButton(QStringLiteral("imgFiltri"), QStringLiteral("lista filtri"), this);
-    imgFiltri->setGeometry(twipsRect(4440, 540, 900, 330));
     ListaFiltri = new QComboBox(this);
     nameControl(ListaFiltri, QStringLiteral("ListaFiltri"), QStringLiteral("lista filtri"));
-    ListaFiltri->setGeometry(twipsRect(5400, 540, 3900, 330));
     ListaFiltri->setPlaceholderText(QStringLiteral("Nessuna lista filtro attiva, grazie!"));
     connect(imgFiltri, &QToolButton::clicked, this, [this] { ListaFiltri->setVisible(!ListaFiltri->isVisible()); });
     connect(ListaFiltri, &QComboBox::activated, this, &frmQODB::onFilterChosen);
@@ -191,11 +188,6 @@ void frmQODB::buildControls() {
     ImgCharting = pictureButton(QStringLiteral("ImgCharting"), QStringLiteral("cinetica follow-up"), this);
     imgEsportaStatistiche =
         pictureButton(QStringLiteral("imgEsportaStatistiche"), QStringLiteral("esporta per statistica"), this);
-    int left = 120;
-    for (QToolButton* button : {imgGruppi, imgColonne, imgAnteprimaTabulato, ImgCharting, imgEsportaStatistiche}) {
-        button->setGeometry(twipsRect(left, 930, 2220, 330));
-        left += 2280;
-    }
     connect(imgGruppi, &QToolButton::clicked, this, [this] {
         if (GrigliaDati->isVisible()) {
             PannelloGruppi->setVisible(!PannelloGruppi->isVisible());
@@ -255,11 +247,9 @@ void frmQODB::buildControls() {
     chartPair(GraficoVenn, noGraficoVenn, QStringLiteral("GraficoVenn"), QStringLiteral("noGraficoVenn"), 9180);
 
     Image2 = pictureButton(QStringLiteral("Image2"), QStringLiteral("elimina solo tracciato"), this);
-    Image2->setGeometry(twipsRect(120, 7760, 1800, 330));
     connect(Image2, &QToolButton::clicked, this, &frmQODB::onEliminaTracciato);
     imgEliminaRiga =
         pictureButton(QStringLiteral("imgEliminaRiga"), QStringLiteral("elimina caso e relativi tracciati"), this);
-    imgEliminaRiga->setGeometry(twipsRect(1980, 7760, 2600, 330));
     connect(imgEliminaRiga, &QToolButton::clicked, this, [this] { onEliminaCaso(false); });
 
     cmdApriSchedaPolizza = namedButton(QStringLiteral("cmdApriSchedaPolizza"), QStringLiteral("APRI SCHEDA"), this);
@@ -268,11 +258,6 @@ void frmQODB::buildControls() {
     CmdApriTracciato = namedButton(QStringLiteral("CmdApriTracciato"), QStringLiteral("APRI TRACCIATO"), this);
     Command6 = namedButton(QStringLiteral("Command6"), QStringLiteral("STAMPA VIDEO"), this);
     Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("CHIUDI"), this);
-    left = 120;
-    for (QPushButton* button : {cmdApriSchedaPolizza, Command2, Command3, CmdApriTracciato, Command6, Command1}) {
-        button->setGeometry(twipsRect(left, 8160, 1830, 420));
-        left += 1890;
-    }
     connect(cmdApriSchedaPolizza, &QPushButton::clicked, this, &frmQODB::onApriScheda);
     connect(Command2, &QPushButton::clicked, this, &frmQODB::onNuovoCaso);
     connect(Command3, &QPushButton::clicked, this, &frmQODB::onNuovoFollowUp);
@@ -311,12 +296,27 @@ void frmQODB::configureGrid(QTableView* grid, const QList<BrowserColumn>& column
 }
 
 void frmQODB::onLoad() {
+    layOutButtonRows();
     NoGraficoRadiante->hide();
     noGraficoVenn->hide();
     ListaFiltri->addItems(patientFilterTexts(now().date()));
     ListaFiltri->setCurrentIndex(-1);
     lbGruppi->setText(
         QStringLiteral("Per raggruppare i criteri di polizza trascinate le testate di colonna in questa area grigia"));
+}
+
+void frmQODB::layOutButtonRows() {
+    // The captions decide the widths once the skin has set the font and padding.
+    constexpr int kGap = 4;
+    const QRect search = twipsRect(2580, 540, 6720, 330);
+    const int listWidth = search.width() * 2 / 5;
+    spreadInRow({Command4, imgFiltri}, search.adjusted(0, 0, -listWidth - kGap, 0), kGap);
+    ListaFiltri->setGeometry(search.adjusted(search.width() - listWidth, 0, 0, 0));
+    spreadInRow({imgGruppi, imgColonne, imgAnteprimaTabulato, ImgCharting, imgEsportaStatistiche},
+                twipsRect(120, 930, 11340, 330), kGap);
+    spreadInRow({Image2, imgEliminaRiga}, twipsRect(120, 7760, 6600, 330), kGap);
+    spreadInRow({cmdApriSchedaPolizza, Command2, Command3, CmdApriTracciato, Command6, Command1},
+                twipsRect(120, 8160, 11340, 420), kGap);
 }
 
 bool frmQODB::CollegaADOControlloPazienti(const QString& fragment) {
@@ -453,7 +453,9 @@ bool frmQODB::eventFilter(QObject* watched, QEvent* event) {
         txtFrammento->clear();
         onFragmentEdited(QString());
     }
-    if (watched == GrigliaDati->horizontalHeader()->viewport()) {
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                            event->type() == QEvent::MouseMove;
+    if (watched == GrigliaDati->horizontalHeader()->viewport() && mouseEvent) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_headerPress = mouse->position().toPoint();

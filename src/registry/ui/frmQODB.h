@@ -99,6 +99,7 @@ private slots:
     void showColumnChooser();
     void showListingPreview();
     void printListing();
+    void layOutButtonRows();
     void showTrend();
     void exportStatistics();
 
