@@ -72,3 +72,15 @@ Result<InstallationRegistry> locateInstallationRegistry() {
     registry.connection = makeConnectionString(registry.file, registry.password);
     return registry;
 }
+
+Result<Database> openInstallationRegistry() {
+    const Result<InstallationRegistry> located = locateInstallationRegistry();
+    if (!located) {
+        return Result<Database>::failure(located.error());
+    }
+    Database registry;
+    if (!registry.openConnectionString(located->connection)) {
+        return Result<Database>::failure(registry.lastError());
+    }
+    return registry;
+}

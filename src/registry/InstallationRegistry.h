@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "registry/db/Database.h"
 
 #include <QString>
 
@@ -21,3 +22,6 @@ struct InstallationRegistry {
 // settles an interrupted password change, and fails, with one line naming the cause, when the configuration cannot
 // give the password or the registry file is missing.
 [[nodiscard]] Result<InstallationRegistry> locateInstallationRegistry();
+
+// locateInstallationRegistry, then the registry opened; the database's own error when it does not open.
+[[nodiscard]] Result<Database> openInstallationRegistry();

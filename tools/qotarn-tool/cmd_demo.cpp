@@ -65,11 +65,11 @@ int runDemoCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{Installation(home)};
     const SettingsRestorer restorer;
-    const Result<InstallationRegistry> located = locateInstallationRegistry();
-    Database registry;
-    if (!located || !registry.openConnectionString(located->connection)) {
-        return line.fail(io, located ? registry.lastError() : located.error());
+    Result<Database> opened = openInstallationRegistry();
+    if (!opened) {
+        return line.fail(io, opened.error());
     }
+    Database& registry = opened.value();
     const Result<DemoReport> report = fillDemoRegistry(registry, static_cast<int>(*cases), static_cast<quint32>(*seed));
     if (!report) {
         return line.fail(io,

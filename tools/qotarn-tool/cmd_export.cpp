@@ -46,14 +46,11 @@ int runExportCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
-    const Result<InstallationRegistry> located = locateInstallationRegistry();
-    if (!located) {
-        return line.fail(io, located.error());
+    Result<Database> opened = openInstallationRegistry();
+    if (!opened) {
+        return line.fail(io, opened.error());
     }
-    Database registry;
-    if (!registry.openConnectionString(located->connection)) {
-        return line.fail(io, registry.lastError());
-    }
+    Database& registry = opened.value();
     StatisticsExportOptions options;
     options.deidentify = line.isSet(kDeidentify);
     if (options.deidentify) {

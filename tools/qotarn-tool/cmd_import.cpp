@@ -58,14 +58,11 @@ int runImportCommand(const QStringList& args, ToolStreams& io) {
     const QByteArray csv = file.readAll();
 
     const SettingsRestorer restorer;
-    const Result<InstallationRegistry> located = locateInstallationRegistry();
-    if (!located) {
-        return line.fail(io, located.error());
+    Result<Database> opened = openInstallationRegistry();
+    if (!opened) {
+        return line.fail(io, opened.error());
     }
-    Database registry;
-    if (!registry.openConnectionString(located->connection)) {
-        return line.fail(io, registry.lastError());
-    }
+    Database& registry = opened.value();
     if (const Status upgraded = ensureUniquePatientNumbers(registry); !upgraded) {
         io.err << "qotarn-tool import: note: " << upgraded.error() << '\n';
     }
@@ -84,6 +81,6 @@ int runImportCommand(const QStringList& args, ToolStreams& io) {
     for (const QString& homonym : report->homonyms) {
         io.out << "homonym: " << homonym << '\n';
     }
-    io.out << report->imported << " cases imported into " << located->file << '\n';
+    io.out << report->imported << " cases imported into " << registry.path() << '\n';
     return 0;
 }
