@@ -29,6 +29,7 @@
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "registry/ui/frmSelettoreColonneGriglia.h"
+#include "ui/ControlNames.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/frmOKGrazie.h"
 #include "ui/frmSINOpiccola.h"
@@ -56,6 +57,9 @@ public:
     void shoot(QWidget& window, const QString& name) {
         window.show();
         QApplication::processEvents();
+        for (const QString& control : ::unnamedControls(window)) {
+            m_result.unnamedControls << name + QStringLiteral(": ") + control;
+        }
         const QString file = m_folder.filePath(name + QStringLiteral(".png"));
         if (window.grab().save(file, "PNG")) {
             m_result.files << file;
@@ -364,7 +368,7 @@ void shootAssessmentPanels(Gallery& gallery) {
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
     if (!QDir().mkpath(outputFolder)) {
-        return {false, QStringLiteral("cannot create ") + outputFolder, {}};
+        return {false, QStringLiteral("cannot create ") + outputFolder, {}, {}};
     }
     Gallery gallery(outputFolder);
 

@@ -9,6 +9,9 @@ struct GalleryResult {
     bool ok = false;
     QString error;
     QStringList files; // the PNG files written
+    // Controls of the panels shown that assistive technology and outside drivers cannot tell by name, as
+    // "panel: class objectName" lines.
+    QStringList unnamedControls;
 };
 
 // Renders every panel into outputFolder (created when missing), with the skin in use of the current settings.

@@ -4,6 +4,7 @@
 #include "app/frmLogoCV.h"
 #include "app/frmSplashAutore.h"
 #include "core/ProgramVersion.h"
+#include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 #include "ui/PanelSupport.h"
 #include "ui/Skins.h"
@@ -23,7 +24,7 @@ namespace {
 
 QPushButton* colourButton(QWidget* parent, const QString& name, const QString& caption, MenuGlyph glyph) {
     auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
+    nameControl(button, name);
     button->setProperty("colourButton", true);
     button->setIcon(menuGlyph(glyph, 40));
     button->setIconSize(QSize(40, 40));
@@ -34,14 +35,14 @@ QPushButton* colourButton(QWidget* parent, const QString& name, const QString& c
 
 QPushButton* hiddenCommand(QWidget* parent, const QString& name) {
     auto* button = new QPushButton(parent);
-    button->setObjectName(name);
+    nameControl(button, name);
     button->hide();
     return button;
 }
 
 QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tip, MenuGlyph glyph) {
     auto* button = new QToolButton(parent);
-    button->setObjectName(name);
+    nameControl(button, name);
     button->setToolTip(tip);
     button->setIcon(menuGlyph(glyph, 30, QColor(0x1f, 0x4e, 0x79)));
     button->setIconSize(QSize(30, 30));
@@ -76,12 +77,12 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
 
     // Header band: title and the maker's emblem.
     auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("picTestata"));
+    nameControl(header, QStringLiteral("picTestata"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setGeometry(0, 0, twips(11700), 118);
 
     dxLabel1 = new QLabel(QStringLiteral("QO - TARN"), header);
-    dxLabel1->setObjectName(QStringLiteral("dxLabel1"));
+    nameControl(dxLabel1, QStringLiteral("dxLabel1"));
     dxLabel1->setGeometry(36, 18, 520, 58);
     QFont title = font();
     title.setPointSize(30);
@@ -91,11 +92,11 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
 
     auto* subtitle =
         new QLabel(QStringLiteral("Registro clinico dell'endometriosi  ·  indice composito di Varenta"), header);
-    subtitle->setObjectName(QStringLiteral("lbSottotitolo"));
+    nameControl(subtitle, QStringLiteral("lbSottotitolo"));
     subtitle->setGeometry(38, 76, 560, 24);
 
     Picture2 = new QLabel(header);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
+    nameControl(Picture2, QStringLiteral("Picture2"));
     Picture2->setGeometry(twips(11700) - 36 - 84, 17, 84, 84);
     Picture2->setPixmap(emblemPicture(84, QColor(255, 255, 255, 200)));
     Picture2->setCursor(Qt::PointingHandCursor);
@@ -104,7 +105,7 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
 
     // The four large colour buttons.
     dxLabel2 = new QLabel(QStringLiteral("attività disponibili"), this);
-    dxLabel2->setObjectName(QStringLiteral("dxLabel2"));
+    nameControl(dxLabel2, QStringLiteral("dxLabel2"));
     dxLabel2->setGeometry(40, 136, 400, 26);
     QFont heading = font();
     heading.setPointSize(12);
@@ -112,7 +113,7 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
     dxLabel2->setFont(heading);
 
     PannelloMainMenu = new QWidget(this);
-    PannelloMainMenu->setObjectName(QStringLiteral("PannelloMainMenu"));
+    nameControl(PannelloMainMenu, QStringLiteral("PannelloMainMenu"));
     PannelloMainMenu->setAttribute(Qt::WA_StyledBackground);
     PannelloMainMenu->setGeometry(36, 166, twips(11700) - 72, 306);
     auto* grid = new QGridLayout(PannelloMainMenu);
@@ -163,7 +164,7 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
     connect(Command2, &QToolButton::clicked, this, [this] { run(m_actions.maintenance); });
 
     Label1 = new QLabel(QStringLiteral("informazioni sul programma"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    nameControl(Label1, QStringLiteral("Label1"));
     Label1->setGeometry(twips(11700) - 36 - 260, 500, 260, 24);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label1->setCursor(Qt::PointingHandCursor);
@@ -171,19 +172,19 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
 
     // Status line.
     auto* status = new QWidget(this);
-    status->setObjectName(QStringLiteral("picStato"));
+    nameControl(status, QStringLiteral("picStato"));
     status->setAttribute(Qt::WA_StyledBackground);
     status->setGeometry(0, twips(8700) - 32, twips(11700), 32);
     auto* statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(36, 0, 36, 0);
     lbModalitaNetwork = new QLabel(networkModeText(facts.volumeLan), status);
-    lbModalitaNetwork->setObjectName(QStringLiteral("lbModalitàNetwork"));
+    nameControl(lbModalitaNetwork, QStringLiteral("lbModalitàNetwork"));
     LBlicenziatario = new QLabel(QStringLiteral("Medico = ") + facts.headPhysician, status);
-    LBlicenziatario->setObjectName(QStringLiteral("LBlicenziatario"));
+    nameControl(LBlicenziatario, QStringLiteral("LBlicenziatario"));
     LBlicenziatario->setTextFormat(Qt::PlainText);
     LBlicenziatario->setAlignment(Qt::AlignCenter);
     lbVersione = new QLabel(QStringLiteral("Versione : ") + programVersionText(), status);
-    lbVersione->setObjectName(QStringLiteral("lbVersione"));
+    nameControl(lbVersione, QStringLiteral("lbVersione"));
     lbVersione->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusRow->addWidget(lbModalitaNetwork, 1);
     statusRow->addWidget(LBlicenziatario, 1);

@@ -2,6 +2,7 @@
 #include "app/frmLogoCV.h"
 
 #include "core/ProgramVersion.h"
+#include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@ frmLogoCV::frmLogoCV(QWidget* parent)
     setEscapeMode(EscapeMode::Close);
 
     auto* title = new QLabel(QStringLiteral("QO - TARN"), this);
-    title->setObjectName(QStringLiteral("lbTitolo"));
+    nameControl(title, QStringLiteral("lbTitolo"));
     title->setGeometry(twipsRect(1800, 300, 4500, 600));
     QFont big = font();
     big.setPointSize(20);
@@ -26,15 +27,15 @@ frmLogoCV::frmLogoCV(QWidget* parent)
     auto* purpose = new QLabel(QStringLiteral("Registro clinico per il follow-up dell'endometriosi con l'indice "
                                               "composito di Varenta (QO)."),
                                this);
-    purpose->setObjectName(QStringLiteral("lbDescrizione"));
+    nameControl(purpose, QStringLiteral("lbDescrizione"));
     purpose->setGeometry(twipsRect(1800, 960, 4500, 900));
     purpose->setWordWrap(true);
 
-    lbVersione->setObjectName(QStringLiteral("lbVersione"));
+    nameControl(lbVersione, QStringLiteral("lbVersione"));
     lbVersione->setGeometry(twipsRect(1800, 1920, 4500, 360));
     lbVersione->setText(QStringLiteral("Versione : ") + programVersionText());
 
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    nameControl(cmdOK, QStringLiteral("cmdOK"));
     cmdOK->setGeometry(twipsRect(4980, 2640, 1320, 390));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 #include "app/frmShellSwitches.h"
 
 #include "app/frmSplashAutore.h"
+#include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 
 #include <QKeyEvent>
@@ -61,25 +62,25 @@ frmShellSwitches::frmShellSwitches(QWidget* parent)
     setSizeTwips(9600, 4560);
     setEscapeMode(EscapeMode::Close);
 
-    Picture1->setObjectName(QStringLiteral("Picture1"));
+    nameControl(Picture1, QStringLiteral("Picture1"));
     Picture1->setGeometry(twipsRect(240, 240, 1200, 1200));
     Picture1->setPixmap(emblemPicture(twips(1200)));
     Picture1->setCursor(Qt::PointingHandCursor);
     Picture1->installEventFilter(this);
 
-    lbTabella->setObjectName(QStringLiteral("lbTabella"));
+    nameControl(lbTabella, QStringLiteral("lbTabella"));
     lbTabella->setGeometry(twipsRect(1680, 240, 7680, 2580));
     lbTabella->setTextFormat(Qt::RichText);
     lbTabella->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbTabella->setText(tableHtml());
 
-    lbNota->setObjectName(QStringLiteral("lbNota"));
+    nameControl(lbNota, QStringLiteral("lbNota"));
     lbNota->setGeometry(twipsRect(1680, 2940, 7680, 780));
     lbNota->setTextFormat(Qt::PlainText);
     lbNota->setWordWrap(true);
     lbNota->setText(kNote);
 
-    Command1->setObjectName(QStringLiteral("Command1"));
+    nameControl(Command1, QStringLiteral("Command1"));
     // Enter only closes the help (keyPressEvent): the button must not take it as a click while it has the focus.
     Command1->setAutoDefault(false);
     Command1->setGeometry(twipsRect(7860, 3900, 1500, 420));

@@ -2,6 +2,7 @@
 #include "app/frmSplash.h"
 
 #include "core/ProgramVersion.h"
+#include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 #include "ui/PanelSupport.h"
 #include "ui/Skins.h"
@@ -24,7 +25,7 @@ frmSplash::frmSplash(QWidget* parent)
     colours.setColor(QPalette::WindowText, Qt::white);
     setPalette(colours);
 
-    dxLabel1->setObjectName(QStringLiteral("dxLabel1"));
+    nameControl(dxLabel1, QStringLiteral("dxLabel1"));
     dxLabel1->setGeometry(twipsRect(600, 1500, 6600, 1300));
     QFont title = font();
     title.setPointSize(40);
@@ -32,28 +33,28 @@ frmSplash::frmSplash(QWidget* parent)
     title.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     dxLabel1->setFont(title);
 
-    lbVersione->setObjectName(QStringLiteral("lbVersione"));
+    nameControl(lbVersione, QStringLiteral("lbVersione"));
     lbVersione->setGeometry(twipsRect(630, 3000, 6000, 400));
     lbVersione->setText(QStringLiteral("Ver. Ed. : ") + programVersionText());
 
-    ImageLogoCliente->setObjectName(QStringLiteral("ImageLogoCliente"));
+    nameControl(ImageLogoCliente, QStringLiteral("ImageLogoCliente"));
     ImageLogoCliente->setGeometry(twipsRect(630, 3700, 3000, 1100));
     ImageLogoCliente->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ImageLogoCliente->hide();
 
     // The strip at the bottom.
     auto* strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("picStrip"));
+    nameControl(strip, QStringLiteral("picStrip"));
     strip->setGeometry(0, height() - twips(900), width(), twips(900));
     strip->setAttribute(Qt::WA_StyledBackground);
 
     lbMonitor->setParent(strip);
-    lbMonitor->setObjectName(QStringLiteral("lbMonitor"));
+    nameControl(lbMonitor, QStringLiteral("lbMonitor"));
     lbMonitor->setGeometry(twips(300), twips(120), width() - twips(600), twips(330));
     lbMonitor->setTextFormat(Qt::PlainText);
 
     progress->setParent(strip);
-    progress->setObjectName(QStringLiteral("progress"));
+    nameControl(progress, QStringLiteral("progress"));
     progress->setGeometry(twips(300), twips(510), width() - twips(600), twips(180));
     progress->setRange(0, 100);
     progress->setValue(33);

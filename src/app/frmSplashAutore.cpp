@@ -2,6 +2,7 @@
 #include "app/frmSplashAutore.h"
 
 #include "core/ProgramVersion.h"
+#include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
@@ -25,7 +26,7 @@ frmSplashAutore::frmSplashAutore(QWidget* parent) : QWidget(parent, Qt::SplashSc
 
     auto addLine = [&](const QString& name, const QString& text, int points, bool bold) {
         auto* label = new QLabel(text, this);
-        label->setObjectName(name);
+        nameControl(label, name);
         QFont face = font();
         face.setPointSize(points);
         face.setBold(bold);

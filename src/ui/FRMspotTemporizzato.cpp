@@ -1,6 +1,8 @@
 // The self-closing notice FRMspotTemporizzato.
 #include "ui/FRMspotTemporizzato.h"
 
+#include "ui/ControlNames.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -10,7 +12,7 @@ FRMspotTemporizzato::FRMspotTemporizzato(QWidget* parent)
     setSizeTwips(5700, 1350);
     setEscapeMode(EscapeMode::Close);
 
-    lbMessaggioSpot->setObjectName(QStringLiteral("lbMessaggioSpot"));
+    nameControl(lbMessaggioSpot, QStringLiteral("lbMessaggioSpot"));
     lbMessaggioSpot->setGeometry(twipsRect(120, 120, 5460, 1110));
     lbMessaggioSpot->setTextFormat(Qt::PlainText);
     lbMessaggioSpot->setWordWrap(true);

@@ -3,6 +3,7 @@
 
 #include "core/MessagePanels.h"
 #include "ui/ColourSign.h"
+#include "ui/ControlNames.h"
 
 #include <QLabel>
 
@@ -10,7 +11,9 @@ MessagePanelBase::MessagePanelBase(const QString& name, qsizetype regularFrom, Q
     : QoPanel(name, parent), lbMessaggio(new QLabel(this)), aniRosso(new ColourSign(ColourSign::Kind::Red, this)),
       aniVerde(new ColourSign(ColourSign::Kind::Green, this)), m_regularFrom(regularFrom) {
     setWindowTitle(QStringLiteral("Assistente"));
-    lbMessaggio->setObjectName(QStringLiteral("lbMessaggio"));
+    nameControl(lbMessaggio, QStringLiteral("lbMessaggio"));
+    nameControl(aniRosso, QStringLiteral("aniRosso"));
+    nameControl(aniVerde, QStringLiteral("aniVerde"));
     lbMessaggio->setTextFormat(Qt::PlainText);
     lbMessaggio->setWordWrap(true);
     lbMessaggio->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

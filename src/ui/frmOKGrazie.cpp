@@ -2,6 +2,7 @@
 #include "ui/frmOKGrazie.h"
 
 #include "core/MessagePanels.h"
+#include "ui/ControlNames.h"
 #include "ui/Skins.h"
 #include "ui/WindowHelpers.h"
 
@@ -15,7 +16,7 @@ frmOKGrazie::frmOKGrazie(QWidget* parent)
     setEscapeMode(EscapeMode::Ignore); // Esc is the panel's own key, handled below
     placeParts(twipsRect(180, 135, 5010, 2685), twipsRect(5295, 1065, 915, 1125));
 
-    btSiNo->setObjectName(QStringLiteral("btSiNo"));
+    nameControl(btSiNo, QStringLiteral("btSiNo"));
     btSiNo->setGeometry(twipsRect(2460, 3000, 1635, 360));
     btSiNo->setDefault(true);
     connect(btSiNo, &QPushButton::clicked, this, &frmOKGrazie::closeWithOk);

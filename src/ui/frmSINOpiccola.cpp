@@ -2,6 +2,7 @@
 #include "ui/frmSINOpiccola.h"
 
 #include "core/MessagePanels.h"
+#include "ui/ControlNames.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -13,12 +14,12 @@ frmSINOpiccola::frmSINOpiccola(QWidget* parent)
     setEscapeMode(EscapeMode::Ignore); // Esc answers NO, below
     placeParts(twipsRect(180, 165, 5010, 2685), twipsRect(5640, 870, 915, 1125));
 
-    btsiNoOk->setObjectName(QStringLiteral("btsiNo(0)"));
+    nameControl(btsiNoOk, QStringLiteral("btsiNo(0)"));
     btsiNoOk->setGeometry(twipsRect(1080, 2985, 1305, 360));
     btsiNoOk->setDefault(true);
     connect(btsiNoOk, &QPushButton::clicked, this, [this] { done(kAnswerOk); });
 
-    btsiNoNo->setObjectName(QStringLiteral("btsiNo(1)"));
+    nameControl(btsiNoNo, QStringLiteral("btsiNo(1)"));
     btsiNoNo->setGeometry(twipsRect(2535, 2985, 1305, 360));
     connect(btsiNoNo, &QPushButton::clicked, this, [this] { done(kAnswerNo); });
 }

@@ -54,6 +54,7 @@ frmSaveImage::frmSaveImage(const Installation& installation, ChartPicture pictur
     auto* preview = new QLabel(QStringLiteral("Anteprima"), this);
     PicPreview = new QLabel(this);
     nameControl(PicPreview, QStringLiteral("PicPreview"), QStringLiteral("Anteprima"));
+    labelControl(preview, PicPreview);
     PicPreview->setFixedSize(twips(3600), twips(2700));
     PicPreview->setAlignment(Qt::AlignCenter);
     PicPreview->setFrameShape(QFrame::StyledPanel);

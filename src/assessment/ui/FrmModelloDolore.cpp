@@ -37,8 +37,9 @@ constexpr std::array<Document, FrmModelloDolore::kDocumentCount> kDocuments{{
     {"RMM per Microbiolgia sperimentale", "RMMExpMicro.pdf"},
 }};
 
-QLabel* wrappedText(const QString& text, QWidget* parent) {
+QLabel* wrappedText(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    nameControl(label, name);
     label->setWordWrap(true);
     return label;
 }
@@ -86,12 +87,12 @@ FrmModelloDolore::FrmModelloDolore(AppContext& context, QWidget* parent)
     setSizeTwips(14400, 9900);
 
     auto* heading = wrappedText(
+        QStringLiteral("lbIntestazione"),
         QStringLiteral(
             "Il calcolo dell' Varenta, di seguito QO, è basato su un modello statistico di autocorrelazione. "
             "Una serie di punteggi indicatore, sono normalizzati con traslazione affine e a loro volta sono "
             "trattati in omotetia per ottenere l'indice complessivo."),
         this);
-    heading->setObjectName(QStringLiteral("lbIntestazione"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -132,25 +133,31 @@ QWidget* FrmModelloDolore::buildTexts() {
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* components = new QGroupBox(QStringLiteral("Pannelli con indicatori delle componenti"), column);
+    nameControl(components, QStringLiteral("frameComponenti"), components->title());
     auto* componentsLayout = new QVBoxLayout(components);
     componentsLayout->addWidget(wrappedText(
+        QStringLiteral("lbComponenti(0)"),
         QStringLiteral("L'QO rappresenta la sommatoria di effetti di componenti, ognuno dei quali ha un peso/valore  "
                        "(Modello Ponderato)."),
         components));
     componentsLayout->addWidget(wrappedText(
+        QStringLiteral("lbComponenti(1)"),
         QStringLiteral("A loro volta, componenti correlati danno gli indicatori. Un indicatore, infatti, raccoglie in "
                        "una sezione (pannello), l'effetto cumulato delle somme dei valori discreti che il medico "
                        "attribuisce ad ogni variabile di studio."),
         components));
 
     auto* reading = new QGroupBox(QStringLiteral("Visualizzazione e interpretazione"), column);
+    nameControl(reading, QStringLiteral("frameLettura"), reading->title());
     auto* readingLayout = new QVBoxLayout(reading);
     readingLayout->addWidget(wrappedText(
+        QStringLiteral("lbLettura(0)"),
         QStringLiteral(
             "QO fornisce una indicazione per il medico che decide. Lo status patologico è valutabile in modo "
             "elementare sulla base della estensione dell'area rossa nel normogramma (grafico a bolle)"),
         reading));
     readingLayout->addWidget(wrappedText(
+        QStringLiteral("lbLettura(1)"),
         QStringLiteral("La validazione del modello teorico è stato pubblicato con uno studio sperimentale prospettico. "
                        "La facoltà prognostico e di livello di patogenesi della endometriosi è stato sempre "
                        "statisticamente significativo. Inoltre, nel medio e lungo termine, QO ha dimostrato una ottima "
@@ -206,6 +213,7 @@ QWidget* FrmModelloDolore::buildDemonstration() {
     auto* totalCaption = new QLabel(QStringLiteral("Punteggio indicatore (score) :"), frame);
     lbTotIndicatore = new QLabel(frame);
     nameControl(lbTotIndicatore, QStringLiteral("lbTotIndicatore"));
+    labelControl(totalCaption, lbTotIndicatore);
 
     ListaEsami = new QListWidget(frame);
     nameControl(ListaEsami, QStringLiteral("ListaEsami"), QStringLiteral("Indagini strumentali"));

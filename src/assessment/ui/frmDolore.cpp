@@ -50,16 +50,18 @@ constexpr int kListRowHeight = 22;
 // The level colours of the index: no indication, indication to intervene, endometriosis.
 const std::array<QColor, 3> kLevelColours{QColor(0x2e, 0x7d, 0x32), QColor(0xe6, 0x7e, 0x00), QColor(0xc6, 0x28, 0x28)};
 
-QLabel* heading(const QString& text, QWidget* parent) {
+QLabel* heading(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    nameControl(label, name);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
     return label;
 }
 
-QLabel* note(const QString& text, QWidget* parent) {
+QLabel* note(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    nameControl(label, name);
     label->setWordWrap(true);
     return label;
 }
@@ -140,7 +142,7 @@ frmDolore::frmDolore(AppContext& context, QWidget* parent)
 void frmDolore::build() {
     auto* body = new QHBoxLayout;
     pannelli = new QStackedWidget(this);
-    pannelli->setObjectName(QStringLiteral("pannelli"));
+    nameControl(pannelli, QStringLiteral("pannelli"));
     pannelli->addWidget(buildPainIntensity());
     pannelli->addWidget(buildCharacterAndLimitations());
     pannelli->addWidget(buildSymptoms());
@@ -310,6 +312,7 @@ QLabel* frmDolore::addRawLabel(QGridLayout* grid, int row, Label label, const QS
     captionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* value = new QLabel(m_sheet.text(label), parent);
     nameControl(value, labelName(label));
+    labelControl(captionLabel, value);
     value->setFrameShape(QFrame::StyledPanel);
     value->setMinimumWidth(twips(1200));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -346,13 +349,17 @@ QCheckBox* frmDolore::makeCheck(Control control, const QString& caption, QWidget
 QWidget* frmDolore::buildPainIntensity() {
     QVBoxLayout* layout = nullptr;
     QWidget* frame = makeFrame(SubPanel::SVA, layout);
-    layout->addWidget(heading(QStringLiteral("INTENSITA' DEL DOLORE"), frame));
+    layout->addWidget(heading(QStringLiteral("lbTitoloIntensita"), QStringLiteral("INTENSITA' DEL DOLORE"), frame));
 
     auto* grid = new QGridLayout;
     auto* scaleEnds = new QHBoxLayout;
-    scaleEnds->addWidget(new QLabel(QStringLiteral("NESSUN DOLORE"), frame));
+    auto* scaleLeast = new QLabel(QStringLiteral("NESSUN DOLORE"), frame);
+    nameControl(scaleLeast, QStringLiteral("lbScalaMinimo"));
+    auto* scaleMost = new QLabel(QStringLiteral("MASSIMO DOLORE"), frame);
+    nameControl(scaleMost, QStringLiteral("lbScalaMassimo"));
+    scaleEnds->addWidget(scaleLeast);
     scaleEnds->addStretch();
-    scaleEnds->addWidget(new QLabel(QStringLiteral("MASSIMO DOLORE"), frame));
+    scaleEnds->addWidget(scaleMost);
     auto* gridHost = new QWidget(frame);
     gridHost->setLayout(grid);
     grid->addLayout(scaleEnds, 0, 1);
@@ -361,7 +368,7 @@ QWidget* frmDolore::buildPainIntensity() {
     grid->addWidget(makeCheck(C::chkRapportiSessuali, QStringLiteral("Rapporti Sessuali"), gridHost), 3, 0);
 
     picRapportiSessuali = new QWidget(gridHost);
-    picRapportiSessuali->setObjectName(QStringLiteral("picRapportiSessuali"));
+    nameControl(picRapportiSessuali, QStringLiteral("picRapportiSessuali"));
     auto* intercourse = new QGridLayout(picRapportiSessuali);
     intercourse->setContentsMargins(0, 0, 0, 0);
     addScaleRow(intercourse, 0, C::SliderDRS, QStringLiteral("Dolore Rapporti Sessuali ( DRS)"), true);
@@ -379,11 +386,14 @@ QWidget* frmDolore::buildPainIntensity() {
     layout->addWidget(valuesHost);
 
     layout->addSpacing(10);
-    layout->addWidget(heading(QStringLiteral("ISTRUZIONI ALLA COMPILAZIONE"), frame));
+    layout->addWidget(
+        heading(QStringLiteral("lbTitoloIstruzioni"), QStringLiteral("ISTRUZIONI ALLA COMPILAZIONE"), frame));
     layout->addWidget(note(
+        QStringLiteral("lbIstruzioni(0)"),
         QStringLiteral("Traslate l'indicatore visuale per  indicare nella scala l’entità del dolore pelvico."), frame));
     layout->addWidget(
-        note(QStringLiteral("La valutazione ripetuta nel tempo deve rigorosamente essere auto-stimata "
+        note(QStringLiteral("lbIstruzioni(1)"),
+             QStringLiteral("La valutazione ripetuta nel tempo deve rigorosamente essere auto-stimata "
                             "dalla paziente alla quale sono mostrate le valutazioni precedenti se esistenti."),
              frame));
     layout->addStretch();
@@ -393,16 +403,20 @@ QWidget* frmDolore::buildPainIntensity() {
 QWidget* frmDolore::buildCharacterAndLimitations() {
     QVBoxLayout* layout = nullptr;
     QWidget* frame = makeFrame(SubPanel::IQD, layout);
-    layout->addWidget(heading(QStringLiteral("Caratterizzazione del Dolore (CDD)"), frame));
+    layout->addWidget(
+        heading(QStringLiteral("lbTitoloCDD"), QStringLiteral("Caratterizzazione del Dolore (CDD)"), frame));
 
     auto* character = new QWidget(frame);
     auto* grid = new QGridLayout(character);
     auto* scale = new QHBoxLayout;
+    int degree = 0;
     for (const char* word : {"nessuno", "lieve", "moderato", "severo"}) {
         if (scale->count() > 0) {
             scale->addStretch();
         }
-        scale->addWidget(new QLabel(QString::fromLatin1(word), character));
+        auto* degreeLabel = new QLabel(QString::fromLatin1(word), character);
+        nameControl(degreeLabel, arrayMemberName(QStringLiteral("lbScalaCDD"), degree++));
+        scale->addWidget(degreeLabel);
     }
     grid->addLayout(scale, 0, 1);
     addScaleGroup(grid, 1,
@@ -415,7 +429,7 @@ QWidget* frmDolore::buildCharacterAndLimitations() {
                   false, L::lbCDD, "CDD :");
     layout->addWidget(character);
 
-    layout->addWidget(heading(QStringLiteral("Limitazioni da dolore "), frame));
+    layout->addWidget(heading(QStringLiteral("lbTitoloLDD"), QStringLiteral("Limitazioni da dolore "), frame));
     auto* limitations = new QWidget(frame);
     addScaleGroup(new QGridLayout(limitations), 0,
                   {{C::SliderFisico, "giornate di lavoro e/o lezione perduti (ultimo mese rif. 30gg)"},
@@ -457,7 +471,9 @@ QWidget* frmDolore::buildSymptoms() {
     grid->setVerticalSpacing(2);
     int row = 0;
     for (const SubGroup& group : groups) {
-        grid->addWidget(heading(QString::fromUtf8(group.heading), host), row, 0);
+        grid->addWidget(
+            heading(arrayMemberName(QStringLiteral("lbTitoloGruppo"), row), QString::fromUtf8(group.heading), host),
+            row, 0);
         QCheckBox* emphasiser = makeCheck(group.emphasiser, QStringLiteral("sincrono ciclo"), host);
         emphasiser->setAccessibleName(QString::fromUtf8(group.heading) + QStringLiteral(": sincrono ciclo"));
         grid->addWidget(emphasiser, row++, 1);
@@ -487,7 +503,7 @@ QWidget* frmDolore::buildSymptoms() {
 QWidget* frmDolore::buildVisit() {
     QVBoxLayout* layout = nullptr;
     QWidget* frame = makeFrame(SubPanel::VM, layout);
-    layout->addWidget(heading(QStringLiteral("Visita ginecologica"), frame));
+    layout->addWidget(heading(QStringLiteral("lbTitoloVM"), QStringLiteral("Visita ginecologica"), frame));
     auto* visit = new QWidget(frame);
     addScaleGroup(new QGridLayout(visit), 0,
                   {{C::hsvm1, "Utero fisso"},
@@ -498,7 +514,7 @@ QWidget* frmDolore::buildVisit() {
                   false, L::lbVM, "VM :");
     layout->addWidget(visit);
 
-    layout->addWidget(heading(QStringLiteral("Indagini strumentali"), frame));
+    layout->addWidget(heading(QStringLiteral("lbTitoloIS"), QStringLiteral("Indagini strumentali"), frame));
     auto* exams = new QWidget(frame);
     auto* examGrid = new QGridLayout(exams);
     ListaIS = new QListWidget(exams);
@@ -533,7 +549,8 @@ QWidget* frmDolore::buildVisit() {
     examGrid->addWidget(ListaIS, 0, 0);
     examGrid->addLayout(checks, 0, 1, Qt::AlignTop);
     auto* hint =
-        note(QStringLiteral("Risultati POS e NEG si compensano e sono calcolati solo se marcati nella lista"), exams);
+        note(QStringLiteral("lbNotaEsami"),
+             QStringLiteral("Risultati POS e NEG si compensano e sono calcolati solo se marcati nella lista"), exams);
     examGrid->addWidget(hint, 1, 0, 1, 2);
     auto* valuesHost = new QWidget(exams);
     auto* values = new QGridLayout(valuesHost);
@@ -555,7 +572,7 @@ QWidget* frmDolore::buildTotals() {
     nameControl(PITtOTALEita, QStringLiteral("PITtOTALEita"), PITtOTALEita->title());
     auto* grid = new QGridLayout(PITtOTALEita);
     grid->setVerticalSpacing(0);
-    grid->addWidget(heading(QStringLiteral("SEZIONI"), PITtOTALEita), 0, 0);
+    grid->addWidget(heading(QStringLiteral("lbTitoloSezioni"), QStringLiteral("SEZIONI"), PITtOTALEita), 0, 0);
 
     List5 = new QListWidget(PITtOTALEita);
     nameControl(List5, QStringLiteral("List5"), QStringLiteral("SEZIONI"));
@@ -601,7 +618,7 @@ QWidget* frmDolore::buildTotals() {
     mean->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mean->setStyleSheet(QStringLiteral("color: #7a8794; font-style: italic;"));
     m_labels[indexOf(L::lbIPETOTOmbra)] = mean;
-    auto* indexCaption = heading(QStringLiteral("Varenta :"), PITtOTALEita);
+    auto* indexCaption = heading(QStringLiteral("lbVarenta"), QStringLiteral("Varenta :"), PITtOTALEita);
     auto* index = new QLabel(m_sheet.text(L::lbIPETOT), PITtOTALEita);
     nameControl(index, labelName(L::lbIPETOT));
     index->setAlignment(Qt::AlignCenter);
@@ -664,7 +681,7 @@ QWidget* frmDolore::buildCharts() {
 
 QWidget* frmDolore::buildButtons() {
     auto* host = new QWidget(this);
-    host->setObjectName(QStringLiteral("pulsantiera"));
+    nameControl(host, QStringLiteral("pulsantiera"));
     // A dozen commands share the bottom row: narrower padding than the skin's, the skin's look otherwise.
     host->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 7px; }"));
     auto* row = new QHBoxLayout(host);

@@ -9,6 +9,7 @@
 #include "maintenance/ReserveCopy.h"
 #include "registry/AppContext.h"
 #include "registry/db/ConnectionString.h"
+#include "ui/ControlNames.h"
 #include "ui/WindowHelpers.h"
 
 #include <QComboBox>
@@ -26,8 +27,7 @@ constexpr int kCopyPollMs = 250;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
     auto* shown = new QLabel(text, parent);
-    shown->setObjectName(name);
-    shown->setAccessibleDescription(name);
+    nameControl(shown, name);
     shown->setAccessibleName(text);
     shown->setTextFormat(Qt::PlainText);
     shown->setGeometry(place);
@@ -54,8 +54,7 @@ QLabel* valueLabel(QWidget* parent, const QString& name, const QString& caption,
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
     auto* pressed = new QPushButton(caption, parent);
-    pressed->setObjectName(name);
-    pressed->setAccessibleDescription(name);
+    nameControl(pressed, name);
     pressed->setAccessibleName(caption);
     pressed->setGeometry(place);
     pressed->setAutoDefault(false);
@@ -120,8 +119,7 @@ frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
     }
     label(this, QStringLiteral("lbCasistiche"), casistiche, twipsRect(300, 5280, 2100, 360));
     cmbCentro = new QComboBox(this);
-    cmbCentro->setObjectName(QStringLiteral("cmbCentro"));
-    cmbCentro->setAccessibleDescription(QStringLiteral("cmbCentro"));
+    nameControl(cmbCentro, QStringLiteral("cmbCentro"));
     cmbCentro->setAccessibleName(casistiche);
     cmbCentro->setGeometry(twipsRect(2460, 5280, 4620, 360));
 

@@ -46,7 +46,7 @@ Widget* named(Widget* widget, const QString& name, const QString& accessibleName
 
 QLabel* fieldLabel(QWidget* parent, const QString& name, const QString& text, const QRect& where) {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+    nameControl(label, name);
     label->setGeometry(where);
     return label;
 }
@@ -100,11 +100,11 @@ frmSchedaPazienteOQ* frmSchedaPazienteOQ::loadedInstance() {
 
 void frmSchedaPazienteOQ::buildControls() {
     picTestata = new QWidget(this);
-    picTestata->setObjectName(QStringLiteral("picTestata"));
+    nameControl(picTestata, QStringLiteral("picTestata"));
     picTestata->setAttribute(Qt::WA_StyledBackground);
     picTestata->setGeometry(twipsRect(0, 0, kWidth, 810));
     lbTitolo = new QLabel(QStringLiteral("Scheda anagrafico-anamnestica"), picTestata);
-    lbTitolo->setObjectName(QStringLiteral("lbTitolo"));
+    nameControl(lbTitolo, QStringLiteral("lbTitolo"));
     lbTitolo->setGeometry(twipsRect(360, 120, 8000, 570));
     QFont title = font();
     title.setPointSize(15);
@@ -113,7 +113,7 @@ void frmSchedaPazienteOQ::buildControls() {
 
     // The strip of a stored chart: row key, row identifier, patient number.
     picEditing = new QWidget(this);
-    picEditing->setObjectName(QStringLiteral("picEditing"));
+    nameControl(picEditing, QStringLiteral("picEditing"));
     picEditing->setAttribute(Qt::WA_StyledBackground);
     picEditing->setGeometry(twipsRect(0, 810, kWidth, 450));
     auto* strip = new QHBoxLayout(picEditing);
@@ -121,7 +121,7 @@ void frmSchedaPazienteOQ::buildControls() {
     strip->setSpacing(twips(120));
     const auto stripValue = [this, strip](const QString& caption, const QString& name) {
         auto* captionLabel = new QLabel(caption, picEditing);
-        captionLabel->setObjectName(name + QStringLiteral("Didascalia"));
+        nameControl(captionLabel, name + QStringLiteral("Didascalia"));
         auto* value = named(new QLabel(picEditing), name, caption);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         strip->addWidget(captionLabel);
@@ -182,7 +182,7 @@ void frmSchedaPazienteOQ::buildControls() {
 
     // The synthetic gynaecological history.
     frameAnamnesi = new QGroupBox(QStringLiteral("anamnesi ginecologica sintetica"), this);
-    frameAnamnesi->setObjectName(QStringLiteral("frameAnamnesi"));
+    nameControl(frameAnamnesi, QStringLiteral("frameAnamnesi"));
     frameAnamnesi->setGeometry(twipsRect(6060, 3930, 5280, 1950));
     auto* history = new QGridLayout(frameAnamnesi);
     history->setContentsMargins(twips(180), twips(90), twips(180), twips(60));
@@ -190,7 +190,7 @@ void frmSchedaPazienteOQ::buildControls() {
     history->setColumnStretch(0, 1);
     const auto count = [this, history](const QString& name, const QString& caption, int row) {
         auto* label = new QLabel(caption, frameAnamnesi);
-        label->setObjectName(QStringLiteral("lb") + name);
+        nameControl(label, QStringLiteral("lb") + name);
         auto* editor = named(new QSpinBox(frameAnamnesi), name, caption);
         editor->setRange(0, 99);
         editor->setAlignment(Qt::AlignRight);

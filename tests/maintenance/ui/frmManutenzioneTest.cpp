@@ -11,6 +11,7 @@
 #include "registry/db/Database.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
+#include "ui/ControlNames.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -96,6 +97,8 @@ TEST_F(MaintenancePanel, ShowsTheStatisticsOfTheRegistry) {
     EXPECT_EQ(panel.lbUltimaDataTracciato->text(), QStringLiteral("31/03/2020"));
     EXPECT_EQ(panel.lbNumeroCasi->accessibleName(), QStringLiteral("Casi registro"));
     EXPECT_EQ(panel.cmbCentro->accessibleName(), QStringLiteral("Casistiche"));
+    EXPECT_EQ(panel.cmbCentro->accessibleDescription(), QStringLiteral("cmbCentro"));
+    EXPECT_EQ(unnamedControls(panel), QStringList()) << "every control is known by its name";
     ASSERT_EQ(panel.cmbCentro->count(), 1);
     EXPECT_EQ(panel.cmbCentro->itemText(0), QStringLiteral("SINTETICO"));
     EXPECT_TRUE(panel.cmbCentro->isEnabled());
