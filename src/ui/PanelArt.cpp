@@ -132,3 +132,15 @@ QIcon menuGlyph(MenuGlyph glyph, int side, const QColor& ink) {
     painter.end();
     return QIcon(picture);
 }
+
+QIcon drawnPicture(const std::function<void(QPainter&, const QColor& ink)>& draw) {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x1f, 0x4e, 0x79);
+    painter.setPen(QPen(ink, 2));
+    draw(painter, ink);
+    painter.end();
+    return QIcon(picture);
+}

@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "registry/AppContext.h"
 #include "ui/ControlNames.h"
+#include "ui/PanelArt.h"
 #include "ui/ScreenShot.h"
 #include "ui/frmSaveImage.h"
 
@@ -70,41 +71,36 @@ QLabel* note(const QString& name, const QString& text, QWidget* parent) {
 enum class Glyph { Charts, Trends, Information };
 
 QIcon glyph(Glyph kind) {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x1f, 0x4e, 0x79);
-    painter.setPen(QPen(ink, 2));
-    switch (kind) {
-    case Glyph::Charts: {
-        QPolygonF outline;
-        for (int i = 0; i < 9; ++i) {
-            const double angle = i * 2 * M_PI / 9 - M_PI / 2;
-            const double radius = 6 + 8 * ((i * 5) % 9) / 8.0;
-            outline << QPointF(16 + radius * std::cos(angle), 16 + radius * std::sin(angle));
+    return drawnPicture([kind](QPainter& painter, const QColor& ink) {
+        switch (kind) {
+        case Glyph::Charts: {
+            QPolygonF outline;
+            for (int i = 0; i < 9; ++i) {
+                const double angle = i * 2 * M_PI / 9 - M_PI / 2;
+                const double radius = 6 + 8 * ((i * 5) % 9) / 8.0;
+                outline << QPointF(16 + radius * std::cos(angle), 16 + radius * std::sin(angle));
+            }
+            painter.setBrush(QColor(0xc6, 0x28, 0x28, 140));
+            painter.drawPolygon(outline);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPointF(16, 16), 14, 14);
+            break;
         }
-        painter.setBrush(QColor(0xc6, 0x28, 0x28, 140));
-        painter.drawPolygon(outline);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(16, 16), 14, 14);
-        break;
-    }
-    case Glyph::Trends:
-        painter.drawLine(4, 28, 28, 28);
-        painter.drawLine(4, 28, 4, 4);
-        painter.setPen(QPen(QColor(0xc6, 0x28, 0x28), 2.5));
-        painter.drawPolyline(QPolygonF({QPointF(6, 22), QPointF(13, 15), QPointF(19, 19), QPointF(27, 7)}));
-        break;
-    case Glyph::Information:
-        painter.setBrush(ink);
-        painter.drawEllipse(QPointF(16, 16), 14, 14);
-        painter.setPen(QPen(Qt::white, 3));
-        painter.drawPoint(QPointF(16, 9));
-        painter.drawLine(QPointF(16, 14), QPointF(16, 24));
-        break;
-    }
-    return QIcon(picture);
+        case Glyph::Trends:
+            painter.drawLine(4, 28, 28, 28);
+            painter.drawLine(4, 28, 4, 4);
+            painter.setPen(QPen(QColor(0xc6, 0x28, 0x28), 2.5));
+            painter.drawPolyline(QPolygonF({QPointF(6, 22), QPointF(13, 15), QPointF(19, 19), QPointF(27, 7)}));
+            break;
+        case Glyph::Information:
+            painter.setBrush(ink);
+            painter.drawEllipse(QPointF(16, 16), 14, 14);
+            painter.setPen(QPen(Qt::white, 3));
+            painter.drawPoint(QPointF(16, 9));
+            painter.drawLine(QPointF(16, 14), QPointF(16, 24));
+            break;
+        }
+    });
 }
 
 QToolButton* pictureButton(const QString& name, const QString& tip, Glyph kind, QWidget* parent) {

@@ -7,6 +7,7 @@
 #include "core/MessagePanels.h"
 #include "registry/AppContext.h"
 #include "ui/ControlNames.h"
+#include "ui/PanelArt.h"
 #include "ui/frmSaveImage.h"
 
 #include <QCheckBox>
@@ -27,37 +28,32 @@ const QString kBlankLine = QStringLiteral("\r\n\r\n");
 enum class Picture { TrendLine, Clipboard, SaveFile, FollowUpCharts };
 
 QIcon pictureOf(Picture kind) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x1f, 0x4e, 0x79);
-    painter.setPen(QPen(ink, 2));
-    switch (kind) {
-    case Picture::TrendLine:
-        painter.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(4, 28), QPointF(28, 28)}));
-        painter.setPen(QPen(QColor(128, 128, 255), 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(7, 24), QPointF(27, 8));
-        break;
-    case Picture::Clipboard:
-        painter.drawRoundedRect(QRectF(7, 5, 18, 24), 2, 2);
-        painter.setBrush(ink);
-        painter.drawRect(QRectF(12, 3, 8, 5));
-        break;
-    case Picture::SaveFile:
-        painter.drawRect(QRectF(5, 5, 22, 22));
-        painter.setBrush(ink);
-        painter.drawRect(QRectF(10, 5, 12, 8));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(9, 18, 14, 9));
-        break;
-    case Picture::FollowUpCharts:
-        for (int i = 0; i < 3; ++i) {
-            painter.drawEllipse(QPointF(7 + i * 9, 16), 4.5, 4.5);
+    return drawnPicture([kind](QPainter& painter, const QColor& ink) {
+        switch (kind) {
+        case Picture::TrendLine:
+            painter.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(4, 28), QPointF(28, 28)}));
+            painter.setPen(QPen(QColor(128, 128, 255), 4, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(7, 24), QPointF(27, 8));
+            break;
+        case Picture::Clipboard:
+            painter.drawRoundedRect(QRectF(7, 5, 18, 24), 2, 2);
+            painter.setBrush(ink);
+            painter.drawRect(QRectF(12, 3, 8, 5));
+            break;
+        case Picture::SaveFile:
+            painter.drawRect(QRectF(5, 5, 22, 22));
+            painter.setBrush(ink);
+            painter.drawRect(QRectF(10, 5, 12, 8));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(9, 18, 14, 9));
+            break;
+        case Picture::FollowUpCharts:
+            for (int i = 0; i < 3; ++i) {
+                painter.drawEllipse(QPointF(7 + i * 9, 16), 4.5, 4.5);
+            }
+            break;
         }
-        break;
-    }
-    return QIcon(pixmap);
+    });
 }
 
 QToolButton* pictureButton(const QString& name, const QString& tip, Picture kind, QWidget* parent) {

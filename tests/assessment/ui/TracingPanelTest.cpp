@@ -88,15 +88,7 @@ protected:
         return ok;
     }
 
-    [[nodiscard]] QList<ScriptedPresenter::Call> calls(Kind kind) {
-        QList<ScriptedPresenter::Call> found;
-        for (const ScriptedPresenter::Call& call : m_presenter->calls()) {
-            if (call.kind == kind) {
-                found << call;
-            }
-        }
-        return found;
-    }
+    [[nodiscard]] QList<ScriptedPresenter::Call> calls(Kind kind) { return m_presenter->callsOf(kind); }
 
     QTemporaryDir m_home;
     std::optional<ScopedInstallation> m_installation;

@@ -15,6 +15,7 @@
 #include "registry/db/DatabaseServices.h"
 #include "support/ProgramFolderTest.h"
 #include "support/RecordingDesktop.h"
+#include "support/RegistryPanelTest.h"
 #include "support/ScriptedPresenter.h"
 #include "ui/frmSaveImage.h"
 
@@ -35,26 +36,9 @@ namespace {
 
 using Kind = ScriptedPresenter::Kind;
 constexpr qint64 kPatient = 3120007;
-const QString kPassword = QStringLiteral("trend-test");
 
-class TrendPanelTest : public ProgramFolderTest {
+class TrendPanelTest : public RegistryPanelTest {
 protected:
-    void SetUp() override {
-        ProgramFolderTest::SetUp();
-        settings().ConfermaUscitaProgramma = QStringLiteral("0");
-        const QString file = inSystem(QStringLiteral("qo.cvd"));
-        ASSERT_TRUE(createRegistryDatabase(file, kPassword).ok());
-        Database registry;
-        ASSERT_TRUE(registry.open(file, kPassword));
-        m_context = std::make_unique<AppContext>(installation(), settings());
-        m_context->adoptConnections(std::move(registry), Database());
-    }
-    void TearDown() override {
-        m_context.reset();
-        ProgramFolderTest::TearDown();
-    }
-
-    Database& db() { return m_context->registry(); }
     AppContext& context() { return *m_context; }
 
     void addTracing(int ordinal, const std::optional<QDate>& date, const QVariant& qo) {
@@ -87,7 +71,6 @@ protected:
         }
         return static_cast<int>(QDialog::Rejected);
     }};
-    std::unique_ptr<AppContext> m_context;
 };
 
 TEST_F(TrendPanelTest, OpensForTheCaseWithItsPointsCaptionsListsAndLegend) {

@@ -10,10 +10,10 @@
 #include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/DatabaseServices.h"
-#include "registry/ui/RegistryPanelTest.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "support/RecordingDesktop.h"
+#include "support/RegistryPanelTest.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QApplication>
