@@ -41,7 +41,7 @@ std::optional<double> storedIndexValue(const QVariant& stored) {
 }
 
 Result<QList<TrendPoint>> loadFollowUpTrend(Database& db, qint64 patientNumber) {
-    Statement rows = db.prepare(QStringLiteral("SELECT OrdinaleFollowup, DataTracciato, QO FROM Tracciati "
+    Statement rows = db.prepare(QStringLiteral("SELECT OrdinaleFollowup, DataTracciato, QO, LivelloQO FROM Tracciati "
                                                "WHERE NumeroPaziente = ?1 ORDER BY OrdinaleFollowup ASC, ID ASC"));
     if (!rows.isValid()) {
         return Result<QList<TrendPoint>>::failure(db.lastError());
@@ -64,7 +64,11 @@ Result<QList<TrendPoint>> loadFollowUpTrend(Database& db, qint64 patientNumber) 
             point.dateText = date->toString(QStringLiteral("dd/MM/yyyy"));
         }
         point.qo = storedIndexValue(rows.value(2));
-        point.level = point.qo ? indexLevel(*point.qo) : 0;
+        // The level the tracing was stored with (rows stored under an older rule keep theirs).
+        const std::optional<int> storedLevel = rows.columnInt(3);
+        point.level = !point.qo                                               ? 0
+                      : storedLevel && *storedLevel >= 0 && *storedLevel <= 2 ? *storedLevel
+                                                                              : indexLevel(*point.qo);
         points.append(point);
     }
     return points;

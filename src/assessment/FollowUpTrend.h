@@ -22,7 +22,7 @@ struct TrendPoint {
     int ordinal = 0;
     QString dateText;         // DataTracciato as dd/MM/yyyy; empty for a tracing without a date
     std::optional<double> qo; // empty while the tracing has no index stored (not registered yet)
-    int level = 0;            // indexLevel of the stored index; 0 without one
+    int level = 0;            // the stored LivelloQO (indexLevel of the index when none); 0 without an index
 };
 
 // The tracings of the patient sorted by OrdinaleFollowup ascending (rows of one ordinal in the order they were

@@ -108,7 +108,9 @@ QString examsTotalText(double v, double examsMaximum) {
 }
 
 int indexLevel(double storedIndex) {
-    if (storedIndex > 15 && storedIndex < 30) {
+    // The level rises with the index: an index of exactly 30 is already an indication for surgery (the older rule
+    // dropped it back to level 0 between 29.99 and 30.01). Rows stored under that rule keep their stored level.
+    if (storedIndex > 15 && storedIndex <= 30) {
         return 1;
     }
     if (storedIndex > 30) {

@@ -35,6 +35,13 @@ ChartRowValues chartRowValues(const TracingSheet& sheet) {
             (exams + visit) / 2};
 }
 
+ChartRowValues chartRowValues(const TracingRow& stored) {
+    TracingSheet sheet;
+    sheet.AzzeraInterfaccia();
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(stored);
+    return chartRowValues(sheet);
+}
+
 QString groupSeriesName(int series) {
     return QString::fromLatin1(kSeriesNames.at(static_cast<std::size_t>(series)));
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 
+class TracingRow;
 class TracingSheet;
 
 inline constexpr int kChartRowCount = 9;
@@ -16,6 +17,8 @@ using ChartRowValues = std::array<double, kChartRowCount>;
 // The rows' values: the three pain sliders unweighted, the raw group values as their labels show them (two
 // decimals), and VM-IS the mean of the raw exam score and the raw medical-visit value.
 [[nodiscard]] ChartRowValues chartRowValues(const TracingSheet& sheet);
+// The rows of a stored tracing, as its tracing panel draws them once it is loaded.
+[[nodiscard]] ChartRowValues chartRowValues(const TracingRow& stored);
 
 // The group chart's series: "SVA" (rows IDM, IDP, DRS), "CDD LDD", "SPA", "VM IS" (rows VM, IS, VM-IS).
 [[nodiscard]] QString groupSeriesName(int series);

@@ -269,6 +269,9 @@ void TracingSheet::setLabel(Label label, const QString& text) {
     if (current == text) {
         return;
     }
+    if (label == L::lbIPETOT && !m_loading) {
+        m_loadedLevel.reset(); // a new index has the level of its own value
+    }
     current = text;
     emit labelChanged(label, current);
     reactToLabel(label);
@@ -457,13 +460,17 @@ void TracingSheet::ValutazioneIPE() {
     if (m_loading) {
         return;
     }
+    setLabel(L::lbIPETOTOmbra, weightedMeanText());
+    // The index normalises the weighted mean as shown, that is rounded to two decimals.
+    setLabel(L::lbIPETOT, withBlank(NormalizzaPunteggio(labelValue(L::lbIPETOTOmbra), 0.0, m_extremes.indexMaximum)));
+}
+
+QString TracingSheet::weightedMeanText() const {
     const std::array<double, 6> weighted{
         labelValue(L::lbIQDStot) * weight(W::pIDMIDPDRS), labelValue(L::lbCDDtot) * weight(W::pCDD),
         labelValue(L::lbLDDtot) * weight(W::pLDD),        labelValue(L::lbSPATOT) * weight(W::pSPA),
         labelValue(L::lbVMtot) * weight(W::pVM),          labelValue(L::lbIStot) * weight(W::pIS)};
-    setLabel(L::lbIPETOTOmbra, withBlank(formatScore(CalcolaMedia(weighted, kTipoMedia))));
-    // The index normalises the weighted mean as shown, that is rounded to two decimals.
-    setLabel(L::lbIPETOT, withBlank(NormalizzaPunteggio(labelValue(L::lbIPETOTOmbra), 0.0, m_extremes.indexMaximum)));
+    return withBlank(formatScore(CalcolaMedia(weighted, kTipoMedia)));
 }
 
 // --- reset ---
@@ -511,15 +518,10 @@ void TracingSheet::AzzeraInterfaccia() {
     }
     ValutazioneIndaginiStrumentali();
 
-    // A group whose maximum equals its minimum (all its weights 0) shows "0,0 ": its raw value can never change
-    // from 0,00, so no total rule would ever replace a "0,00" written here.
-    const auto resetTotal = [](double maximum) {
-        return maximum == 0.0 ? withBlank(NormalizzaPunteggio(0.0, 0.0, maximum)) : zeroText();
-    };
     setLabel(L::lbIQDStot, zeroText());
-    setLabel(L::lbLDDtot, resetTotal(m_extremes.limitationsMaximum));
-    setLabel(L::lbSPATOT, resetTotal(m_extremes.symptomsMaximum));
-    setLabel(L::lbVMtot, resetTotal(m_extremes.visitMaximum));
+    for (Label total : {L::lbLDDtot, L::lbSPATOT, L::lbVMtot}) {
+        setLabel(total, zeroWeightsTotal(total).value_or(zeroText()));
+    }
     for (Label label : {L::lbIStot, L::lbIPETOTOmbra, L::lbIPETOT}) {
         setLabel(label, zeroText());
     }
@@ -530,6 +532,9 @@ void TracingSheet::AzzeraInterfaccia() {
 
 void TracingSheet::LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(const TracingRow& row) {
     m_loading = true;
+    m_loadedLevel.reset();
+    // Answers and raw values first: the total rules they set off run as usual, and the stored totals then replace
+    // what those rules made, so that the sheet shows what was registered and not a rebuild of it.
     for (const Binding& binding : kBindings) {
         const QVariant stored = row.value(binding.column);
         switch (binding.field) {
@@ -547,23 +552,31 @@ void TracingSheet::LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(const Traci
             setLabel(static_cast<Label>(binding.target), formatScore(numberFromVariant(stored).value_or(0.0)));
             break;
         case Field::Total:
-            setLabel(static_cast<Label>(binding.target),
-                     withBlank(formatScore(numberFromVariant(stored).value_or(0.0))));
             break;
         }
     }
+    // The pain-character total is not stored: it is the normalised pain character, as its rule makes it.
+    setTotal(L::lbCDDtot, labelValue(L::lbCDD), m_extremes.painCharacterMaximum);
+    for (const Binding& binding : kBindings) {
+        if (binding.field == Field::Total) {
+            const auto label = static_cast<Label>(binding.target);
+            setLabel(label, zeroWeightsTotal(label).value_or(
+                                withBlank(formatScore(numberFromVariant(row.value(binding.column)).value_or(0.0)))));
+        }
+    }
+    // The weighted mean is not stored either: the one of the totals as they now stand.
+    setLabel(L::lbIPETOTOmbra, weightedMeanText());
+    const QVariant storedLevel = row.value(u"LivelloQO");
+    const std::optional<double> level = storedLevel.isNull() ? std::nullopt : numberFromVariant(storedLevel);
+    m_loadedLevel = level && *level >= 0 && *level <= 2 ? static_cast<int>(*level) : indexLevel(storedIndex());
+
     const QVariant date = row.value(u"DataTracciato");
     if (!date.isNull() && date.toDate().isValid()) {
         m_tracingDate = date.toDate();
     }
     m_patientCode = row.value(u"CodicePaziente").toString();
     m_loading = false;
-
-    // The loaded raw values decide every total and the index, whatever totals were stored with them: the
-    // reactions above only ran for labels whose text changed, so a raw label that read the same before loading
-    // left its stored (or previous) total standing, and the pain-character rule folded the stored pain total.
-    ValutazioneDelDolore();
-    followRawValues();
+    emit chartsRedrawRequested();
 }
 
 void TracingSheet::rescore(const IndicatorWeights& weights) {
@@ -589,12 +602,35 @@ void TracingSheet::followRawValues() {
     emit chartsRedrawRequested();
 }
 
+std::optional<QString> TracingSheet::zeroWeightsTotal(Label total) const {
+    // A group whose maximum equals its minimum (all its weights 0) shows "0,0 ": its raw value can never change
+    // from 0,00, so no total rule would ever replace a "0,00" written in its place.
+    double maximum = 1.0;
+    switch (total) {
+    case L::lbLDDtot:
+        maximum = m_extremes.limitationsMaximum;
+        break;
+    case L::lbSPATOT:
+        maximum = m_extremes.symptomsMaximum;
+        break;
+    case L::lbVMtot:
+        maximum = m_extremes.visitMaximum;
+        break;
+    default:
+        break;
+    }
+    if (maximum != 0.0) {
+        return std::nullopt;
+    }
+    return withBlank(NormalizzaPunteggio(0.0, 0.0, maximum));
+}
+
 double TracingSheet::storedIndex() const {
     return roundScore(labelValue(L::lbIPETOT));
 }
 
 int TracingSheet::storedLevel() const {
-    return indexLevel(storedIndex());
+    return m_loadedLevel ? *m_loadedLevel : indexLevel(storedIndex());
 }
 
 void TracingSheet::storeScoresInto(TracingRow& row) const {

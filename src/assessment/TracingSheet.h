@@ -12,9 +12,9 @@
 // do nothing; the totals still follow the loaded raw values. Consequences the registry's stored tracings rely on:
 //   - the pain total is the normalised pain intensity after a pain-intensity change, and becomes the mean of itself
 //     and the pain-character total at each pain-character change (two changes fold it in twice);
-//   - after loading a tracing the pain-intensity evaluation runs again and every total follows from the loaded raw
-//     values, the pain total being the normalised pain intensity; the index is recomputed from them under the
-//     current weights, so registering a reopened tracing unchanged stores the same values again;
+//   - a loaded tracing shows its stored totals, index and level as they are (registering it unchanged stores the
+//     same values again); the first change recomputes from them, so a pain-character change folds the stored pain
+//     total; new weights (rescore) evaluate every group again from the answers;
 //   - a group whose maximum equals its minimum (all its weights 0) shows "0,0 " and counts 0.
 #pragma once
 
@@ -100,9 +100,10 @@ public:
     void ValutazioneIPE();
 
     // --- the stored tracing ---
-    // Copies a stored tracing into the controls and labels, then re-runs the pain-intensity evaluation and brings
-    // every total and the index in line with the loaded raw values. Null or missing fields load as 0 and false; a
-    // value outside a control's range is brought into it.
+    // Copies a stored tracing into the controls and labels. The totals, the index and the level show exactly what
+    // was stored; the pain-character total and the weighted mean, which are not stored, are derived from the stored
+    // pain character and index. Nothing is recomputed until the next change, which recomputes from there. Null or
+    // missing fields load as 0 and false; a value outside a control's range is brought into it.
     void LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(const TracingRow& row);
     [[nodiscard]] bool isLoading() const { return m_loading; }
     // The date and patient code the last loaded row gave (a null date leaves the previous one).
@@ -113,7 +114,7 @@ public:
     // LivelloQO, the five stored totals, every answer and the raw group values rounded to two decimals.
     // The chart files, the date and the installation code are the record editor's.
     void storeScoresInto(TracingRow& row) const;
-    // The QO and level a registration would store now.
+    // The QO and level a registration would store now (a loaded tracing not changed since: the stored ones).
     [[nodiscard]] double storedIndex() const;
     [[nodiscard]] int storedLevel() const;
 
@@ -136,6 +137,10 @@ private:
     void reactToLabel(Label label);
     void setTotal(Label total, double raw, double maximum);
     void followRawValues();
+    // The weighted mean of the six totals, as lbIPETOTOmbra shows it.
+    [[nodiscard]] QString weightedMeanText() const;
+    // "0,0 " for a total whose group has all its weights 0 (lbLDDtot, lbSPATOT, lbVMtot); empty otherwise.
+    [[nodiscard]] std::optional<QString> zeroWeightsTotal(Label total) const;
     [[nodiscard]] double labelValue(Label label) const;
     [[nodiscard]] double weight(Weight w) const { return m_weights[w]; }
 
@@ -145,6 +150,9 @@ private:
     std::array<bool, kControlCount> m_dragPending{};
     std::array<QString, kLabelCount> m_labels;
     bool m_loading = false;
+    // The level a loaded tracing was stored with, until its index changes (rows stored under an older level rule
+    // keep their level).
+    std::optional<int> m_loadedLevel;
     std::optional<QDate> m_tracingDate;
     QString m_patientCode;
 };

@@ -1,6 +1,7 @@
 // The tracing record in the registry: selection, the register command's checks and texts, storing.
 #include "assessment/TracingStore.h"
 
+#include "registry/ChartFiles.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/DbDates.h"
@@ -45,18 +46,13 @@ QString trimmedNumber(const QVariant& value) {
     return value.toString().trimmed();
 }
 
-QString chartFileName(const TracingRow& row, QStringView extension) {
-    return trimmedNumber(row.value(u"OrdinaleFollowup")) + u'-' + trimmedNumber(row.value(u"NumeroPaziente")) +
-           extension.toString();
-}
-
-// The chart file written whole or not at all; its path, or empty when it could not be written.
-QString writeChartFile(const QString& path, const QByteArray& bytes) {
+// The chart file written whole or not at all; the reason when it could not be written.
+std::optional<QString> writeChartFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return {};
+        return path + QStringLiteral(": ") + file.errorString();
     }
-    return path;
+    return std::nullopt;
 }
 
 QString updateSql(bool withRadialPath, bool withGroupPath) {
@@ -70,7 +66,8 @@ QString updateSql(bool withRadialPath, bool withGroupPath) {
     if (withGroupPath) {
         assignments << QStringLiteral("fileGrafoVenn = ?");
     }
-    assignments << QStringLiteral("DataTracciato = ?") << QStringLiteral("CodiceCliente = ?");
+    assignments << QStringLiteral("DataTracciato = ?") << QStringLiteral("CodiceCliente = ?")
+                << QStringLiteral("GrafoVenn = ?") << QStringLiteral("GrafoBase = ?");
     return QStringLiteral("UPDATE Tracciati SET ") + assignments.join(QStringLiteral(", ")) +
            QStringLiteral(" WHERE ID = ?");
 }
@@ -206,43 +203,53 @@ QString graveStoreErrorText(int errorNumber, const QString& description, const Q
            description + kCrLf + QStringLiteral("Sorgente : ") + source;
 }
 
-QString chartFolder(const QString& systemFolder) {
-    return QDir(systemFolder).filePath(QStringLiteral("grafiqo"));
-}
-
 QString radialChartFileName(const TracingRow& row) {
-    return chartFileName(row, u".GGB");
+    return radialChartFileName(row.value(u"NumeroPaziente").toLongLong(), row.value(u"OrdinaleFollowup").toInt());
 }
 
 QString groupChartFileName(const TracingRow& row) {
-    return chartFileName(row, u".GGV");
+    return groupChartFileName(row.value(u"NumeroPaziente").toLongLong(), row.value(u"OrdinaleFollowup").toInt());
 }
 
-Status AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder, const TracingRow& current,
-                                           const TracingRegistration& registration) {
+Result<StoredTracing> AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder,
+                                                          const TracingRow& current,
+                                                          const TracingRegistration& registration) {
     bool idOk = false;
     const qint64 rowId = current.value(u"ID").toLongLong(&idOk);
     if (!idOk || current.value(u"NumeroPaziente").isNull() || current.value(u"OrdinaleFollowup").isNull()) {
-        return Status::failure(QStringLiteral("no tracing row is selected"));
+        return Result<StoredTracing>::failure(QStringLiteral("no tracing row is selected"));
     }
 
-    // The charts are drawn again from the stored values whenever the tracing is opened, so a chart file that
-    // cannot be written costs only that chart: its previous file, path and bytes stay.
+    // The chart files are copies of what the row stores: a file that cannot be written keeps its previous file and
+    // path, the row takes the charts all the same, and the caller is told.
+    StoredTracing outcome;
     const QString folder = chartFolder(systemFolder);
     QString radialPath;
     QString groupPath;
-    if (QDir().mkpath(folder)) {
-        radialPath = writeChartFile(QDir(folder).filePath(radialChartFileName(current)), registration.radialChart);
-        groupPath = writeChartFile(QDir(folder).filePath(groupChartFileName(current)), registration.groupChart);
+    if (!QDir().mkpath(folder)) {
+        outcome.chartFilesError = folder + QStringLiteral(": the folder cannot be made");
+    } else {
+        QStringList failures;
+        const auto write = [&](const QString& name, const QByteArray& bytes) {
+            const QString path = QDir(folder).filePath(name);
+            if (const std::optional<QString> failed = writeChartFile(path, bytes)) {
+                failures << *failed;
+                return QString();
+            }
+            return path;
+        };
+        radialPath = write(radialChartFileName(current), registration.radialChart);
+        groupPath = write(groupChartFileName(current), registration.groupChart);
+        outcome.chartFilesError = failures.join(QStringLiteral("; "));
     }
 
     Transaction transaction(db);
     if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+        return Result<StoredTracing>::failure(db.lastError());
     }
     Statement update = db.prepare(updateSql(!radialPath.isEmpty(), !groupPath.isEmpty()));
     if (!update.isValid()) {
-        return Status::failure(db.lastError());
+        return Result<StoredTracing>::failure(db.lastError());
     }
     int parameter = 0;
     bool bound = true;
@@ -255,26 +262,18 @@ Status AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFo
         }
     }
     bound = bound && update.bindDate(++parameter, registration.tracingDate) &&
-            update.bindText(++parameter, registration.installationCode) && update.bindInt(++parameter, rowId);
+            update.bindText(++parameter, registration.installationCode) &&
+            update.bindBlob(++parameter, registration.groupChart) &&
+            update.bindBlob(++parameter, registration.radialChart) && update.bindInt(++parameter, rowId);
     if (!bound || !update.run()) {
-        return Status::failure(update.errorText());
+        return Result<StoredTracing>::failure(update.errorText());
     }
     if (db.changes() != 1) {
-        return Status::failure(QStringLiteral("the tracing row %1 is no longer in the registry").arg(rowId));
+        return Result<StoredTracing>::failure(
+            QStringLiteral("the tracing row %1 is no longer in the registry").arg(rowId));
     }
-    if (!groupPath.isEmpty()) {
-        if (Status stored =
-                SalvaFileInCampo(db, QStringLiteral("Tracciati"), QStringLiteral("GrafoVenn"), rowId, groupPath);
-            !stored) {
-            return stored;
-        }
+    if (!transaction.commit()) {
+        return Result<StoredTracing>::failure(db.lastError());
     }
-    if (!radialPath.isEmpty()) {
-        if (Status stored =
-                SalvaFileInCampo(db, QStringLiteral("Tracciati"), QStringLiteral("GrafoBase"), rowId, radialPath);
-            !stored) {
-            return stored;
-        }
-    }
-    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+    return outcome;
 }

@@ -75,17 +75,22 @@ struct TracingRegistration {
     QByteArray groupChart;
 };
 
-// The folder "grafiqo" under the system folder, and the chart file names of a tracing row: the ordinal, a hyphen,
-// the patient number and ".GGB" (radial chart) or ".GGV" (group chart), "2-154.GGB".
-[[nodiscard]] QString chartFolder(const QString& systemFolder);
+// The chart file names of a tracing row (registry/ChartFiles.h): "<ordinal>-<number>.GGB" and ".GGV".
 [[nodiscard]] QString radialChartFileName(const TracingRow& row);
 [[nodiscard]] QString groupChartFileName(const TracingRow& row);
+
+struct StoredTracing {
+    // Why a chart file could not be written into the chart folder; empty when both were.
+    QString chartFilesError;
+};
 
 // Stores a registration into the tracing row `current` (a row PuntaADOControlloTracciato gave, which names its ID,
 // NumeroPaziente and OrdinaleFollowup). The chart files are written first, whole or not at all, into the chart
 // folder (created when missing); then, in one transaction, the row's columns in the register command's order
 // (the totals, answers and raw values, fileGrafoBase, fileGrafoVenn, DataTracciato, CodiceCliente) and the bytes of
-// both files into GrafoVenn and GrafoBase. A chart file that cannot be written keeps its previous file, path and
-// bytes and the rest is stored; any failure of the database leaves the whole row as it was.
-Status AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder, const TracingRow& current,
-                                           const TracingRegistration& registration);
+// both charts into GrafoVenn and GrafoBase. A chart file that cannot be written keeps its previous file and path,
+// the rest is stored (the chart bytes too) and the outcome says why; any failure of the database leaves the whole
+// row as it was.
+[[nodiscard]] Result<StoredTracing> AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder,
+                                                                        const TracingRow& current,
+                                                                        const TracingRegistration& registration);

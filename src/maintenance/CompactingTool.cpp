@@ -36,7 +36,7 @@ QString compactingToolFileName() {
 }
 
 QString compactingToolPath(const Installation& where) {
-    const QString installed = where.nativePath(QStringLiteral("\\system\\") + compactingToolFileName());
+    const QString installed = where.path(QStringLiteral("\\system\\") + compactingToolFileName());
     if (QFileInfo(installed).isFile() || QCoreApplication::instance() == nullptr) {
         return installed;
     }

@@ -2,6 +2,7 @@
 #include "registry/AppContext.h"
 
 #include "core/Settings.h"
+#include "registry/ChartFiles.h"
 
 #include <utility>
 
@@ -12,6 +13,15 @@ AppContext::~AppContext() = default;
 
 QString AppContext::siteCode() const {
     return m_settings.Istituzione.trimmed();
+}
+
+QString AppContext::systemFolder() const {
+    const QString& resolved = m_settings.folders.systemFolder;
+    return resolved.isEmpty() ? m_installation.dataSystemFolder(m_settings.VolumeLAN) : resolved;
+}
+
+QString AppContext::chartFolder() const {
+    return ::chartFolder(systemFolder());
 }
 
 void AppContext::adoptConnections(Database registry, Database staff) {

@@ -28,6 +28,11 @@ public:
     // The code of this installation written with the charts and tracings it stores (CodiceCliente): the
     // institution of the user profile, trimmed; empty when none is set.
     [[nodiscard]] QString siteCode() const;
+    // The system folder of the run's data (the resolved folder of the settings; before start-up resolved it, the
+    // installation's for the configured volume).
+    [[nodiscard]] QString systemFolder() const;
+    // The folder of the tracings' chart files under it.
+    [[nodiscard]] QString chartFolder() const;
     // The run's connections; a connection that could not be opened is closed (isOpen() false).
     [[nodiscard]] Database& registry() { return m_registry; }
     [[nodiscard]] Database& staff() { return m_staff; }

@@ -3,12 +3,14 @@
 
 #include "core/Clock.h"
 #include "registry/CaseRegistration.h"
+#include "registry/ChartFiles.h"
 #include "registry/PatientChart.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/DbDates.h"
 #include "registry/db/Transaction.h"
 
+#include <QDir>
 #include <QHash>
 #include <algorithm>
 
@@ -509,8 +511,9 @@ Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const Fol
 
 namespace {
 
-// The renumbering inside a transaction the caller holds.
-Status renumberInTransaction(Database& db, qint64 patientNumber) {
+// The renumbering inside a transaction the caller holds; the chart files to move with it are added to moves.
+Status renumberInTransaction(Database& db, qint64 patientNumber, const QString& charts,
+                             QList<ChartFileRenumbering::Move>& moves) {
     Statement tracings = db.prepare(QStringLiteral("SELECT ID, OrdinaleFollowup FROM Tracciati WHERE NumeroPaziente = "
                                                    "?1 ORDER BY DataTracciato, ID"));
     if (!tracings.isValid() || !tracings.bindInt(1, patientNumber)) {
@@ -528,10 +531,19 @@ Status renumberInTransaction(Database& db, qint64 patientNumber) {
         const int formerOrdinal = former.toInt(&isNumber);
         if (isNumber && !newOrdinals.contains(formerOrdinal)) {
             newOrdinals.insert(formerOrdinal, ordinal);
+            moves.append({formerOrdinal, ordinal});
         }
         if (!isNumber || formerOrdinal != ordinal) {
+            // The stored chart paths follow the files, which are named by the ordinal.
+            const QString radial = QDir(charts).filePath(radialChartFileName(patientNumber, ordinal));
+            const QString group = QDir(charts).filePath(groupChartFileName(patientNumber, ordinal));
             if (Status done = EseguiComandoSQL(
-                    db, QStringLiteral("UPDATE Tracciati SET OrdinaleFollowup = ?1 WHERE ID = ?2"), {ordinal, id});
+                    db,
+                    QStringLiteral("UPDATE Tracciati SET OrdinaleFollowup = ?1, "
+                                   "fileGrafoBase = CASE WHEN fileGrafoBase IS NULL THEN NULL ELSE ?2 END, "
+                                   "fileGrafoVenn = CASE WHEN fileGrafoVenn IS NULL THEN NULL ELSE ?3 END "
+                                   "WHERE ID = ?4"),
+                    {ordinal, QDir::toNativeSeparators(radial), QDir::toNativeSeparators(group), id});
                 !done) {
                 return done;
             }
@@ -563,63 +575,132 @@ Status renumberInTransaction(Database& db, qint64 patientNumber) {
     return Status::success();
 }
 
+// Moves the chart files, then commits: after a failure of either, files and rows are as they were.
+Status commitWithChartMoves(Transaction& transaction, Database& db, const QString& charts, qint64 patientNumber,
+                            const QList<ChartFileRenumbering::Move>& moves, int deletedOrdinal = 0) {
+    ChartFileRenumbering files(charts, patientNumber);
+    if (Status moved = files.apply(moves, deletedOrdinal); !moved) {
+        return moved; // the transaction rolls back
+    }
+    if (!transaction.commit()) {
+        files.undo();
+        return Status::failure(db.lastError());
+    }
+    files.finish();
+    return Status::success();
+}
+
 } // namespace
 
-Status renumberFollowUps(Database& db, qint64 patientNumber) {
+Status renumberFollowUps(Database& db, const QString& charts, qint64 patientNumber) {
     Transaction transaction(db);
     if (!transaction.isActive()) {
         return Status::failure(db.lastError());
     }
-    if (Status done = renumberInTransaction(db, patientNumber); !done) {
+    QList<ChartFileRenumbering::Move> moves;
+    if (Status done = renumberInTransaction(db, patientNumber, charts, moves); !done) {
         return done;
     }
-    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+    return commitWithChartMoves(transaction, db, charts, patientNumber, moves);
 }
 
-Result<TracingDeletion> deleteTracing(Database& db, qint64 tracingId) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<TracingDeletion>::failure(db.lastError());
-    }
+namespace {
+
+struct TracingToDelete {
+    qint64 patientNumber = 0;
+    QVariant ordinal;
+    qint64 tracingsOfCase = 0;
+    bool dated = false;
+};
+
+// The tracing with this ID, read inside the deleting transaction; nullopt when it is not there.
+Result<std::optional<TracingToDelete>> readTracingToDelete(Database& db, qint64 tracingId) {
     Statement query = db.prepare(QStringLiteral(
         "SELECT NumeroPaziente, OrdinaleFollowup, (SELECT count(*) FROM Tracciati t WHERE t.NumeroPaziente = "
-        "Tracciati.NumeroPaziente) FROM Tracciati WHERE ID = ?1"));
+        "Tracciati.NumeroPaziente), DataTracciato IS NOT NULL FROM Tracciati WHERE ID = ?1"));
     if (!query.isValid() || !query.bindInt(1, tracingId)) {
-        return failedStatement<TracingDeletion>(query, db);
+        return failedStatement<std::optional<TracingToDelete>>(query, db);
     }
     switch (query.step()) {
     case Statement::Step::Error:
-        return failedStatement<TracingDeletion>(query, db);
+        return failedStatement<std::optional<TracingToDelete>>(query, db);
     case Statement::Step::Done:
-        return TracingDeletion::NotFound;
+        return std::optional<TracingToDelete>();
     case Statement::Step::Row:
         break;
     }
-    const qint64 patientNumber = query.columnInt64(0).value_or(0);
-    const QVariant ordinal = query.value(1);
-    if (query.columnInt(2).value_or(0) <= 1) {
-        return TracingDeletion::LastTracing;
-    }
+    return std::optional<TracingToDelete>(TracingToDelete{query.columnInt64(0).value_or(0), query.value(1),
+                                                          query.columnInt64(2).value_or(0),
+                                                          query.columnInt(3).value_or(0) != 0});
+}
+
+// Deletes the tracing and its images, renumbers the case and commits with the chart files moved; the deleted
+// tracing's own files go once the rest is done.
+Status deleteTracingInTransaction(Transaction& transaction, Database& db, const QString& charts, qint64 tracingId,
+                                  const TracingToDelete& tracing) {
     // The images of the tracing go with it: left behind, the renumbering would hand them to another tracing.
     if (Status done = EseguiComandoSQL(
             db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1 AND OrdinaleTracciato = ?2"),
-            {patientNumber, ordinal});
+            {tracing.patientNumber, tracing.ordinal});
         !done) {
         return done;
     }
     if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM Tracciati WHERE ID = ?1"), {tracingId}); !done) {
         return done;
     }
-    if (Status done = renumberInTransaction(db, patientNumber); !done) {
+    QList<ChartFileRenumbering::Move> moves;
+    if (Status done = renumberInTransaction(db, tracing.patientNumber, charts, moves); !done) {
         return done;
     }
-    if (!transaction.commit()) {
+    // Its own files leave with it (set aside first, so that a tracing moving into its ordinal finds the place free).
+    bool isNumber = false;
+    const int ordinal = tracing.ordinal.toInt(&isNumber);
+    return commitWithChartMoves(transaction, db, charts, tracing.patientNumber, moves, isNumber ? ordinal : 0);
+}
+
+} // namespace
+
+Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId) {
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
         return Result<TracingDeletion>::failure(db.lastError());
+    }
+    const Result<std::optional<TracingToDelete>> tracing = readTracingToDelete(db, tracingId);
+    if (!tracing) {
+        return Result<TracingDeletion>::failure(tracing.error());
+    }
+    if (!tracing->has_value()) {
+        return TracingDeletion::NotFound;
+    }
+    if ((*tracing)->tracingsOfCase <= 1) {
+        return TracingDeletion::LastTracing;
+    }
+    if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
+        return Result<TracingDeletion>::failure(done.error());
     }
     return TracingDeletion::Deleted;
 }
 
-Status deleteCase(Database& db, qint64 patientNumber) {
+Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qint64 tracingId) {
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    const Result<std::optional<TracingToDelete>> tracing = readTracingToDelete(db, tracingId);
+    if (!tracing) {
+        return Result<bool>::failure(tracing.error());
+    }
+    // Registered meanwhile (it has its date), or gone, or the only one of its case: it stays.
+    if (!tracing->has_value() || (*tracing)->dated || (*tracing)->tracingsOfCase <= 1) {
+        return false;
+    }
+    if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
+        return Result<bool>::failure(done.error());
+    }
+    return true;
+}
+
+Status deleteCase(Database& db, const QString& charts, qint64 patientNumber) {
     Transaction transaction(db);
     if (!transaction.isActive()) {
         return Status::failure(db.lastError());
@@ -632,7 +713,11 @@ Status deleteCase(Database& db, qint64 patientNumber) {
             return done;
         }
     }
-    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+    if (!transaction.commit()) {
+        return Status::failure(db.lastError());
+    }
+    // The rows are gone: files left behind would only be found by a case of the same number, never by this one.
+    return deleteChartFiles(charts, patientNumber, 0);
 }
 
 Result<qint64> countCases(Database& db) {

@@ -180,15 +180,21 @@ struct NewFollowUp {
 [[nodiscard]] Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const FollowUpPlan& plan);
 
 // Renumbers the follow-ups of the case 1, 2, 3, ... by ascending date (tracings without a date first, then by ID);
-// each attached image keeps to its tracing (its OrdinaleTracciato follows). One transaction.
-[[nodiscard]] Status renumberFollowUps(Database& db, qint64 patientNumber);
+// each attached image keeps to its tracing (its OrdinaleTracciato follows), and so do its chart files in the chart
+// folder charts (their names and the paths stored in the rows). One transaction: after a failure neither rows nor
+// files have changed.
+[[nodiscard]] Status renumberFollowUps(Database& db, const QString& charts, qint64 patientNumber);
 
 enum class TracingDeletion { Deleted, LastTracing, NotFound };
-// Deletes the tracing with this ID and the images attached to it, then renumbers the case's follow-ups, all in one
-// transaction. A case keeps at least one tracing: LastTracing deletes nothing.
-[[nodiscard]] Result<TracingDeletion> deleteTracing(Database& db, qint64 tracingId);
+// Deletes the tracing with this ID, the images attached to it and its chart files, then renumbers the case's
+// follow-ups, all in one transaction. A case keeps at least one tracing: LastTracing deletes nothing.
+[[nodiscard]] Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId);
+// The follow-up created for a tracing panel that closed without registering it: deleted as deleteTracing does while
+// it is still undated (never registered) and not the case's only tracing; true when it was deleted.
+[[nodiscard]] Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qint64 tracingId);
 
-// Deletes the case with this number: its chart, its tracings and its attached images, in one transaction.
-[[nodiscard]] Status deleteCase(Database& db, qint64 patientNumber);
+// Deletes the case with this number: its chart, its tracings and its attached images, in one transaction, then its
+// chart files.
+[[nodiscard]] Status deleteCase(Database& db, const QString& charts, qint64 patientNumber);
 // How many cases the registry holds.
 [[nodiscard]] Result<qint64> countCases(Database& db);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 
 FRMspotTemporizzato::FRMspotTemporizzato(QWidget* parent)
     : QoPanel(QStringLiteral("FRMspotTemporizzato"), parent), lbMessaggioSpot(new QLabel(this)) {
@@ -32,7 +33,18 @@ void FRMspotTemporizzato::start(const QString& text, int durationMs) {
 void FRMspotTemporizzato::onTimerSpot() {
     TimerSpot.stop();
     hide();
+    // The events may run anything, a new notice that closes this one included; this notice itself is only ever
+    // deleted from the event loop or by the call that showed it, never from in here.
+    const QPointer<FRMspotTemporizzato> self(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (self != nullptr) {
+        finish();
+    }
+}
+
+void FRMspotTemporizzato::finish() {
+    TimerSpot.stop();
+    hide();
     done(QDialog::Accepted);
 }
 

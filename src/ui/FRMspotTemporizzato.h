@@ -14,8 +14,10 @@ public:
 
     // Sets the text and starts the timer.
     void start(const QString& text, int durationMs);
-    // The timer's action: hide, let pending window events run, unload.
+    // The timer's action: hide, let pending window events run (repaints of what was behind), close.
     void onTimerSpot();
+    // Closes the notice at once, running no events (a new notice replaces this one).
+    void finish();
 
     QLabel* lbMessaggioSpot;
     QTimer TimerSpot;

@@ -15,10 +15,12 @@ constexpr qint64 kOtherPatient = 2710045;
 
 class FollowUpTrendTest : public RegistryFileTest {
 protected:
-    // A tracing row with its index stored as given (a number, a text, or null).
-    void addTracing(qint64 patient, int ordinal, const std::optional<QDate>& date, const QVariant& qo) {
+    // A tracing row with its index stored as given (a number, a text, or null), and its level when given.
+    void addTracing(qint64 patient, int ordinal, const std::optional<QDate>& date, const QVariant& qo,
+                    const QVariant& level = {}) {
         const qint64 id = insertTracing(m_db, patient, ordinal, QStringLiteral("ROSMAR34"), date);
-        ASSERT_TRUE(EseguiComandoSQL(m_db, QStringLiteral("UPDATE Tracciati SET QO = ?1 WHERE ID = ?2"), {qo, id}));
+        ASSERT_TRUE(EseguiComandoSQL(m_db, QStringLiteral("UPDATE Tracciati SET QO = ?1, LivelloQO = ?2 WHERE ID = ?3"),
+                                     {qo, level, id}));
     }
 };
 
@@ -31,6 +33,7 @@ TEST_F(FollowUpTrendTest, OnePointPerFollowUpInOrdinalOrderWithItsDateIndexAndLe
     addTracing(kPatient, 4, std::nullopt, QVariant());
     addTracing(kPatient, 2, QDate(2024, 5, 20), QStringLiteral("15,01 "));
     addTracing(kPatient, 5, QDate(2025, 1, 7), 30.0);
+    addTracing(kPatient, 6, QDate(2025, 6, 3), 30.0, 0); // stored under the older rule: keeps its level
 
     const Result<QList<TrendPoint>> trend = loadFollowUpTrend(m_db, kPatient);
     ASSERT_TRUE(trend) << trend.error().toStdString();
@@ -40,12 +43,13 @@ TEST_F(FollowUpTrendTest, OnePointPerFollowUpInOrdinalOrderWithItsDateIndexAndLe
         std::optional<double> qo;
         int level;
     };
-    const std::array<Expected, 5> expected{{
+    const std::array<Expected, 6> expected{{
         {1, "15/01/2024", 15.0, 0}, // the border belongs to the level below
         {2, "20/05/2024", 15.01, 1},
         {3, "02/09/2024", 30.01, 2},
-        {4, "", std::nullopt, 0}, // no date, no index yet: the row is kept at its ordinal
-        {5, "07/01/2025", 30.0, 0},
+        {4, "", std::nullopt, 0},   // no date, no index yet: the row is kept at its ordinal
+        {5, "07/01/2025", 30.0, 1}, // 30 itself is the top of level 1
+        {6, "03/06/2025", 30.0, 0},
     }};
     ASSERT_EQ(trend->size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -1,5 +1,7 @@
 // Loading a stored tracing into the sheet and storing the sheet's scores.
 #include "QtPrinters.h"
+#include "assessment/ScoreMath.h"
+#include "assessment/ScoreText.h"
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
 
@@ -63,64 +65,140 @@ TEST_F(TracingLoadTest, NullFieldsOfANeverRegisteredRowLoadAsZeroAndFalse) {
     EXPECT_FALSE(sheet.tracingDate().has_value());
 }
 
-TEST_F(TracingLoadTest, EvaluationsAreHeldBackWhileLoadingButTotalsFollowTheLoadedValues) {
-    // The stored raw pain-character value disagrees with its bars: loading keeps the stored one.
+TEST_F(TracingLoadTest, EvaluationsAreHeldBackWhileLoadingAndTheStoredTotalsStand) {
+    // The stored raw pain-character value disagrees with its bars: loading keeps the stored one, and the stored
+    // limitations total stands even though its raw value would normalise to 30.
     sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(
         makeRow({{u"CDDPulsante", 10}, {u"CDD", 2.0}, {u"LDDTOTALE", 55.0}, {u"LDD", 3.5}}));
     EXPECT_EQ(sheet.value(C::hs1), 10);
     EXPECT_EQ(text(L::lbCDD), QStringLiteral("2,00"));
-    EXPECT_EQ(text(L::lbCDDtot), QStringLiteral("17,50 "));
+    EXPECT_EQ(text(L::lbCDDtot), QStringLiteral("17,50 ")); // not stored: the normalised pain character
     EXPECT_EQ(text(L::LbLDD), QStringLiteral("3,50"));
-    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("30,00 ")); // renormalised, not the stored 55
+    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("55,00 "));
+    // The next change recomputes from there.
+    sheet.setValue(C::SliderIntellettivo, 3);
+    EXPECT_EQ(text(L::LbLDD), QStringLiteral("1,00"));
+    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("8,57 "));
 }
 
-TEST_F(TracingLoadTest, LoadingRestoresTheIntercourseAnswerAndRecomputesTheIndex) {
-    // A row stored as the sheet stores it: pain answers, a pain character, one positive exam.
+// A registered sheet and the row it stores, made by a sequence of answers.
+struct Registered {
+    const char* name;
+    std::function<void(TracingSheet&)> answer;
+};
+
+class ReopenedTracingTest : public ::testing::TestWithParam<Registered> {};
+
+TEST_P(ReopenedTracingTest, ShowsWhatWasRegisteredAndStoresItBackUnchanged) {
+    TracingSheet registered;
+    registered.AzzeraInterfaccia();
+    GetParam().answer(registered);
+    TracingRow row = makeRow({{u"DataTracciato", QDate(2024, 3, 5)}, {u"CodicePaziente", QStringLiteral("ROSMAR45")}});
+    registered.storeScoresInto(row);
+
+    TracingSheet reopened;
+    reopened.AzzeraInterfaccia();
+    reopened.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(row);
+    // Every value as registered (a total reset to "0,00" reads back as a stored 0, "0,00 ").
+    for (std::size_t i = 0; i < kLabelCount; ++i) {
+        const auto label = static_cast<Label>(i);
+        EXPECT_EQ(scoreTextValue(reopened.text(label)), scoreTextValue(registered.text(label)))
+            << labelName(label).toStdString() << ": " << registered.text(label).toStdString();
+    }
+    EXPECT_EQ(reopened.text(L::lbIPETOT), registered.text(L::lbIPETOT));
+    for (std::size_t i = 0; i < indexOf(C::listaPannelliDoloreIta); ++i) {
+        const auto control = static_cast<Control>(i);
+        EXPECT_EQ(reopened.value(control), registered.value(control)) << controlName(control).toStdString();
+    }
+    EXPECT_EQ(reopened.storedLevel(), registered.storedLevel());
+    EXPECT_EQ(reopened.tracingDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(reopened.patientCode(), QStringLiteral("ROSMAR45"));
+
+    // "AGGIORNA" without a change writes back the very same values, as many times as it is done.
+    TracingRow again;
+    reopened.storeScoresInto(again);
+    for (const QString& column : again.columns()) {
+        EXPECT_EQ(again.value(column), row.value(column)) << column.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ReopenedTracingTest,
+    ::testing::Values(
+        // The pain-character total folded into the pain total after the intensity: (50 + 13.13) / 2, which a
+        // rebuild from the raw values would lose (the index would move from 13.67 to 18.29, into level 1).
+        Registered{"folded pain total",
+                   [](TracingSheet& s) {
+                       s.setChecked(C::chkRapportiSessuali, true);
+                       s.setValue(C::SliderIDM, 8);
+                       s.setValue(C::SliderDRS, 7);
+                       s.setValue(C::hs3, 6);
+                       s.setChecked(examSelection(3), true);
+                       s.setChecked(resultCheck(3), true);
+                       s.setChecked(headacheKind(0), true);
+                       EXPECT_EQ(s.text(L::lbIQDStot), QStringLiteral("31,57 "));
+                       EXPECT_EQ(s.text(L::lbIPETOT), QStringLiteral("13,67 "));
+                   }},
+        Registered{"pain character only",
+                   [](TracingSheet& s) {
+                       s.setValue(C::hs3, 6);   // CDD 1,50, total 13,13 folded into the pain total: 6,57
+                       s.setValue(C::hsvm2, 5); // VM 1,00, total 8,00
+                       s.setValue(C::SliderSonno, 12);
+                       s.setChecked(C::chkAA, true);
+                       s.setValue(C::barraAlvo3, 9);
+                   }},
+        Registered{"twice folded",
+                   [](TracingSheet& s) {
+                       s.setValue(C::SliderIDP, 10);
+                       s.setValue(C::hs1, 4);
+                       s.setValue(C::hs2, 9);
+                       s.setValue(C::hsvm5, 10);
+                   }}),
+    [](const ::testing::TestParamInfo<Registered>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(TracingLoadTest, TheNextChangeRecomputesFromTheStoredValues) {
     TracingSheet registered;
     registered.AzzeraInterfaccia();
     registered.setChecked(C::chkRapportiSessuali, true);
     registered.setValue(C::SliderIDM, 8);
     registered.setValue(C::SliderDRS, 7);
     registered.setValue(C::hs3, 6);
-    registered.setChecked(examSelection(3), true);
-    registered.setChecked(resultCheck(3), true);
-    registered.setChecked(headacheKind(0), true);
-    TracingRow row = makeRow({{u"DataTracciato", QDate(2024, 3, 5)}, {u"CodicePaziente", QStringLiteral("ROSMAR45")}});
+    TracingRow row;
     registered.storeScoresInto(row);
-    EXPECT_EQ(row.value(u"QO").toDouble(), registered.storedIndex());
-    EXPECT_EQ(row.value(u"LivelloQO").toInt(), registered.storedLevel());
-
     sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(row);
-    for (std::size_t i = 0; i < indexOf(C::listaPannelliDoloreIta); ++i) {
-        const auto control = static_cast<Control>(i);
-        EXPECT_EQ(sheet.value(control), registered.value(control)) << controlName(control).toStdString();
-    }
-    for (Label label : {L::lbSVAitaValore, L::lbCDD, L::lbCDDtot, L::lbIS, L::lbIStot}) {
-        EXPECT_EQ(text(label), registered.text(label)) << labelName(label).toStdString();
-    }
-    EXPECT_EQ(sheet.tracingDate(), QDate(2024, 3, 5));
-    EXPECT_EQ(sheet.patientCode(), QStringLiteral("ROSMAR45"));
+    ASSERT_EQ(text(L::lbIQDStot), QStringLiteral("31,57 "));
 
-    // The re-run pain evaluation sets the pain total to the normalised pain intensity alone (the stored one had
-    // the pain-character total 13,13 folded in: (50 + 13.13) / 2) and the index is recomputed from it.
-    EXPECT_EQ(registered.text(L::lbIQDStot), QStringLiteral("31,57 "));
-    EXPECT_EQ(registered.text(L::lbIPETOT), QStringLiteral("13,67 "));
-    EXPECT_EQ(text(L::lbSVAitaValore), QStringLiteral("5,00"));
-    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("50,00 "));
-    // m = (50 x 2 + 13.13 x 2 + 20) / 6 = 24.38; QO = 24.38 x 100 / 133.33 = 18.285
-    EXPECT_EQ(text(L::lbIPETOTOmbra), QStringLiteral("24,38 "));
-    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("18,29 "));
+    // A pain-character change folds its new total into the stored pain total: (26.25 + 31.57) / 2.
+    sheet.setValue(C::hs3, 10);
+    EXPECT_EQ(text(L::lbCDDtot), QStringLiteral("21,88 "));
+    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("26,73 "));
+    // A pain-intensity change sets the pain total back to the normalised intensity.
+    sheet.setValue(C::SliderIDM, 10);
+    EXPECT_EQ(text(L::lbSVAitaValore), QStringLiteral("5,67"));
+    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("56,70 "));
+}
+
+TEST_F(TracingLoadTest, AStoredLevelStaysUntilTheIndexChanges) {
+    // 30.00 was level 0 under the older rule; the row keeps its level until the index moves.
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"QO", 30.0}, {u"LivelloQO", 0}}));
+    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("30,00 "));
+    EXPECT_EQ(sheet.storedLevel(), 0);
+    TracingRow stored;
+    sheet.storeScoresInto(stored);
+    EXPECT_EQ(stored.value(u"QO").toDouble(), 30.0);
+    EXPECT_EQ(stored.value(u"LivelloQO").toInt(), 0);
+    // Without a stored level, the level of the stored index.
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"QO", 30.0}}));
     EXPECT_EQ(sheet.storedLevel(), 1);
-
-    // Reloading under other weights re-scores the stored raw values with them.
-    IndicatorWeights heavier;
-    heavier.set(W::pIS, 7);
-    TracingSheet rescored;
-    rescored.setWeights(heavier);
-    rescored.AzzeraInterfaccia();
-    rescored.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(row);
-    // m = (100 + 26.26 + 20 x 7) / 6 = 44.38; QO = 44.38 x 100 / 233.33
-    EXPECT_EQ(rescored.text(L::lbIPETOT), QStringLiteral("19,02 "));
+    // Any change of the index gives the level of the new index.
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"QO", 30.0}, {u"LivelloQO", 0}}));
+    sheet.setValue(C::hsvm1, 10);
+    EXPECT_NE(text(L::lbIPETOT), QStringLiteral("30,00 "));
+    EXPECT_EQ(sheet.storedLevel(), indexLevel(sheet.storedIndex()));
 }
 
 TEST_F(TracingLoadTest, StoredValuesAreReadLeniently) {
@@ -150,75 +228,18 @@ TEST_F(TracingLoadTest, ALimitationsGroupWithAllWeightsZeroShowsZeroCommaZero) {
     weights.set(W::pLimitazioneSonno, 0);
     sheet.setWeights(weights);
     sheet.AzzeraInterfaccia();
-    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(
-        makeRow({{u"LDD", 2.5}, {u"IDM", 10}, {u"ISCA125fatto", true}, {u"IS", -2.5}}));
-    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("0,0 "));
-    // The pain total is 50 (IDM 10 over two answers); m = (50 x 2 + 0 + 10) / 6, the "0,0" total counting 0.
-    EXPECT_EQ(text(L::lbIPETOTOmbra), QStringLiteral("18,33 "));
-}
-
-TEST_F(TracingLoadTest, StoredTotalsGiveWayToTheLoadedRawValues) {
-    // Totals and an index stored with raw values they do not follow (a row written by hand, or by an older
-    // program): after loading, every total and the index follow from the raw values.
-    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"QO", 15.01},
-                                                                     {u"SPATOTALE", 0.75},
-                                                                     {u"GINTOTALE", 99.0},
-                                                                     {u"DOLTOTALE", 40.0},
-                                                                     {u"VM", 4.0},
+    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(makeRow({{u"LDD", 2.5},
+                                                                     {u"LDDTOTALE", 0.0},
+                                                                     {u"IDM", 10},
                                                                      {u"ISCA125fatto", true},
-                                                                     {u"IS", -2.5}}));
-    EXPECT_EQ(text(L::lbSPATOT), QStringLiteral("0,00 "));
-    EXPECT_EQ(text(L::lbVMtot), QStringLiteral("32,00 ")); // 4 x 100 / 12.5
-    EXPECT_EQ(text(L::lbIStot), QStringLiteral("10,00"));
-    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("0,00 "));
-    // m = (32 + 10) / 6 = 7.00; QO = 7 x 100 / 133.33 = 5.25
-    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("5,25 "));
-
-    TracingRow stored;
-    sheet.storeScoresInto(stored);
-    EXPECT_EQ(stored.value(u"QO").toDouble(), 5.25);
-    EXPECT_EQ(stored.value(u"LivelloQO").toInt(), 0);
-    EXPECT_EQ(stored.value(u"SPATOTALE").toDouble(), 0.0);
-    EXPECT_EQ(stored.value(u"GINTOTALE").toDouble(), 32.0);
-    EXPECT_EQ(stored.value(u"DOLTOTALE").toDouble(), 0.0);
-    EXPECT_EQ(stored.value(u"RapportiSessuali").typeId(), QMetaType::Bool);
-    EXPECT_EQ(stored.value(u"IDM").typeId(), QMetaType::Int);
-    EXPECT_FALSE(stored.contains(u"VMIS"));
-}
-
-TEST_F(TracingLoadTest, ATracingWithoutPainIntensityReopensWithItsOwnTotalsAndIndex) {
-    // No pain intensity, so the re-run pain evaluation writes the 0,00 the label already shows: the pain total and
-    // the index must still follow from the loaded values instead of the pain-character total being folded into
-    // the stored pain total a second time and the stored index staying.
-    TracingSheet registered;
-    registered.AzzeraInterfaccia();
-    registered.setValue(C::hs3, 6);       // CDD 1,50, its total 13,13 folded into the pain total: 6,57
-    registered.setValue(C::hsvm2, 5);     // VM 1,00, total 8,00
-    registered.setValue(C::SliderIDM, 0); // nothing
-    TracingRow row;
-    registered.storeScoresInto(row);
-    EXPECT_EQ(row.value(u"DOLTOTALE").toDouble(), 6.57);
-
-    sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(row);
-    EXPECT_EQ(text(L::lbCDDtot), QStringLiteral("13,13 "));
-    EXPECT_EQ(text(L::lbIQDStot), QStringLiteral("0,00 "));
-    // m = (0 x 2 + 13.13 x 2 + 8) / 6 = 5.71; QO = 5.71 x 100 / 133.33 = 4.2825
-    EXPECT_EQ(text(L::lbIPETOTOmbra), QStringLiteral("5,71 "));
-    EXPECT_EQ(text(L::lbIPETOT), QStringLiteral("4,28 "));
-
-    // "AGGIORNA" without changes, reopened and registered again: the same values each time.
-    TracingRow first;
-    sheet.storeScoresInto(first);
-    TracingSheet reopened;
-    reopened.AzzeraInterfaccia();
-    reopened.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(first);
-    TracingRow second;
-    reopened.storeScoresInto(second);
-    for (const QString& column : first.columns()) {
-        EXPECT_EQ(second.value(column), first.value(column)) << column.toStdString();
-    }
-    EXPECT_EQ(first.value(u"DOLTOTALE").toDouble(), 0.0);
-    EXPECT_EQ(first.value(u"QO").toDouble(), 4.28);
+                                                                     {u"IS", -2.5},
+                                                                     {u"ISTOTALE", 10.0}}));
+    EXPECT_EQ(text(L::lbLDDtot), QStringLiteral("0,0 "));
+    // The next change of another group counts it 0: the pain total 50 (IDM 10 over two answers), the exams 10;
+    // m = (50 x 2 + 0 + 10) / 6.
+    sheet.setValue(C::SliderIDM, 9);
+    sheet.setValue(C::SliderIDM, 10);
+    EXPECT_EQ(text(L::lbIPETOTOmbra), QStringLiteral("18,33 "));
 }
 
 TEST_F(TracingLoadTest, RescoringTakesNewWeightsAtOnce) {

@@ -6,6 +6,7 @@
 #include "assessment/TracingStore.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
+#include "support/ProgramFolderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,8 +82,9 @@ TEST_F(TracingStoreTest, RegistrationStoresTheColumnsAndBothChartFilesIntoTheRow
     const TracingRow current = selected(154, 2);
     const TracingRegistration stored = registration("<svg>radial</svg>", "<svg>group</svg>");
 
-    const Status done = AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, stored);
+    const Result<StoredTracing> done = AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, stored);
     ASSERT_TRUE(done.ok()) << done.error().toStdString();
+    EXPECT_TRUE(done->chartFilesError.isEmpty());
 
     // Every score column as the sheet gave it; the column IS too.
     for (const QString& column : stored.scores.columns()) {
@@ -125,7 +127,8 @@ TEST_F(TracingStoreTest, AFailureOfTheDatabaseLeavesTheWholeRowAsItWas) {
     // The scores are written, then storing the radial chart's bytes fails: nothing of it may remain.
     ASSERT_TRUE(m_db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF GrafoBase ON Tracciati "
                                          "BEGIN SELECT RAISE(ABORT, 'GrafoBase refused'); END")));
-    const Status failed = AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
+    const Result<StoredTracing> failed =
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
     ASSERT_FALSE(failed.ok());
     EXPECT_TRUE(failed.error().contains(QStringLiteral("GrafoBase refused"))) << failed.error().toStdString();
     for (const char* column : {"QO", "IDM", "DataTracciato", "fileGrafoBase", "GrafoVenn", "GrafoBase"}) {
@@ -139,19 +142,32 @@ TEST_F(TracingStoreTest, AFailureOfTheDatabaseLeavesTheWholeRowAsItWas) {
     EXPECT_FALSE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), TracingRow(), registration("r", "g")).ok());
 }
 
-TEST_F(TracingStoreTest, ChartsThatCannotBeWrittenKeepTheirPreviousFilesAndTheScoresAreStored) {
+TEST_F(TracingStoreTest, ChartFilesThatCannotBeWrittenAreToldAndTheRowTakesTheChartsAllTheSame) {
     const qint64 id = insertTracing(m_db, 154, 1, QStringLiteral("ROSMAR34"));
     const TracingRow current = selected(154, 1);
     ASSERT_TRUE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("first", "first")).ok());
+    const QString radial = QDir(system()).filePath(QStringLiteral("grafiqo/1-154.GGB"));
     // A folder that stands where the radial chart's file must be written.
-    ASSERT_TRUE(QFile::remove(QDir(system()).filePath(QStringLiteral("grafiqo/1-154.GGB"))));
+    ASSERT_TRUE(QFile::remove(radial));
     ASSERT_TRUE(QDir(system()).mkpath(QStringLiteral("grafiqo/1-154.GGB")));
     ASSERT_TRUE(m_db.exec(QStringLiteral("UPDATE Tracciati SET QO = 0")));
 
-    ASSERT_TRUE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("second", "second")).ok());
+    const Result<StoredTracing> stored =
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("second", "second"));
+    ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
+    EXPECT_TRUE(stored->chartFilesError.contains(QStringLiteral("1-154.GGB"))) << stored->chartFilesError.toStdString();
     EXPECT_GT(storedColumn(m_db, id, QStringLiteral("QO")).toDouble(), 1.0);
-    EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("GrafoBase")).toByteArray(), QByteArray("first"));
+    EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("GrafoBase")).toByteArray(), QByteArray("second"));
     EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("GrafoVenn")).toByteArray(), QByteArray("second"));
+
+    // No chart folder at all (a file in its place): the row still takes its charts.
+    ASSERT_TRUE(QDir(QDir(system()).filePath(QStringLiteral("grafiqo"))).removeRecursively());
+    writeBytes(QDir(system()).filePath(QStringLiteral("grafiqo")), "not a folder");
+    const Result<StoredTracing> noFolder =
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("third", "third"));
+    ASSERT_TRUE(noFolder.ok());
+    EXPECT_FALSE(noFolder->chartFilesError.isEmpty());
+    EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("GrafoBase")).toByteArray(), QByteArray("third"));
 }
 
 TEST_F(TracingStoreTest, FirstInterviewDateOfThePatient) {

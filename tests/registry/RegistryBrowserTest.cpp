@@ -8,13 +8,37 @@
 #include "registry/CaseTestSupport.h"
 #include "registry/db/DatabaseServices.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 class RegistryBrowserTest : public RegistryDatabaseTest {
 protected:
+    // The chart folder of the tracings' chart files.
+    [[nodiscard]] QString charts() const { return m_charts.path(); }
+    [[nodiscard]] QString chartFile(const QString& name) const { return m_charts.filePath(name); }
+    // The names of the chart files there, sorted, each with its contents: "2-7.GGB=<contents>".
+    [[nodiscard]] QStringList chartFiles() const {
+        QStringList found;
+        for (const QString& name : QDir(charts()).entryList(QDir::Files, QDir::Name)) {
+            QFile file(chartFile(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            found << name + u'=' + QString::fromUtf8(file.readAll());
+        }
+        return found;
+    }
+    void writeChart(const QString& name, const QByteArray& contents) {
+        QFile file(chartFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    QTemporaryDir m_charts;
+
     qint64 addCase(const QString& surname, const QString& name = QStringLiteral("Maria")) {
         return registerNamedCase(m_db, surname, name);
     }
@@ -255,13 +279,13 @@ TEST_F(RegistryBrowserTest, AFollowUpTakesTheNextOrdinalAndTheRenumberingFollows
     EXPECT_EQ(stored.columnText(5).value_or(QString()).size(), 32);
 
     // The tracing panel closed without registering: the undated follow-up comes first.
-    ASSERT_TRUE(renumberFollowUps(m_db, number).ok());
+    ASSERT_TRUE(renumberFollowUps(m_db, charts(), number).ok());
     EXPECT_EQ(tracings(number),
               (QList<std::pair<QString, int>>{{"2024-03-10", 3}, {"2024-01-05", 2}, {"2024-07-20", 4}, {"", 1}}));
     expectImagesWithTheirTracings(number);
 
     exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-09-01' WHERE ID = ?1"), {created->tracingId});
-    ASSERT_TRUE(renumberFollowUps(m_db, number).ok());
+    ASSERT_TRUE(renumberFollowUps(m_db, charts(), number).ok());
     EXPECT_EQ(tracings(number), (QList<std::pair<QString, int>>{
                                     {"2024-03-10", 2}, {"2024-01-05", 1}, {"2024-07-20", 3}, {"2024-09-01", 4}}));
     expectImagesWithTheirTracings(number);
@@ -286,17 +310,17 @@ TEST_F(RegistryBrowserTest, ATracingDeletionTakesItsImagesAndRenumbersAndTheLast
         EXPECT_TRUE(query.bindText(1, QString::fromLatin1(date)));
         return query.step() == Statement::Step::Row ? query.columnInt64(0).value_or(0) : 0;
     };
-    const Result<TracingDeletion> deleted = deleteTracing(m_db, idOf("2024-01-05"));
+    const Result<TracingDeletion> deleted = deleteTracing(m_db, charts(), idOf("2024-01-05"));
     ASSERT_TRUE(deleted.ok()) << deleted.error().toStdString();
     EXPECT_EQ(*deleted, TracingDeletion::Deleted);
     EXPECT_EQ(tracings(number), (QList<std::pair<QString, int>>{{"2024-03-10", 1}, {"2024-07-20", 2}}));
     EXPECT_FALSE(images(number).contains(QStringLiteral("2024-01-05")));
     expectImagesWithTheirTracings(number);
 
-    EXPECT_EQ(*deleteTracing(m_db, idOf("2024-03-10")), TracingDeletion::Deleted);
-    EXPECT_EQ(*deleteTracing(m_db, idOf("2024-07-20")), TracingDeletion::LastTracing);
+    EXPECT_EQ(*deleteTracing(m_db, charts(), idOf("2024-03-10")), TracingDeletion::Deleted);
+    EXPECT_EQ(*deleteTracing(m_db, charts(), idOf("2024-07-20")), TracingDeletion::LastTracing);
     EXPECT_EQ(tracings(number), (QList<std::pair<QString, int>>{{"2024-07-20", 1}}));
-    EXPECT_EQ(*deleteTracing(m_db, 999999), TracingDeletion::NotFound);
+    EXPECT_EQ(*deleteTracing(m_db, charts(), 999999), TracingDeletion::NotFound);
 }
 
 TEST_F(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas) {
@@ -319,10 +343,10 @@ TEST_F(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas)
         int allowed;
         std::function<bool()> write;
     } cases[] = {
-        {"UPDATE", "Tracciati", 1, [&] { return renumberFollowUps(m_db, number).ok(); }},
-        {"UPDATE", "ImmaginiAllegate", 1, [&] { return renumberFollowUps(m_db, number).ok(); }},
-        {"UPDATE", "Tracciati", 0, [&] { return deleteTracing(m_db, firstDated()).ok(); }},
-        {"DELETE", "Pazienti", 0, [&] { return deleteCase(m_db, number).ok(); }},
+        {"UPDATE", "Tracciati", 1, [&] { return renumberFollowUps(m_db, charts(), number).ok(); }},
+        {"UPDATE", "ImmaginiAllegate", 1, [&] { return renumberFollowUps(m_db, charts(), number).ok(); }},
+        {"UPDATE", "Tracciati", 0, [&] { return deleteTracing(m_db, charts(), firstDated()).ok(); }},
+        {"DELETE", "Pazienti", 0, [&] { return deleteCase(m_db, charts(), number).ok(); }},
     };
     for (const auto& [event, table, allowed, write] : cases) {
         failAfter(QString::fromLatin1(event), QString::fromLatin1(table), allowed);
@@ -330,11 +354,111 @@ TEST_F(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas)
         EXPECT_EQ(snapshot(), before) << event << " " << table;
         exec(QStringLiteral("DROP TRIGGER fail_later; DROP TABLE seen"));
     }
-    ASSERT_TRUE(deleteCase(m_db, number).ok());
+    ASSERT_TRUE(deleteCase(m_db, charts(), number).ok());
     EXPECT_EQ(tracings(number).size(), 0);
     EXPECT_EQ(images(number).size(), 0);
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
     EXPECT_EQ(tracings(other).size(), 1);
+}
+
+TEST_F(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTakesItsFilesAlong) {
+    // Tracings dated 03-10 (1), 01-05 (2), 07-20 (3), each with the chart files of its ordinal, and a stray file of
+    // another case that shares digits with this one.
+    const qint64 number = caseWithThreeTracings();
+    const QString n = QString::number(number);
+    for (int ordinal : {1, 2, 3}) {
+        writeChart(QStringLiteral("%1-%2.GGB").arg(ordinal).arg(n), "radial " + QByteArray::number(ordinal));
+        writeChart(QStringLiteral("%1-%2.GGV").arg(ordinal).arg(n), "group " + QByteArray::number(ordinal));
+    }
+    writeChart(QStringLiteral("1-1%1.GGB").arg(n), "another case");
+    exec(QStringLiteral("UPDATE Tracciati SET fileGrafoBase = 'x' WHERE NumeroPaziente = ?1"), {number});
+
+    // By date the first two trade places: so do their files, and the stored paths follow the names.
+    ASSERT_TRUE(renumberFollowUps(m_db, charts(), number).ok());
+    EXPECT_EQ(chartFiles(),
+              (QStringList{QStringLiteral("1-%1.GGB=radial 2").arg(n), QStringLiteral("1-%1.GGV=group 2").arg(n),
+                           QStringLiteral("1-1%1.GGB=another case").arg(n), QStringLiteral("2-%1.GGB=radial 1").arg(n),
+                           QStringLiteral("2-%1.GGV=group 1").arg(n), QStringLiteral("3-%1.GGB=radial 3").arg(n),
+                           QStringLiteral("3-%1.GGV=group 3").arg(n)}));
+    Statement paths = m_db.prepare(QStringLiteral(
+        "SELECT fileGrafoBase, fileGrafoVenn FROM Tracciati WHERE NumeroPaziente = ?1 AND OrdinaleFollowup = 2"));
+    ASSERT_TRUE(paths.bindInt(1, number));
+    ASSERT_EQ(paths.step(), Statement::Step::Row);
+    EXPECT_EQ(paths.columnText(0), QDir::toNativeSeparators(chartFile(QStringLiteral("2-%1.GGB").arg(n))));
+    EXPECT_TRUE(paths.isNull(1)); // no path was stored: none is made up
+
+    // Deleting the tracing of 01-05 (now 1) takes its files; the others move up with their tracings.
+    Statement first = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE DataTracciato = '2024-01-05'"));
+    ASSERT_EQ(first.step(), Statement::Step::Row);
+    ASSERT_EQ(*deleteTracing(m_db, charts(), first.columnInt64(0).value_or(0)), TracingDeletion::Deleted);
+    EXPECT_EQ(chartFiles(),
+              (QStringList{QStringLiteral("1-%1.GGB=radial 1").arg(n), QStringLiteral("1-%1.GGV=group 1").arg(n),
+                           QStringLiteral("1-1%1.GGB=another case").arg(n), QStringLiteral("2-%1.GGB=radial 3").arg(n),
+                           QStringLiteral("2-%1.GGV=group 3").arg(n)}));
+
+    // A deleted case takes every file of its own, and none of another case.
+    ASSERT_TRUE(deleteCase(m_db, charts(), number).ok());
+    EXPECT_EQ(chartFiles(), QStringList{QStringLiteral("1-1%1.GGB=another case").arg(n)});
+}
+
+TEST_F(RegistryBrowserTest, AFailedRenumberingLeavesRowsAndChartFilesAsTheyWere) {
+    const qint64 number = caseWithThreeTracings();
+    const QString n = QString::number(number);
+    for (int ordinal : {1, 2, 3}) {
+        writeChart(QStringLiteral("%1-%2.GGB").arg(ordinal).arg(n), "radial " + QByteArray::number(ordinal));
+    }
+    const QStringList files = chartFiles();
+    const auto before = tracings(number);
+
+    // The database fails after the files were moved (the images come last) ...
+    failAfter(QStringLiteral("UPDATE"), QStringLiteral("ImmaginiAllegate"), 1);
+    EXPECT_FALSE(renumberFollowUps(m_db, charts(), number).ok());
+    EXPECT_EQ(tracings(number), before);
+    EXPECT_EQ(chartFiles(), files);
+    exec(QStringLiteral("DROP TRIGGER fail_later; DROP TABLE seen"));
+
+    // ... or the commit fails once the files have moved (a deferred constraint broken by the renumbering) ...
+    ASSERT_TRUE(m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+    exec(QStringLiteral("CREATE TABLE Nothing (id INTEGER PRIMARY KEY); "
+                        "CREATE TABLE guard (x INTEGER REFERENCES Nothing(id) DEFERRABLE INITIALLY DEFERRED); "
+                        "CREATE TRIGGER late AFTER UPDATE ON Tracciati BEGIN INSERT INTO guard VALUES (42); END"));
+    EXPECT_FALSE(renumberFollowUps(m_db, charts(), number).ok());
+    EXPECT_EQ(tracings(number), before);
+    EXPECT_EQ(chartFiles(), files);
+    exec(QStringLiteral("DROP TRIGGER late"));
+
+    // ... or the second file cannot be set aside (a folder stands at its name): the first goes back.
+    ASSERT_TRUE(QDir(charts()).mkpath(QStringLiteral("2-%1.GGB.renumbering/x").arg(n)));
+    EXPECT_FALSE(renumberFollowUps(m_db, charts(), number).ok());
+    EXPECT_EQ(tracings(number), before);
+    EXPECT_EQ(chartFiles(), files);
+}
+
+TEST_F(RegistryBrowserTest, AnUnregisteredFollowUpIsDiscardedAndTheVisitsKeepTheirOrdinals) {
+    const qint64 number = caseWithThreeTracings();
+    ASSERT_TRUE(renumberFollowUps(m_db, charts(), number).ok());
+    const auto before = tracings(number);
+    const auto plan = planFollowUp(m_db, number);
+    ASSERT_TRUE(plan.ok() && plan->has_value());
+    const Result<NewFollowUp> created = createFollowUp(m_db, number, **plan);
+    ASSERT_TRUE(created.ok());
+
+    const Result<bool> discarded = discardUnregisteredFollowUp(m_db, charts(), created->tracingId);
+    ASSERT_TRUE(discarded.ok()) << discarded.error().toStdString();
+    EXPECT_TRUE(*discarded);
+    EXPECT_EQ(tracings(number), before);
+    expectImagesWithTheirTracings(number);
+
+    // A follow-up registered meanwhile (it has its date) stays, and so does the only tracing of a case.
+    const Result<NewFollowUp> dated = createFollowUp(m_db, number, **planFollowUp(m_db, number));
+    exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-09-01' WHERE ID = ?1"), {dated->tracingId});
+    EXPECT_FALSE(*discardUnregisteredFollowUp(m_db, charts(), dated->tracingId));
+    const qint64 single = addCase(QStringLiteral("Bianchi"));
+    Statement only = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE NumeroPaziente = ?1"));
+    ASSERT_TRUE(only.bindInt(1, single));
+    ASSERT_EQ(only.step(), Statement::Step::Row);
+    EXPECT_FALSE(*discardUnregisteredFollowUp(m_db, charts(), only.columnInt64(0).value_or(0)));
+    EXPECT_EQ(tracings(single).size(), 1);
 }
 
 TEST_F(RegistryBrowserTest, AnEarlierRegistryGetsTheFoldedSurnameColumnAndItsCasesAreFound) {

@@ -16,6 +16,9 @@ public:
     }
     bool startProgramWithInput(const QString& program, const QStringList& arguments, const QByteArray& input) override {
         m_record.startedPrograms.append({program, arguments, input});
+        if (m_record.runPrograms) {
+            return DesktopService::startProgramWithInput(program, arguments, input);
+        }
         return m_record.programsStart;
     }
     void beep() override { ++m_record.beeps; }

@@ -29,6 +29,9 @@ public:
     QList<StartedProgram> startedPrograms;
     // The answer the next program starts get (false: the program is missing or does not start).
     bool programsStart = true;
+    // Programs are really started (detached, as the program does) as well as recorded; journeys that need the
+    // program's companions (the compacting tool) set it.
+    bool runPrograms = false;
     QStringList clipboardTexts;
     struct ClipboardPicture {
         QImage image;

@@ -2,6 +2,9 @@
 #include "assessment/ui/FrmFUPRadianti.h"
 
 #include "assessment/FollowUpTrend.h"
+#include "assessment/TracingChartData.h"
+#include "assessment/TracingRow.h"
+#include "assessment/TracingStore.h"
 #include "assessment/ui/TracingChart.h"
 #include "ui/ControlNames.h"
 
@@ -79,10 +82,22 @@ void FrmFUPRadianti::onLoad() {
     }
 }
 
-void FrmFUPRadianti::setFollowUpCaptions(const QStringList& lines) {
+void FrmFUPRadianti::showFollowUps(const QList<TracingRow>& tracings) {
     load();
-    for (qsizetype i = 0; i < lines.size() && i < kChartCount; ++i) {
-        lbEtichetta[static_cast<std::size_t>(i)]->setText(lines[i]);
+    const QStringList captions = followUpLines(tracings);
+    for (int i = 0; i < kChartCount; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const bool shown = i < captions.size();
+        OQGraph[slot]->setVisible(shown);
+        Etichetta[slot]->setVisible(shown);
+        if (!shown) {
+            continue;
+        }
+        lbEtichetta[slot]->setText(captions[i]);
+        lbEtichetta[slot]->setToolTip(captions[i]);
+        OQGraph[slot]->setToolTip(QStringLiteral("Grafico OQ : ") + captions[i]);
+        OQGraph[slot]->setFullScale(10);
+        OQGraph[slot]->showRows(chartRowValues(tracings[i]));
     }
 }
 

@@ -1,10 +1,10 @@
-// The demonstration panel FrmFUPRadianti ("ENDOMETRIOSI - trend analysis delle recidive nel periodo"): four radial
-// charts side by side, one per follow-up, each with its caption box beneath. The first keeps its designed values,
-// the others are filled with sample values; "INDICATORI" switches the filled area of every chart on or off.
-//
-// An opener may put its own follow-up lines into the captions after loading and before showing:
+// The panel FrmFUPRadianti ("ENDOMETRIOSI - trend analysis delle recidive nel periodo"): four radial charts side by
+// side, one per follow-up, each with its caption box beneath; "INDICATORI" switches the filled area of every chart on
+// or off. Loaded on its own it is a demonstration: the first chart keeps its designed values, the others get sample
+// values. Shown for a case, each chart is a follow-up's own, drawn from its stored answers and captioned with its
+// line, so that no sample is ever seen under a patient's dates:
 //     FrmFUPRadianti radial(this);
-//     radial.setFollowUpCaptions(followUpLines(rows));
+//     radial.showFollowUps(*PuntaADOControlloTracciato(context.registry(), patientNumber, 0));
 //     openModalPanel(radial);
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <array>
 
 class QFrame;
+class TracingRow;
 class QLabel;
 class QPushButton;
 class TracingChart;
@@ -25,9 +26,10 @@ public:
 
     explicit FrmFUPRadianti(QWidget* parent = nullptr);
 
-    // Loads the panel if it has not loaded yet, then puts the lines into the caption labels 1 to 4 in their order;
-    // a line beyond the fourth has no label and is left out.
-    void setFollowUpCaptions(const QStringList& lines);
+    // Loads the panel if it has not loaded yet, then shows the tracings in the charts 1 to 4 in their order, each
+    // drawn from its stored answers under its follow-up line (followUpLines); a tracing beyond the fourth is left
+    // out, a chart without a tracing is hidden.
+    void showFollowUps(const QList<TracingRow>& tracings);
 
     // INDICATORI: on every chart, the filled area of the first series on when it was off, off when it was on.
     void toggleIndicators();

@@ -863,11 +863,18 @@ void frmDolore::onLoad() {
         dtTracciato->clear();
         return;
     }
-    cmdRegistraQO->setText(QStringLiteral("AGGIORNA"));
-    dtTracciato->setEnabled(false);
     m_sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(m_current);
-    if (const std::optional<QDate> date = m_sheet.tracingDate()) {
-        dtTracciato->setText(date->toString(QStringLiteral("dd/MM/yyyy")));
+    showLabel(L::lbIPETOT, m_sheet.text(L::lbIPETOT)); // the stored level, even when the index text did not change
+    if (const QVariant stored = m_current.value(u"DataTracciato"); !stored.isNull() && stored.toDate().isValid()) {
+        cmdRegistraQO->setText(QStringLiteral("AGGIORNA"));
+        dtTracciato->setEnabled(false);
+        dtTracciato->setText(stored.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    } else {
+        // Registration gives a tracing its date: one without a date was never registered (a first tracing closed
+        // unregistered), so it is dated and registered as a new one would be.
+        cmdRegistraQO->setText(QStringLiteral("REGISTRA"));
+        dtTracciato->setEnabled(true);
+        dtTracciato->clear();
     }
     txtPaziente->setText(m_sheet.patientCode().trimmed());
     const Result<QList<TracingRow>> all =
@@ -905,11 +912,6 @@ bool frmDolore::PuntaADOControlloTracciato(qint64 patientNumber, int ordinal) {
 
 // --- the register command ---
 
-QString frmDolore::systemFolder() const {
-    const QString& resolved = m_context.settings().folders.systemFolder;
-    return resolved.isEmpty() ? m_context.installation().dataSystemFolder(m_context.settings().VolumeLAN) : resolved;
-}
-
 void frmDolore::registerTracing() {
     const std::optional<QDate> date = parseTracingDate(dtTracciato->displayText());
     std::optional<QDate> firstInterview;
@@ -942,14 +944,20 @@ void frmDolore::registerTracing() {
     syncCharts();
     registration.radialChart = GraficoRadiante->svg();
     registration.groupChart = GraficoVenn->svg();
-    const Status stored =
-        AssegnaRecordSetDelTracciatoPuntato(m_context.registry(), systemFolder(), m_current, registration);
+    const Result<StoredTracing> stored =
+        AssegnaRecordSetDelTracciatoPuntato(m_context.registry(), m_context.systemFolder(), m_current, registration);
     if (!stored) {
         // The panel stays open: what the physician scored is not lost with the failed store.
         ShowOkPanel(kColourRed, graveStoreErrorText(99, stored.error(), QStringLiteral("Tracciati")));
         return;
     }
     ShowTimedNotice(registeredNotice(), kRegisteredNoticeMs);
+    if (!stored->chartFilesError.isEmpty()) {
+        // The row holds the charts; only their copies in the chart folder are missing.
+        ShowOkPanel(kColourRed, QStringLiteral("ATTENZIONE: il tracciato è registrato con i suoi grafici, ma i file "
+                                               "dei grafici non sono stati scritti") +
+                                    kBlankLine + stored->chartFilesError);
+    }
     accept();
 }
 
@@ -997,12 +1005,15 @@ void frmDolore::openFollowUpRadials() {
         desktopService().beep();
         return;
     }
-    QStringList lines;
-    for (int row = 0; row < ListaFUP->count(); ++row) {
-        lines << ListaFUP->item(row)->text();
+    // Each follow-up's own chart from its stored answers, in the order of the list and under its line.
+    const Result<QList<TracingRow>> rows =
+        ::PuntaADOControlloTracciato(m_context.registry(), m_tracing.patientNumber, 0);
+    if (!rows) {
+        ShowOkPanel(kColourRed, tracingAccessFailedText(m_tracing.patientNumber, rows.error()));
+        return;
     }
     FrmFUPRadianti radials(this);
-    radials.setFollowUpCaptions(lines);
+    radials.showFollowUps(*rows);
     openModalPanel(radials);
 }
 

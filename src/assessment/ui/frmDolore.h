@@ -164,7 +164,6 @@ private:
     void openModel();
     // Command19: the follow-up radial window with the follow-up lines as its captions.
     void openFollowUpRadials();
-    [[nodiscard]] QString systemFolder() const;
 
     AppContext& m_context;
     TracingMode m_mode;

@@ -1,6 +1,7 @@
 // The trend chart panel.
 #include "assessment/ui/frmGrafico.h"
 
+#include "assessment/TracingStore.h"
 #include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/TrendChart.h"
 #include "core/DesktopService.h"
@@ -203,8 +204,15 @@ void frmGrafico::saveToFile() {
 
 void frmGrafico::openDemonstration() {
     ShowTimedNotice(QStringLiteral("finestra dimostrativa ..."), kDemonstrationNoticeMs);
-    FrmFUPRadianti demonstration(this);
-    openModalPanel(demonstration);
+    // The window is opened for this case: it shows the case's own follow-ups, never samples.
+    const Result<QList<TracingRow>> rows = PuntaADOControlloTracciato(m_context.registry(), m_numeroPaziente, 0);
+    if (!rows) {
+        ShowOkPanel(kColourRed, trendAccessFailedText(m_numeroPaziente, rows.error()));
+        return;
+    }
+    FrmFUPRadianti radials(this);
+    radials.showFollowUps(*rows);
+    openModalPanel(radials);
 }
 
 bool openFollowUpTrend(AppContext& context, qint64 numeroPaziente, const QString& surname, QWidget* owner) {

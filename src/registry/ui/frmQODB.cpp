@@ -593,11 +593,21 @@ void frmQODB::onNuovoFollowUp() {
     }
     PuntaADOControlloTracciati(number);
     selectTracingRow(created->ordinal, true);
+    bool registered = false;
     {
         frmDolore tracing(m_context, TracingMode::NewFollowUp, {number, created->ordinal}, this);
-        openModalPanel(tracing);
+        registered = openModalPanel(tracing) == QDialog::Accepted;
     }
-    if (const Status renumbered = renumberFollowUps(m_context.registry(), number); !renumbered) {
+    // A follow-up closed without registering would stay as an empty tracing taking the first ordinal and pushing the
+    // real visits down: it goes (and the renumbering with it).
+    if (!registered) {
+        if (const Result<bool> discarded =
+                discardUnregisteredFollowUp(m_context.registry(), m_context.chartFolder(), created->tracingId);
+            !discarded) {
+            ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + kLineBreak + discarded.error());
+        }
+    } else if (const Status renumbered = renumberFollowUps(m_context.registry(), m_context.chartFolder(), number);
+               !renumbered) {
         ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + kLineBreak + renumbered.error());
     }
     PuntaADOControlloTracciati(number);
@@ -639,7 +649,8 @@ void frmQODB::onEliminaTracciato() {
         return;
     }
     ShowTimedNotice(kLineBreak + QStringLiteral("Scansione profilo e dati accessori..."), 555);
-    const Result<TracingDeletion> deleted = deleteTracing(m_context.registry(), m_tracings->rowId(row));
+    const Result<TracingDeletion> deleted =
+        deleteTracing(m_context.registry(), m_context.chartFolder(), m_tracings->rowId(row));
     if (!deleted || *deleted != TracingDeletion::Deleted) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("ATTENZIONE UN ERRORE SI E' VERIFICATO DURANTE LA ELIMINAZIONE DEL TRACCIATO "
@@ -675,17 +686,9 @@ void frmQODB::onEliminaCaso(bool fromToolbar) {
     if (AskYesNo(kColourRed, question, QStringLiteral("VERIFICA RIMOZIONE INFORMAZIONI")) != kAnswerOk) {
         return;
     }
-    if (const Status deleted = deleteCase(m_context.registry(), number); !deleted) {
+    if (const Status deleted = deleteCase(m_context.registry(), m_context.chartFolder(), number); !deleted) {
         ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + kLineBreak + deleted.error());
         return;
-    }
-    // The tracing panel names its chart files "<ordinal>-<number>", so they go too: a deleted case leaves no chart.
-    const QString& resolved = m_context.settings().folders.systemFolder;
-    const QString charts = AddBackslash(chartFolder(
-        resolved.isEmpty() ? m_context.installation().dataSystemFolder(m_context.settings().VolumeLAN) : resolved));
-    for (const QString& pattern : {QString::number(number) + QStringLiteral(".*"),
-                                   QStringLiteral("*-") + QString::number(number) + QStringLiteral(".*")}) {
-        static_cast<void>(DeleteFileIfAny(charts + pattern));
     }
     const bool anyLeft = CollegaADOControlloPazienti(txtFrammento->text().trimmed()) || m_patients->totalRows() > 0;
     if (!fromToolbar && !anyLeft) {

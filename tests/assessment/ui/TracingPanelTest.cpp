@@ -384,6 +384,8 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
         ASSERT_EQ(first.result(), QDialog::Accepted);
     }
     EXPECT_EQ(storedColumn(db(), id, QStringLiteral("DOLTOTALE")).toDouble(), 6.57);
+    const double registeredIndex = storedColumn(db(), id, QStringLiteral("QO")).toDouble();
+    const int registeredLevel = storedColumn(db(), id, QStringLiteral("LivelloQO")).toInt();
     m_presenter->clearCalls();
 
     frmDolore stored(context(), TracingMode::OpenStored, {kPatient, 1});
@@ -396,38 +398,65 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     EXPECT_EQ(slider(stored, C::hs3)->value(), 6);
     EXPECT_EQ(stored.progressBar(C::SliderFisico)->value(), 15);
     EXPECT_EQ(stored.label(L::lbCDDtot)->text(), QStringLiteral("13,13 "));
-    EXPECT_EQ(stored.label(L::lbIQDStot)->text(), QStringLiteral("0,00 "));
+    // The stored totals, index and level, not a rebuild from the raw values (which would lose the folded pain total).
+    EXPECT_EQ(stored.label(L::lbIQDStot)->text(), QStringLiteral("6,57 "));
+    EXPECT_EQ(scoreTextValue(stored.label(L::lbIPETOT)->text()), registeredIndex);
+    EXPECT_EQ(stored.lbLivelloQO->text(), indexLevelText(registeredLevel));
     EXPECT_EQ(stored.visibleChart()->rows()[3], 1.5);
     EXPECT_EQ(stored.ListaFUP->count(), 2);
     EXPECT_EQ(stored.ListaFUP->item(0)->text(), QStringLiteral("2 - n.r."));
     EXPECT_EQ(stored.ListaFUP->item(1)->text(), QStringLiteral("1 - 05/03/2024"));
     EXPECT_FALSE(stored.PicFollowUp->isVisible());
-    // The follow-up radial window takes the follow-up lines as its first captions.
+    // The follow-up radial window shows each follow-up's own chart under its line, and nothing where there is none.
     QStringList captions;
+    QList<ChartRowValues> charts;
+    int hidden = 0;
     {
-        const ScopedModalPanelHook radials([&captions](QDialog& panel) {
+        const ScopedModalPanelHook radials([&](QDialog& panel) {
             if (auto* window = qobject_cast<FrmFUPRadianti*>(&panel)) {
-                for (const QLabel* caption : window->lbEtichetta) {
-                    captions << caption->text();
+                for (int i = 0; i < FrmFUPRadianti::kChartCount; ++i) {
+                    const auto slot = static_cast<std::size_t>(i);
+                    if (window->OQGraph[slot]->isHidden()) {
+                        ++hidden;
+                        continue;
+                    }
+                    captions << window->lbEtichetta[slot]->text();
+                    charts << window->OQGraph[slot]->rows();
                 }
             }
             return static_cast<int>(QDialog::Rejected);
         });
         QTest::mouseClick(stored.Command19, Qt::LeftButton);
     }
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("2 - n.r."), QStringLiteral("1 - 05/03/2024"),
-                                     QStringLiteral("Follow up : 3"), QStringLiteral("Follow up : 4")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("2 - n.r."), QStringLiteral("1 - 05/03/2024")}));
+    EXPECT_EQ(hidden, 2);
+    ASSERT_EQ(charts.size(), 2);
+    EXPECT_EQ(charts[0], ChartRowValues{}); // the follow-up never registered: nothing to draw
+    EXPECT_EQ(charts[1], stored.visibleChart()->rows());
     const QString shownIndex = stored.label(L::lbIPETOT)->text();
 
     // "AGGIORNA" without changes, twice: the values shown are stored, and stay.
     stored.registerTracing();
     ASSERT_EQ(stored.result(), QDialog::Accepted);
-    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("DOLTOTALE")).toDouble(), 0.0);
-    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("QO")).toDouble(), scoreTextValue(shownIndex));
+    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("DOLTOTALE")).toDouble(), 6.57);
+    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("QO")).toDouble(), registeredIndex);
+    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("LivelloQO")).toInt(), registeredLevel);
     frmDolore again(context(), TracingMode::OpenStored, {kPatient, 1});
     ASSERT_TRUE(load(again));
     EXPECT_EQ(again.label(L::lbIPETOT)->text(), shownIndex);
     EXPECT_TRUE(calls(Kind::YesNo).isEmpty()); // a stored tracing's date is never questioned
+
+    // The second tracing was never registered (no date): it opens to be dated and registered.
+    frmDolore undated(context(), TracingMode::OpenStored, {kPatient, 2});
+    ASSERT_TRUE(load(undated));
+    EXPECT_EQ(undated.cmdRegistraQO->text(), QStringLiteral("REGISTRA"));
+    EXPECT_TRUE(undated.dtTracciato->isEnabled());
+    EXPECT_EQ(undated.dtTracciato->displayText(), QStringLiteral("__/__/____"));
+    slider(undated, C::SliderIDP)->setValue(4);
+    undated.dtTracciato->setText(QStringLiteral("06/03/2024"));
+    undated.registerTracing();
+    ASSERT_EQ(undated.result(), QDialog::Accepted);
+    EXPECT_EQ(storedColumn(db(), id + 1, QStringLiteral("DataTracciato")).toString(), QStringLiteral("2024-03-06"));
 }
 
 TEST_F(AssessmentPanelTest, ATracingThatIsNotThereOrCannotBeReadIsNotShown) {

@@ -4,6 +4,7 @@
 #include "../QtPrinters.h"
 #include "../RegistryFixture.h"
 #include "assessment/FollowUpTrend.h"
+#include "assessment/TracingRow.h"
 #include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/TrendChart.h"
@@ -327,16 +328,36 @@ TEST(FollowUpRadialCharts, FourChartsWithCaptionsDesignedAndSampleValues) {
         }
     }
 
-    // An opener's follow-up lines replace the captions; a fifth line has no label.
-    panel.setFollowUpCaptions({QStringLiteral("1 - 15/01/2024"), QStringLiteral("2 - 03/06/2024"),
-                               QStringLiteral("3 - n.r."), QStringLiteral("4 - 20/01/2025"),
-                               QStringLiteral("5 - 02/02/2025")});
+    // Shown for a case: each follow-up's chart under its line, in their order; a fifth has no place, and with
+    // fewer than four the charts left over are hidden (no sample ever shows under a patient's dates).
+    QList<TracingRow> tracings;
+    const char* dates[] = {"2024-01-15", "2024-06-03", nullptr, "2025-01-20", "2025-02-02"};
+    for (int i = 0; i < 5; ++i) {
+        TracingRow row;
+        row.setValue(u"OrdinaleFollowup", i + 1);
+        row.setValue(u"DataTracciato", dates[i] != nullptr
+                                           ? QVariant(QDate::fromString(QString::fromLatin1(dates[i]), Qt::ISODate))
+                                           : QVariant());
+        row.setValue(u"IDM", i + 1);
+        row.setValue(u"CDD", 0.5 * i);
+        tracings << row;
+    }
+    panel.showFollowUps(tracings);
     QStringList shown;
-    for (QLabel* label : panel.lbEtichetta) {
-        shown << label->text();
+    for (std::size_t i = 0; i < panel.lbEtichetta.size(); ++i) {
+        shown << panel.lbEtichetta[i]->text();
+        const ChartRowValues rows = panel.OQGraph[i]->rows();
+        EXPECT_EQ(rows[0], static_cast<double>(i + 1));   // IDM
+        EXPECT_EQ(rows[3], 0.5 * static_cast<double>(i)); // CDD
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("1 - 15/01/2024"), QStringLiteral("2 - 03/06/2024"),
                                   QStringLiteral("3 - n.r."), QStringLiteral("4 - 20/01/2025")}));
+    panel.showFollowUps(tracings.mid(0, 1));
+    EXPECT_FALSE(panel.OQGraph[0]->isHidden());
+    for (std::size_t i = 1; i < panel.OQGraph.size(); ++i) {
+        EXPECT_TRUE(panel.OQGraph[i]->isHidden());
+        EXPECT_TRUE(panel.Etichetta[i]->isHidden());
+    }
 
     // INDICATORI switches the first series' filled area off on every chart, and on again.
     for (int expectedStyle : {kLineStyleLines, kLineStyleArea}) {
