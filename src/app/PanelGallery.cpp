@@ -7,10 +7,12 @@
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
 #include "assessment/DemoRegistry.h"
+#include "assessment/StatisticsExport.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/TracingStore.h"
 #include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/FrmModelloDolore.h"
+#include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/frmDolore.h"
 #include "assessment/ui/frmGrafico.h"
@@ -197,6 +199,16 @@ void shootRegistryBrowser(Gallery& gallery) {
     browser.groupBy(9);
     browser.PannelloGruppi->show();
     gallery.shoot(browser, QStringLiteral("frmQODB_gruppi"));
+    {
+        // The statistics export's progress panel, one case into the export, held there for the picture.
+        StatisticsFileExport job(context.registry(), folder.filePath(QStringLiteral("statistica.csv")), {});
+        if (job.begin().ok() && job.writeFor(std::chrono::milliseconds(0)).ok()) {
+            frmEsportazioneStatistica progress(job);
+            progress.load();
+            progress.TimerEsportazione.stop();
+            gallery.shoot(progress, QStringLiteral("frmEsportazioneStatistica"));
+        }
+    }
     context.closeConnections();
 }
 

@@ -12,6 +12,7 @@
 #include "registry/db/DbDates.h"
 #include "registry/db/Statement.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -71,6 +72,8 @@ constexpr QStringView kPseudonymColumn = u"PseudonimoPaziente";
 constexpr int kPseudonymBytes = 10;
 constexpr int kSecretBytes = 32;
 constexpr qsizetype kFlushBytes = 1 << 16;
+// How often a whole export reports its progress.
+constexpr int kProgressStepMs = 100;
 const QString kSecretKey = QStringLiteral("ChiavePseudonimi");
 
 bool keptWhenDeidentified(Role role) {
@@ -334,98 +337,256 @@ QString patientPseudonym(QByteArrayView secret, qint64 patientNumber) {
     return QString::fromLatin1(mac.left(kPseudonymBytes).toHex().toUpper());
 }
 
-Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const StatisticsExportOptions& options) {
-    if (options.deidentify && options.pseudonymSecret.isEmpty()) {
-        return Result<qint64>::failure(QStringLiteral("no pseudonym secret for the de-identified export"));
-    }
+// ---- StatisticsExportRun
+
+struct StatisticsExportRun::State {
+    State(Database& database, QIODevice& device, const StatisticsExportOptions& chosen)
+        : db(database), out(device), options(chosen), snapshot(database), columns(queryColumns()), sink(device) {}
+
+    Database& db;
+    QIODevice& out;
+    StatisticsExportOptions options;
     // Made before the statements, so that it ends after them.
-    const ReadSnapshot snapshot(db);
-    const std::vector<ExportColumn> columns = queryColumns();
+    ReadSnapshot snapshot;
+    std::vector<ExportColumn> columns;
+    Statement rows;
+    std::vector<std::optional<qint64>> cases;
+    std::size_t next = 0;
+    CsvSink sink;
+    qint64 written = 0;
+    bool begun = false;
+};
+
+StatisticsExportRun::StatisticsExportRun(Database& db, QIODevice& out, const StatisticsExportOptions& options)
+    : m_state(std::make_unique<State>(db, out, options)) {}
+
+StatisticsExportRun::~StatisticsExportRun() = default;
+
+Status StatisticsExportRun::begin() {
+    State& s = *m_state;
+    if (s.begun) {
+        return Status::success();
+    }
+    if (s.options.deidentify && s.options.pseudonymSecret.isEmpty()) {
+        return Status::failure(QStringLiteral("no pseudonym secret for the de-identified export"));
+    }
     QStringList select;
-    for (const ExportColumn& column : columns) {
+    for (const ExportColumn& column : s.columns) {
         select << column.sql.toString();
     }
-    Statement rows = db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                                QStringLiteral(" FROM Tracciati t LEFT JOIN Pazienti p ON p.NumeroPaziente = "
-                                               "t.NumeroPaziente WHERE t.NumeroPaziente IS ?1 "
-                                               "ORDER BY t.DataTracciato, t.OrdinaleFollowup, t.ID"));
-    if (!rows.isValid()) {
-        return Result<qint64>::failure(db.lastError());
+    s.rows = s.db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                          QStringLiteral(" FROM Tracciati t LEFT JOIN Pazienti p ON p.NumeroPaziente = "
+                                         "t.NumeroPaziente WHERE t.NumeroPaziente IS ?1 "
+                                         "ORDER BY t.DataTracciato, t.OrdinaleFollowup, t.ID"));
+    if (!s.rows.isValid()) {
+        return Status::failure(s.db.lastError());
     }
-    const Result<std::vector<std::optional<qint64>>> cases = casesInOrder(db, options);
+    Result<std::vector<std::optional<qint64>>> cases = casesInOrder(s.db, s.options);
     if (!cases) {
-        return Result<qint64>::failure(cases.error());
+        return Status::failure(cases.error());
     }
+    s.cases = std::move(*cases);
+    for (const QString& name : statisticsColumns(s.options.deidentify)) {
+        s.sink.text(name);
+    }
+    if (!s.sink.endLine()) {
+        return Status::failure(s.out.errorString());
+    }
+    s.begun = true;
+    return Status::success();
+}
 
-    CsvSink sink(out);
-    for (const QString& name : statisticsColumns(options.deidentify)) {
-        sink.text(name);
+bool StatisticsExportRun::atEnd() const {
+    return m_state->begun && m_state->next >= m_state->cases.size();
+}
+
+qint64 StatisticsExportRun::caseCount() const {
+    return static_cast<qint64>(m_state->cases.size());
+}
+
+qint64 StatisticsExportRun::casesDone() const {
+    return static_cast<qint64>(m_state->next);
+}
+
+qint64 StatisticsExportRun::rowsWritten() const {
+    return m_state->written;
+}
+
+Status StatisticsExportRun::writeNextCase() {
+    State& s = *m_state;
+    if (!s.begun || s.next >= s.cases.size()) {
+        return Status::success();
     }
-    if (!sink.endLine()) {
-        return Result<qint64>::failure(out.errorString());
+    const std::optional<qint64>& number = s.cases[s.next];
+    if (!s.rows.reset() || !(number ? s.rows.bindInt(1, *number) : s.rows.bindNull(1))) {
+        return Status::failure(s.rows.errorText());
     }
-    qint64 written = 0;
-    for (const std::optional<qint64>& number : *cases) {
-        if (!rows.reset() || !(number ? rows.bindInt(1, *number) : rows.bindNull(1))) {
-            return Result<qint64>::failure(rows.errorText());
-        }
-        const QString pseudonym =
-            options.deidentify && number ? patientPseudonym(options.pseudonymSecret, *number) : QString();
-        // Rows come in date order, undated ones first: the first dated row is the case's first tracing.
-        std::optional<QDate> firstDate;
-        Statement::Step step;
-        while ((step = rows.step()) == Statement::Step::Row) {
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                const ExportColumn& column = columns[i];
-                if (column.role == Role::TracingDate) {
-                    const QVariant stored = rows.value(static_cast<int>(i));
-                    const std::optional<QDate> date = storedDate(stored);
-                    if (date && !firstDate) {
-                        firstDate = date;
-                    }
-                    if (!options.deidentify) {
-                        sink.value(stored);
-                    }
-                    if (date) {
-                        sink.number(firstDate->daysTo(*date));
-                    } else {
-                        sink.empty();
-                    }
-                } else if (column.role == Role::Number && options.deidentify) {
-                    sink.text(pseudonym);
-                } else if (!options.deidentify || keptWhenDeidentified(column.role)) {
-                    sink.value(rows.value(static_cast<int>(i)));
+    const bool deidentify = s.options.deidentify;
+    const QString pseudonym = deidentify && number ? patientPseudonym(s.options.pseudonymSecret, *number) : QString();
+    // Rows come in date order, undated ones first: the first dated row is the case's first tracing.
+    std::optional<QDate> firstDate;
+    Statement::Step step;
+    while ((step = s.rows.step()) == Statement::Step::Row) {
+        for (std::size_t i = 0; i < s.columns.size(); ++i) {
+            const ExportColumn& column = s.columns[i];
+            if (column.role == Role::TracingDate) {
+                const QVariant stored = s.rows.value(static_cast<int>(i));
+                const std::optional<QDate> date = storedDate(stored);
+                if (date && !firstDate) {
+                    firstDate = date;
                 }
+                if (!deidentify) {
+                    s.sink.value(stored);
+                }
+                if (date) {
+                    s.sink.number(firstDate->daysTo(*date));
+                } else {
+                    s.sink.empty();
+                }
+            } else if (column.role == Role::Number && deidentify) {
+                s.sink.text(pseudonym);
+            } else if (!deidentify || keptWhenDeidentified(column.role)) {
+                s.sink.value(s.rows.value(static_cast<int>(i)));
             }
-            if (!sink.endLine()) {
-                return Result<qint64>::failure(out.errorString());
-            }
-            ++written;
         }
-        if (step == Statement::Step::Error) {
-            return Result<qint64>::failure(rows.errorText());
+        if (!s.sink.endLine()) {
+            return Status::failure(s.out.errorString());
+        }
+        ++s.written;
+    }
+    if (step == Statement::Step::Error) {
+        return Status::failure(s.rows.errorText());
+    }
+    ++s.next;
+    return Status::success();
+}
+
+Status StatisticsExportRun::end() {
+    return m_state->sink.flush() ? Status::success() : Status::failure(m_state->out.errorString());
+}
+
+// ---- whole exports
+
+Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const StatisticsExportOptions& options,
+                                  const StatisticsProgress& progress) {
+    StatisticsExportRun run(db, out, options);
+    if (Status begun = run.begin(); !begun) {
+        return Result<qint64>::failure(begun.error());
+    }
+    while (!run.atEnd()) {
+        if (Status written = run.writeNextCase(); !written) {
+            return Result<qint64>::failure(written.error());
+        }
+        if (progress && !progress(run.casesDone(), run.caseCount())) {
+            return Result<qint64>::failure(QString::fromLatin1(kStatisticsExportCancelled));
         }
     }
-    if (!sink.flush()) {
-        return Result<qint64>::failure(out.errorString());
+    if (Status ended = run.end(); !ended) {
+        return Result<qint64>::failure(ended.error());
     }
+    return run.rowsWritten();
+}
+
+// ---- StatisticsFileExport
+
+StatisticsFileExport::StatisticsFileExport(Database& db, const QString& path, const StatisticsExportOptions& options)
+    : m_db(db), m_file(path), m_options(options) {}
+
+StatisticsFileExport::~StatisticsFileExport() {
+    cancel();
+}
+
+Status StatisticsFileExport::begin() {
+    if (m_run) {
+        return Status::success();
+    }
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    }
+    m_run = std::make_unique<StatisticsExportRun>(m_db, m_file, m_options);
+    if (Status begun = m_run->begin(); !begun) {
+        cancel();
+        return begun;
+    }
+    return Status::success();
+}
+
+Status StatisticsFileExport::writeFor(std::chrono::milliseconds budget) {
+    if (!m_run || m_run->atEnd()) {
+        return Status::success();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // At least one case each time, so that every slice moves on.
+    do {
+        if (Status written = m_run->writeNextCase(); !written) {
+            cancel();
+            return written;
+        }
+    } while (!m_run->atEnd() && clock.elapsed() < budget.count());
+    return Status::success();
+}
+
+Result<qint64> StatisticsFileExport::commit() {
+    if (m_committed || !m_run || !m_run->atEnd()) {
+        return Result<qint64>::failure(QStringLiteral("the export of %1 is not over").arg(m_file.fileName()));
+    }
+    const qint64 written = m_run->rowsWritten();
+    if (Status ended = m_run->end(); !ended) {
+        cancel();
+        return Result<qint64>::failure(ended.error());
+    }
+    m_cases = m_run->caseCount();
+    m_run.reset(); // the read snapshot ends before the file is put in place
+    if (!m_file.commit()) {
+        return Result<qint64>::failure(
+            QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    }
+    m_committed = true;
     return written;
 }
 
-Result<qint64> writeStatisticsFile(Database& db, const QString& path, const StatisticsExportOptions& options) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Result<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+void StatisticsFileExport::cancel() {
+    if (m_run) {
+        m_cases = 0;
     }
-    const Result<qint64> written = writeStatisticsCsv(db, file, options);
-    if (!written) {
-        file.cancelWriting();
-        return written;
+    m_run.reset();
+    if (!m_committed && m_file.isOpen()) {
+        m_file.cancelWriting();
+        static_cast<void>(m_file.commit()); // with the writing cancelled, it only drops the temporary file
     }
-    if (!file.commit()) {
-        return Result<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+bool StatisticsFileExport::atEnd() const {
+    return m_committed || (m_run && m_run->atEnd());
+}
+
+qint64 StatisticsFileExport::caseCount() const {
+    return m_run ? m_run->caseCount() : m_cases;
+}
+
+qint64 StatisticsFileExport::casesDone() const {
+    return m_run ? m_run->casesDone() : m_cases;
+}
+
+Result<qint64> writeStatisticsFile(Database& db, const QString& path, const StatisticsExportOptions& options,
+                                   const StatisticsProgress& progress) {
+    StatisticsFileExport file(db, path, options);
+    if (Status begun = file.begin(); !begun) {
+        return Result<qint64>::failure(begun.error());
     }
-    return written;
+    if (progress && !progress(0, file.caseCount())) {
+        return Result<qint64>::failure(QString::fromLatin1(kStatisticsExportCancelled));
+    }
+    while (!file.atEnd()) {
+        if (Status written = file.writeFor(std::chrono::milliseconds(kProgressStepMs)); !written) {
+            return Result<qint64>::failure(written.error());
+        }
+        if (progress && !progress(file.casesDone(), file.caseCount())) {
+            return Result<qint64>::failure(QString::fromLatin1(kStatisticsExportCancelled));
+        }
+    }
+    return file.commit();
 }
 
 Result<QByteArray> installationPseudonymSecret() {

@@ -19,16 +19,25 @@
 // nothing about the numbers either.
 //
 // The rows are read and written case by case, the cases in the order the registry stores their charts (then the
-// tracings that have no chart), each case's tracings by date: the registry is never held in memory as a whole.
+// tracings that have no chart), each case's tracings by date: the registry is never held in memory as a whole. One
+// read transaction spans the whole export, so the file is one moment of the registry however long it takes.
+//
+// An export can run a piece at a time (StatisticsExportRun, StatisticsFileExport), so that the program's one
+// connection to the registry stays on the interface thread: the panel writes a slice of cases, shows the progress,
+// lets the window events run, and goes on or stops.
 #pragma once
 
 #include "core/Result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <chrono>
+#include <functional>
+#include <memory>
 
 class Database;
 class QIODevice;
@@ -46,12 +55,76 @@ struct StatisticsExportOptions {
 // The pseudonym of a patient number under the secret: 20 hexadecimal digits of the HMAC-SHA-256 of its decimal text.
 [[nodiscard]] QString patientPseudonym(QByteArrayView secret, qint64 patientNumber);
 
+// Told after each step of a whole export: the cases written and all the cases; false stops the export.
+using StatisticsProgress = std::function<bool(qint64 casesDone, qint64 caseCount)>;
+// The failure of an export its progress stopped.
+inline constexpr char kStatisticsExportCancelled[] = "the export was cancelled";
+
 // Writes the export to the device; the number of tracing rows written. Fails with the database's error or the
 // device's.
-[[nodiscard]] Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const StatisticsExportOptions& options);
-// Writes the export into the file, whole or not at all (a failure leaves any file that was there).
+[[nodiscard]] Result<qint64> writeStatisticsCsv(Database& db, QIODevice& out, const StatisticsExportOptions& options,
+                                                const StatisticsProgress& progress = {});
+// Writes the export into the file, whole or not at all (a failure or a stop leaves any file that was there, and
+// no other).
 [[nodiscard]] Result<qint64> writeStatisticsFile(Database& db, const QString& path,
-                                                 const StatisticsExportOptions& options);
+                                                 const StatisticsExportOptions& options,
+                                                 const StatisticsProgress& progress = {});
+
+// An export to a device, one case at a time: begin() (the header and the list of cases), writeNextCase() until
+// atEnd(), end(). The read transaction lasts as long as the object.
+class StatisticsExportRun {
+public:
+    StatisticsExportRun(Database& db, QIODevice& out, const StatisticsExportOptions& options);
+    ~StatisticsExportRun();
+    StatisticsExportRun(const StatisticsExportRun&) = delete;
+    StatisticsExportRun& operator=(const StatisticsExportRun&) = delete;
+
+    [[nodiscard]] Status begin();
+    // The tracings of the next case; nothing when every case is written.
+    [[nodiscard]] Status writeNextCase();
+    // Writes out what is still buffered.
+    [[nodiscard]] Status end();
+
+    [[nodiscard]] bool atEnd() const;
+    [[nodiscard]] qint64 caseCount() const;
+    [[nodiscard]] qint64 casesDone() const;
+    [[nodiscard]] qint64 rowsWritten() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// An export into a file, written a slice at a time: begin(), writeFor() until atEnd(), commit(). The file is written
+// beside its place and put there only by commit(); cancel() (or destroying the object before commit) leaves no file
+// and any file that was there untouched. A failure of a slice cancels.
+class StatisticsFileExport {
+public:
+    StatisticsFileExport(Database& db, const QString& path, const StatisticsExportOptions& options);
+    ~StatisticsFileExport();
+    StatisticsFileExport(const StatisticsFileExport&) = delete;
+    StatisticsFileExport& operator=(const StatisticsFileExport&) = delete;
+
+    [[nodiscard]] Status begin();
+    // Writes cases for about the time given (at least one case).
+    [[nodiscard]] Status writeFor(std::chrono::milliseconds budget);
+    // Puts the file in its place; the number of tracing rows written.
+    [[nodiscard]] Result<qint64> commit();
+    void cancel();
+
+    // Every case written (also once committed).
+    [[nodiscard]] bool atEnd() const;
+    [[nodiscard]] qint64 caseCount() const;
+    [[nodiscard]] qint64 casesDone() const;
+
+private:
+    Database& m_db;
+    QSaveFile m_file;
+    StatisticsExportOptions m_options;
+    std::unique_ptr<StatisticsExportRun> m_run;
+    bool m_committed = false;
+    qint64 m_cases = 0; // the cases of a committed export
+};
 
 // The pseudonym secret of installation(), from its configuration in use; on first use a new random one is made and
 // stored, enciphered with the text cipher, into the configuration in use and its template. Fails when the

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The first column of the first row as text; a null fails, as showing a null as text does.
+// The first column of the first row as text; empty for a null (the latest date of a table without one).
 Result<QString> firstValue(Database& registry, const QString& sql) {
     Statement query = registry.prepare(sql);
     if (!query.isValid()) {
@@ -16,10 +16,7 @@ Result<QString> firstValue(Database& registry, const QString& sql) {
     if (query.step() != Statement::Step::Row) {
         return Result<QString>::failure(query.errorText());
     }
-    if (query.isNull(0)) {
-        return Result<QString>::failure(QStringLiteral("no value: ") + sql);
-    }
-    return query.columnText(0).value_or(QString());
+    return query.isNull(0) ? QString() : query.columnText(0).value_or(QString());
 }
 
 // A stored date or moment as the system shows it; any other text as it is.
@@ -51,6 +48,7 @@ Result<RegistryStatistics> readRegistryStatistics(Database& registry) {
         }
         *label.label = label.date ? dateText(*value) : *value;
     }
+    statistics.caseCount = statistics.numeroCasi.toLongLong();
 
     Statement centres = registry.prepare(
         QStringLiteral("SELECT Tracciati.CodiceCliente From Tracciati GROUP BY Tracciati.CodiceCliente"));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 
 namespace {
@@ -22,6 +23,8 @@ namespace {
 Status runStep(const RestoreRequest& request, RestoreStep step) {
     return request.beforeStep ? request.beforeStep(step) : Status::success();
 }
+
+const QString kCopyRunning = QStringLiteral("a reserve copy of the registry is being made; restore once it is over");
 
 Result<RestoreReport> restoreFailed(const QString& why) {
     return Result<RestoreReport>::failure(
@@ -43,6 +46,20 @@ QString preRestoreCopyName(const QString& registryFile, const QDateTime& moment)
 }
 
 Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
+    // The registry's restore lock first, then the copies' locks (ReserveCopy.h): a copy of this registry, or one
+    // being written into the file to restore, refuses the restore.
+    const QString restoreLockFile = registryRestoreLockFile(request.registryFile);
+    removeAbandonedLockFile(restoreLockFile);
+    QLockFile restoreLock(restoreLockFile);
+    restoreLock.setStaleLockTime(0);
+    if (!restoreLock.tryLock(0)) {
+        return restoreFailed(restoreLock.error() == QLockFile::LockFailedError
+                                 ? QStringLiteral("another restore of the registry is running")
+                                 : QStringLiteral("cannot take the lock %1").arg(restoreLockFile));
+    }
+    if (registryCopyRunning(request.registryFile) || reserveCopyRunning(request.copyFile)) {
+        return restoreFailed(kCopyRunning);
+    }
     const Result<CheckedCopy> checked = checkReserveCopy(request.copyFile, request.registryPassword);
     if (!checked) {
         return restoreFailed(checked.error());
@@ -106,6 +123,10 @@ Result<RestoreReport> restoreRegistry(AppContext& context, const QString& copyFi
     const Result<RegistryAccess> access = registryAccess(context.settings().registryConnection);
     if (!access) {
         return Result<RestoreReport>::failure(access.error());
+    }
+    // Told before the run's connection is let go; the restore itself looks again under its lock.
+    if (registryCopyRunning(access->file) || reserveCopyRunning(copyFile)) {
+        return restoreFailed(kCopyRunning);
     }
     // The registry file is replaced under the run's connection otherwise; the staff database is not touched.
     context.registry().close();

@@ -1,6 +1,8 @@
 // The restore ("ricopertura"): the registry in use replaced by a reserve copy, so that nothing is lost whatever
 // moment it stops at.
 //
+//   0. hold the registry's restore lock for the whole restore and refuse while a copy of the registry is being
+//      made, or the copy to restore is being written (ReserveCopy.h);
 //   1. check the copy (ReserveCopy.h: opens, integrity check, registry tables, rows its companion records) before
 //      anything is touched: a copy that does not check is refused and nothing changes;
 //   2. export it with the database engine into a new file beside the registry, enciphered with the installation's

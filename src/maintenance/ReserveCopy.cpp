@@ -52,8 +52,10 @@ QString reserveCopyLockFile(const QString& copyFile) {
     return copyFile + QStringLiteral(".lock");
 }
 
-bool reserveCopyRunning(const QString& copyFile) {
-    const QString lockFile = reserveCopyLockFile(copyFile);
+namespace {
+
+// True while a living process holds the lock.
+bool lockHeldByTheLiving(const QString& lockFile) {
     removeAbandonedLockFile(lockFile);
     QLockFile lock(lockFile);
     lock.setStaleLockTime(0); // only a dead holder makes the lock stale, however long a copy takes
@@ -62,6 +64,35 @@ bool reserveCopyRunning(const QString& copyFile) {
         return false;
     }
     return lock.error() == QLockFile::LockFailedError;
+}
+
+// The registry file as every program spells it, so that they all name the same locks.
+QString registryLockBase(const QString& registryFile) {
+    const QFileInfo info(registryFile);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+bool reserveCopyRunning(const QString& copyFile) {
+    return lockHeldByTheLiving(reserveCopyLockFile(copyFile));
+}
+
+QString registryCopyLockFile(const QString& registryFile) {
+    return registryLockBase(registryFile) + QStringLiteral(".copia.lock");
+}
+
+QString registryRestoreLockFile(const QString& registryFile) {
+    return registryLockBase(registryFile) + QStringLiteral(".ricopertura.lock");
+}
+
+bool registryCopyRunning(const QString& registryFile) {
+    return lockHeldByTheLiving(registryCopyLockFile(registryFile));
+}
+
+bool registryRestoreRunning(const QString& registryFile) {
+    return lockHeldByTheLiving(registryRestoreLockFile(registryFile));
 }
 
 namespace {
@@ -133,15 +164,37 @@ Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
 } // namespace
 
 Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
-    // A second copy to the same place waits for the first; a lock whose holder died is taken over.
+    // A second copy of the same registry, or to the same place, waits for the first; a lock whose holder died is
+    // taken over. The registry's lock comes first for every copy, so two copies never wait for each other.
+    const auto waitFor = [](QLockFile& lock, const QString& lockFile) {
+        lock.setStaleLockTime(0);
+        while (!lock.tryLock(kLockRetryMs)) {
+            if (lock.error() != QLockFile::LockFailedError) {
+                return false;
+            }
+            removeAbandonedLockFile(lockFile);
+        }
+        return true;
+    };
+    const QString registryLockFile = registryCopyLockFile(request.source);
+    QLockFile registryLock(registryLockFile);
+    if (!waitFor(registryLock, registryLockFile)) {
+        return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(registryLockFile));
+    }
     const QString lockFile = reserveCopyLockFile(request.destination);
     QLockFile lock(lockFile);
-    lock.setStaleLockTime(0);
-    while (!lock.tryLock(kLockRetryMs)) {
-        if (lock.error() != QLockFile::LockFailedError) {
-            return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(lockFile));
+    if (!waitFor(lock, lockFile)) {
+        return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(lockFile));
+    }
+    if (registryRestoreRunning(request.source)) {
+        const Result<TableCounts> refused =
+            copyFailed(request.destination,
+                       QStringLiteral("a restore of the registry %1 is running; make the copy once it is over")
+                           .arg(request.source));
+        if (request.finished) {
+            request.finished(refused);
         }
-        removeAbandonedLockFile(lockFile);
+        return refused;
     }
     if (request.started) {
         request.started();

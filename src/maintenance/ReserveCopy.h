@@ -2,7 +2,9 @@
 // is proven, and checked before a restore trusts it.
 //
 // Making a copy (the compacting tool, qotarn-tool backup):
-//   1. take the copy's lock (NAME.cvd.lock beside it): a second copy to the same place waits for the first;
+//   1. take the registry's copy lock (beside the registry), then the copy's lock (NAME.cvd.lock beside the copy): a
+//      second copy of the same registry, or to the same place, waits for the first; a restore of the registry
+//      running meanwhile refuses the copy (below);
 //   2. export the registry with the database engine into a new file beside the copy (".NAME.cvd.XXXXXXXX"),
 //      enciphered with the registry's password: a compacted duplicate, one consistent moment of the registry;
 //   3. prove it: it opens with the password, the integrity check passes, every table holds as many rows as the
@@ -47,6 +49,19 @@ struct ReserveCopyRequest {
 [[nodiscard]] QString reserveCopyLockFile(const QString& copyFile);
 // True while a copy to this file is being made (its lock is held by a living process).
 [[nodiscard]] bool reserveCopyRunning(const QString& copyFile);
+
+// A copy and a restore of the same registry never overlap, whoever runs them (the maintenance panel, the compacting
+// tool, qotarn-tool): a copy would read a registry being replaced, a restore could take a copy being written. Every
+// copy holds the registry's copy lock for its whole run and a restore holds the registry's restore lock, both in
+// the registry's folder (the system folder); each takes its own lock first and then looks at the other's, so two
+// that begin together may both refuse, never both run. They are lock files of living processes: the lock of a
+// holder that was killed is taken over, never waited for.
+[[nodiscard]] QString registryCopyLockFile(const QString& registryFile);    // <registry>.copia.lock
+[[nodiscard]] QString registryRestoreLockFile(const QString& registryFile); // <registry>.ricopertura.lock
+// True while a copy of the registry is being made.
+[[nodiscard]] bool registryCopyRunning(const QString& registryFile);
+// True while the registry is being restored.
+[[nodiscard]] bool registryRestoreRunning(const QString& registryFile);
 
 struct CheckedCopy {
     QString password; // the copy's own password (deciphered)

@@ -92,6 +92,13 @@ QString dateText(const QVariant& stored) {
     return date ? date->toString(QStringLiteral("dd/MM/yyyy")) : stored.toString();
 }
 
+bool isScoreColumn(const QString& column) {
+    const QList<BrowserColumn>& columns = tracingGridColumns();
+    return std::any_of(columns.cbegin(), columns.cend(), [&column](const BrowserColumn& shown) {
+        return shown.score && shown.column.compare(column, Qt::CaseInsensitive) == 0;
+    });
+}
+
 QString momentText(const QVariant& stored) {
     const std::optional<QDateTime> moment = parseDbDateTime(stored.toString());
     return moment ? moment->toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : stored.toString();
@@ -185,12 +192,12 @@ const QList<BrowserColumn>& tracingGridColumns() {
         {QStringLiteral("DataTracciato"), QStringLiteral("Data"), true},
         {QStringLiteral("OrdinaleFollowup"), QStringLiteral("Follow Up"), true, ColumnLook::Ordinal},
         {QStringLiteral("EtàPaziente"), QStringLiteral("Età paziente"), false},
-        {QStringLiteral("QO"), QStringLiteral("QO"), true, ColumnLook::Bold},
-        {QStringLiteral("ISTOTALE"), QStringLiteral("IS"), true},
-        {QStringLiteral("GINTOTALE"), QStringLiteral("GIN"), true},
-        {QStringLiteral("DOLTOTALE"), QStringLiteral("DOL"), true},
-        {QStringLiteral("LDDTOTALE"), QStringLiteral("LDD"), true},
-        {QStringLiteral("SPATOTALE"), QStringLiteral("SPA"), true},
+        {QStringLiteral("QO"), QStringLiteral("QO"), true, ColumnLook::Bold, true},
+        {QStringLiteral("ISTOTALE"), QStringLiteral("IS"), true, ColumnLook::Plain, true},
+        {QStringLiteral("GINTOTALE"), QStringLiteral("GIN"), true, ColumnLook::Plain, true},
+        {QStringLiteral("DOLTOTALE"), QStringLiteral("DOL"), true, ColumnLook::Plain, true},
+        {QStringLiteral("LDDTOTALE"), QStringLiteral("LDD"), true, ColumnLook::Plain, true},
+        {QStringLiteral("SPATOTALE"), QStringLiteral("SPA"), true, ColumnLook::Plain, true},
         {QStringLiteral("ID"), QStringLiteral("ID"), false},
         {QStringLiteral("LivelloQO"), QStringLiteral("QO lvl."), true, ColumnLook::Level},
     };
@@ -433,6 +440,11 @@ QVariant TracingListModel::displayValue(const QString& column, const QVariant& s
     }
     if (column == u"DataTracciato") {
         return dateText(stored);
+    }
+    if (m_scoreText && isScoreColumn(column)) {
+        bool isNumber = false;
+        const double value = stored.toDouble(&isNumber);
+        return isNumber ? QVariant(m_scoreText(value)) : stored;
     }
     return stored;
 }

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class Database;
@@ -54,12 +55,14 @@ inline constexpr int kPatientFilterCount = 10;
 // follow-up ordinal); bold; centred with the level's sign and text (the view's).
 enum class ColumnLook { Plain, Key, Highlight, Ordinal, Bold, Level };
 
-// One column of a browser grid: the table column it shows, its caption, whether it is shown at start, its look.
+// One column of a browser grid: the table column it shows, its caption, whether it is shown at start, its look, and
+// whether it holds a score (the index or a group total), which is shown as the panels show scores.
 struct BrowserColumn {
     QString column;
     QString caption;
     bool shown = false;
     ColumnLook look = ColumnLook::Plain;
+    bool score = false;
 };
 [[nodiscard]] const QList<BrowserColumn>& patientGridColumns();
 [[nodiscard]] const QList<BrowserColumn>& tracingGridColumns();
@@ -136,7 +139,13 @@ protected:
     [[nodiscard]] QVariant displayValue(const QString& column, const QVariant& stored) const override;
 };
 
-// The tracings of one patient, by ascending date.
+// How a stored score is written for the eye. The system's form (two decimals and the decimal comma, rounded as the
+// tracing panel rounds) belongs to the assessment layer above this one; the panel that shows the list gives it.
+using ScoreTextFunction = std::function<QString(double)>;
+
+// The tracings of one patient, by ascending date. The scores' shown values are texts in the form given (stored
+// numbers until one is given), so that the grid, its listing and assistive technology read the same text; the
+// stored numbers stay in the edit role and in value().
 class TracingListModel final : public LazyQueryModel {
     Q_OBJECT
 public:
@@ -144,12 +153,14 @@ public:
 
     bool select(qint64 patientNumber);
     [[nodiscard]] qint64 patientNumber() const { return m_patientNumber; }
+    void setScoreText(ScoreTextFunction scoreText) { m_scoreText = std::move(scoreText); }
 
 protected:
     [[nodiscard]] QVariant displayValue(const QString& column, const QVariant& stored) const override;
 
 private:
     qint64 m_patientNumber = 0;
+    ScoreTextFunction m_scoreText;
 };
 
 // The stored charts of a tracing: the bytes of the chart files (SVG or PNG), empty when none is stored.

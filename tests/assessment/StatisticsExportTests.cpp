@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -225,6 +226,67 @@ TEST_F(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
     EXPECT_TRUE(buffer.data().isEmpty());
 }
 
+TEST_F(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
+    for (qint64 number = 100; number < 105; ++number) {
+        insertKnownCase(m_db, number);
+    }
+    const QByteArray whole = exportBytes(false);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stat.csv"));
+
+    // Slices of no time still write one case each, and the file appears only when it is whole.
+    {
+        StatisticsFileExport file(m_db, path, {});
+        ASSERT_TRUE(file.begin().ok());
+        ASSERT_EQ(file.caseCount(), 5);
+        for (qint64 done = 1; done <= 5; ++done) {
+            ASSERT_FALSE(file.atEnd());
+            ASSERT_TRUE(file.writeFor(std::chrono::milliseconds(0)).ok());
+            EXPECT_EQ(file.casesDone(), done);
+            EXPECT_FALSE(QFile::exists(path));
+        }
+        ASSERT_TRUE(file.atEnd());
+        const Result<qint64> written = file.commit();
+        ASSERT_TRUE(written.ok()) << written.error().toStdString();
+        EXPECT_EQ(*written, 15);
+    }
+    EXPECT_EQ(readBytes(path), whole);
+
+    // Stopped half way, by the object's end or by the progress, it leaves the file that was there and nothing else.
+    writeBytes(path, "prima");
+    {
+        StatisticsFileExport file(m_db, path, {});
+        ASSERT_TRUE(file.begin().ok());
+        ASSERT_TRUE(file.writeFor(std::chrono::milliseconds(0)).ok());
+        file.cancel();
+        EXPECT_FALSE(file.atEnd());
+        EXPECT_FALSE(file.commit().ok());
+    }
+    QList<std::pair<qint64, qint64>> told;
+    const Result<qint64> stopped = writeStatisticsFile(m_db, path, {}, [&told](qint64 done, qint64 count) {
+        told.append({done, count});
+        return done < 2;
+    });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), QString::fromLatin1(kStatisticsExportCancelled));
+    EXPECT_EQ(told.front(), (std::pair<qint64, qint64>(0, 5)));
+    EXPECT_EQ(readBytes(path), QByteArray("prima"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("stat.csv")});
+
+    // A whole run tells its progress up to every case.
+    told.clear();
+    const Result<qint64> written = writeStatisticsFile(m_db, path, {}, [&told](qint64 done, qint64 count) {
+        told.append({done, count});
+        return true;
+    });
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_EQ(told.back(), (std::pair<qint64, qint64>(5, 5)));
+    for (qsizetype i = 1; i < told.size(); ++i) {
+        EXPECT_LE(told[i - 1].first, told[i].first);
+    }
+    EXPECT_EQ(readBytes(path), whole);
+}
+
 // qotarn-tool export on demonstration program folders.
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -286,6 +348,27 @@ TEST_F(ExportCommandTest, ExportsEveryTracingAndKeepsPseudonymsPerInstallation) 
     const QList<CsvRecord> c = parse(readBytes(out("c.csv")));
     ASSERT_GT(c.size(), 1);
     EXPECT_NE(field(a, 1, QStringLiteral("PseudonimoPaziente")), field(c, 1, QStringLiteral("PseudonimoPaziente")));
+}
+
+TEST_F(ExportCommandTest, ShowsItsProgressOnlyOnATerminal) {
+    const QString home = makeHome(QStringLiteral("uno"));
+    for (const bool terminal : {false, true}) {
+        std::istringstream input;
+        std::ostringstream output;
+        std::ostringstream errors;
+        ToolStreams io{input, output, errors, terminal};
+        const int code = runQotarnTool({QStringLiteral("export"), QStringLiteral("--home"), home, out("p.csv")}, io);
+        ASSERT_EQ(code, 0) << errors.str();
+        EXPECT_NE(output.str().find("tracings exported to"), std::string::npos) << output.str();
+        if (!terminal) {
+            EXPECT_EQ(errors.str(), "") << "nothing extra where nobody watches";
+            continue;
+        }
+        const std::string shown = errors.str();
+        EXPECT_EQ(shown.rfind("\rexporting: 0/5 cases (0%)", 0), 0u) << shown;
+        EXPECT_NE(shown.find("\rexporting: 5/5 cases (100%)\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.back(), '\n') << "the line is ended";
+    }
 }
 
 TEST_F(ExportCommandTest, RefusesWithOneLineAndWritesNothing) {

@@ -5,6 +5,7 @@
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/CopyStatus.h"
 #include "maintenance/MaintenanceTestSupport.h"
+#include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "support/RecordingDesktop.h"
 
@@ -152,6 +153,37 @@ TEST_F(CompactingTool, TheRealToolMakesTheCopyAndNoProcessShowsThePassword) {
     const Result<CheckedCopy> checked = checkReserveCopy(reserveCopy(), QString());
     ASSERT_TRUE(checked.ok()) << checked.error().toStdString();
     EXPECT_EQ(checked->counts, rowsOf(source, password));
+}
+
+TEST_F(CompactingTool, ACopyRunningRefusesARestoreUntilItsToolIsKilled) {
+    const QByteArray registryBefore = readBytes(registry());
+    // The test holds the copy's lock: the tool, once it holds the registry's copy lock, waits for it.
+    QLockFile held(reserveCopyLockFile(reserveCopy()));
+    ASSERT_TRUE(held.tryLock(0));
+    QProcess tool;
+    tool.start(kTool, {QStringLiteral("-src:") + registry(), QStringLiteral("-dest:") + reserveCopy()});
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write(kRegistryPassword.toUtf8() + '\n');
+    ASSERT_TRUE(tool.waitForBytesWritten());
+    tool.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return registryCopyRunning(registry()); }));
+
+    // Even from another copy than the one being made.
+    const QString other = path(QStringLiteral("other.cvd"));
+    const Result<RestoreReport> refused = restoreRegistryFile({other, registry(), kRegistryPassword, {}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("a reserve copy of the registry is being made")))
+        << refused.error().toStdString();
+    EXPECT_EQ(readBytes(registry()), registryBefore);
+
+    // Killed before its end, the tool holds nothing back.
+    tool.kill();
+    ASSERT_TRUE(tool.waitForFinished());
+    EXPECT_FALSE(registryCopyRunning(registry()));
+    held.unlock();
+    ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, reserveCopy()).ok());
+    const Result<RestoreReport> restored = restoreRegistryFile({reserveCopy(), registry(), kRegistryPassword, {}});
+    EXPECT_TRUE(restored.ok()) << restored.error().toStdString();
 }
 
 struct JcRun {

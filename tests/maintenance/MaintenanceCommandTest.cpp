@@ -7,6 +7,7 @@
 #include "crypto/CipherProcedures.h"
 #include "maintenance/MaintenanceTestSupport.h"
 #include "maintenance/RegistryRestore.h"
+#include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "registry/db/Database.h"
 #include "support/ToolRunner.h"
@@ -159,6 +160,33 @@ TEST_F(MaintenanceCommand, RefusalsChangeNothing) {
     }
     EXPECT_EQ(runTool(&runRestoreCommand, {"--home", home}).code, 1);
     EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to", folder("missing")}).code, 1);
+    EXPECT_EQ(readBytes(registry), before);
+
+    // A copy and a restore of the registry never overlap, whoever runs the other one (the program's panel, its
+    // compacting tool, another tool): each is refused while the other runs, with one line saying why.
+    ASSERT_EQ(runTool(&runBackupCommand, {"--home", home}).code, 0);
+    const QByteArray copied = readBytes(copy);
+    {
+        QLockFile copying(registryCopyLockFile(registry));
+        ASSERT_TRUE(copying.tryLock(0));
+        const ToolRun refused = runTool(&runRestoreCommand, {"--home", home, copy});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.errLines(), 1) << refused.err;
+        EXPECT_NE(refused.err.find("a reserve copy of the registry is being made"), std::string::npos) << refused.err;
+    }
+    {
+        QLockFile restoring(registryRestoreLockFile(registry));
+        ASSERT_TRUE(restoring.tryLock(0));
+        for (const QStringList& arguments : {QStringList{"--home", home}, {"--home", home, "--to", folder("usb")}}) {
+            ASSERT_TRUE(QDir().mkpath(folder("usb")));
+            const ToolRun refused = runTool(&runBackupCommand, arguments);
+            EXPECT_EQ(refused.code, 1);
+            EXPECT_EQ(refused.errLines(), 1) << refused.err;
+            EXPECT_NE(refused.err.find("a restore of the registry"), std::string::npos) << refused.err;
+        }
+        EXPECT_FALSE(QFile::exists(folder("usb/qobak.cvd")));
+    }
+    EXPECT_EQ(readBytes(copy), copied);
     EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to"}).code, 1);
     EXPECT_EQ(readBytes(registry), before);
 }

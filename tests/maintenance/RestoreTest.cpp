@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <optional>
 
 namespace {
 
@@ -50,6 +52,61 @@ TEST_F(Restore, ReplacesTheRegistryAndKeepsTheReplacedOneDated) {
     // A second restore in the same second keeps the first pre-restore copy.
     ASSERT_TRUE(restore().ok());
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("qo_prericopertura_20240307_090504_2.cvd"))));
+}
+
+TEST_F(Restore, NeverOverlapsACopyOfTheRegistry) {
+    const QByteArray copy = readBytes(reserveCopy());
+    const auto expectRefused = [this](const char* why) {
+        const Result<RestoreReport> refused = restore();
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().contains(QString::fromLatin1(why))) << refused.error().toStdString();
+        expectSound(registry(), kRegistryPassword, m_registryRows);
+    };
+    {
+        SCOPED_TRACE("a copy of the registry is being made");
+        QLockFile copying(registryCopyLockFile(registry()));
+        ASSERT_TRUE(copying.tryLock(0));
+        EXPECT_TRUE(registryCopyRunning(registry()));
+        expectRefused("a reserve copy of the registry is being made");
+    }
+    {
+        SCOPED_TRACE("the copy to restore is being written");
+        QLockFile writing(reserveCopyLockFile(reserveCopy()));
+        ASSERT_TRUE(writing.tryLock(0));
+        expectRefused("a reserve copy of the registry is being made");
+    }
+    {
+        SCOPED_TRACE("a restore is running");
+        QLockFile restoring(registryRestoreLockFile(registry()));
+        ASSERT_TRUE(restoring.tryLock(0));
+        EXPECT_TRUE(registryRestoreRunning(registry()));
+        expectRefused("another restore of the registry is running");
+        std::optional<bool> toldMade;
+        ReserveCopyRequest request;
+        request.source = registry();
+        request.password = kRegistryPassword;
+        request.destination = reserveCopy();
+        request.finished = [&toldMade](const Result<TableCounts>& made) { toldMade = made.ok(); };
+        const Result<TableCounts> refused = makeReserveCopy(request);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().contains(QStringLiteral("a restore of the registry")))
+            << refused.error().toStdString();
+        EXPECT_EQ(toldMade, std::optional<bool>(false)) << "the compacting tool records the refusal";
+        EXPECT_EQ(readBytes(reserveCopy()), copy) << "the previous copy is kept";
+    }
+    // The locks of holders that were killed refuse nothing, and none is left once the work is over.
+    writeAbandonedLock(registryCopyLockFile(registry()));
+    writeAbandonedLock(registryRestoreLockFile(registry()));
+    EXPECT_FALSE(registryCopyRunning(registry()));
+    EXPECT_FALSE(registryRestoreRunning(registry()));
+    writeAbandonedLock(registryCopyLockFile(registry()));
+    writeAbandonedLock(registryRestoreLockFile(registry()));
+    ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, reserveCopy()).ok());
+    writeAbandonedLock(registryCopyLockFile(registry()));
+    const Result<RestoreReport> restored = restore();
+    ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("qo.cvd"), kPreRestoreName, QStringLiteral("qobak.cvd"),
+                                    QStringLiteral("qobak.key")}));
 }
 
 TEST_F(Restore, BringsBackAnotherInstallationsCopyUnderThisInstallationsPassword) {

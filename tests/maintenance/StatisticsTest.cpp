@@ -1,4 +1,4 @@
-// The maintenance panel's statistics: the five queries, and the registries that leave nothing to show.
+// The maintenance panel's statistics: the five queries, latest dates a registry does not know yet, and a failure.
 #include "maintenance/MaintenanceStatistics.h"
 #include "maintenance/MaintenanceTestSupport.h"
 #include "registry/RegistrySchema.h"
@@ -34,28 +34,46 @@ TEST_F(Statistics, CountsTheLatestDatesAndTheCentres) {
     EXPECT_EQ(statistics->centri, (QStringList{QStringLiteral("MILANO"), QStringLiteral("PADOVA")}));
 }
 
-TEST_F(Statistics, NothingToShowFails) {
-    struct Case {
+TEST_F(Statistics, LatestDatesNotKnownYetAreEmptyAndCountsTellWhetherThereAreCases) {
+    const struct {
         const char* name;
         const char* rows;
+        qint64 cases;
+        const char* latestCase;
+        const char* latestTracing;
+    } cases[] = {
+        {"empty registry", "", 0, "", ""},
+        {"patients without tracings",
+         "INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES (1, '2024-01-01T09:00:00')", 1,
+         "01/01/2024 09:00:00", ""},
+        {"tracings never dated",
+         "INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES (1, '2024-01-01T09:00:00'); "
+         "INSERT INTO Tracciati (NumeroPaziente) VALUES (1)",
+         1, "01/01/2024 09:00:00", ""},
+        {"tracings without a case", "INSERT INTO Tracciati (NumeroPaziente) VALUES (1)", 0, "", ""},
+        {"patients without a registration date",
+         "INSERT INTO Pazienti (NumeroPaziente) VALUES (7); "
+         "INSERT INTO Tracciati (NumeroPaziente, DataTracciato) VALUES (7, '2024-01-01')",
+         1, "", "01/01/2024"},
     };
-    const Case cases[] = {
-        {"empty registry", ""},
-        {"patients without tracings", "INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES (1, "
-                                      "'2024-01-01T09:00:00')"},
-        {"tracings never dated", "INSERT INTO Tracciati (NumeroPaziente) VALUES (1)"},
-        {"patients without a registration date", "INSERT INTO Pazienti (NumeroPaziente) VALUES (7); "
-                                                 "INSERT INTO Tracciati (NumeroPaziente, DataTracciato) VALUES "
-                                                 "(7, '2024-01-01')"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         run(QStringLiteral("DELETE FROM Pazienti; DELETE FROM Tracciati;"));
         if (*c.rows != '\0') {
             run(QString::fromUtf8(c.rows));
         }
-        EXPECT_FALSE(readRegistryStatistics(m_db).ok());
+        const Result<RegistryStatistics> statistics = readRegistryStatistics(m_db);
+        ASSERT_TRUE(statistics.ok()) << statistics.error().toStdString();
+        EXPECT_EQ(statistics->caseCount, c.cases);
+        EXPECT_EQ(statistics->numeroCasi, QString::number(c.cases));
+        EXPECT_EQ(statistics->ultimaDataCaso, QString::fromLatin1(c.latestCase));
+        EXPECT_EQ(statistics->ultimaDataTracciato, QString::fromLatin1(c.latestTracing));
     }
+}
+
+TEST_F(Statistics, AQueryThatFailsFails) {
+    run(QStringLiteral("DROP TABLE Tracciati"));
+    EXPECT_FALSE(readRegistryStatistics(m_db).ok());
 }
 
 TEST_F(Statistics, WithoutCentresTheListIsEmpty) {

@@ -8,6 +8,9 @@ struct ToolStreams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    // The error stream is a terminal a person watches: long commands show their progress there. Never when it goes
+    // to a file or a pipe, where the progress lines would only be noise.
+    bool errIsTerminal = false;
 };
 
 // The whole tool: args are the words after the program's name; returns the process exit code.

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "--deidentify leaves out surname, name, patient code, annotations and every exact date, and writes a\n"
     "pseudonym instead of the patient number: the same for a case on every export of this installation, made\n"
     "with a secret of the installation (made on first use and kept enciphered in its configuration).\n"
-    "OUT.csv is written whole or not at all.\n"
+    "OUT.csv is written whole or not at all. On a terminal, the progress is shown on standard error.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 const QString kDeidentify = QStringLiteral("deidentify");
@@ -61,7 +61,23 @@ int runExportCommand(const QStringList& args, ToolStreams& io) {
         options.pseudonymSecret = *secret;
     }
     const QString outPath = line.positional().first();
-    const Result<qint64> written = writeStatisticsFile(registry, outPath, options);
+    // On a terminal, one line redrawn in place as the cases are written; the line is ended before anything else is
+    // printed after it.
+    int shownPercent = -1;
+    const auto progress = [&io, &shownPercent](qint64 done, qint64 count) {
+        const int percent = count > 0 ? static_cast<int>(done * 100 / count) : 100;
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            io.err << "\rexporting: " << done << '/' << count << " cases (" << percent << "%)";
+            io.err.flush();
+        }
+        return true;
+    };
+    const Result<qint64> written = writeStatisticsFile(
+        registry, outPath, options, io.errIsTerminal ? StatisticsProgress(progress) : StatisticsProgress());
+    if (shownPercent >= 0) {
+        io.err << '\n';
+    }
     if (!written) {
         return line.fail(io, written.error());
     }

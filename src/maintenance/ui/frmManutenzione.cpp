@@ -157,8 +157,9 @@ frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
 }
 
 void frmManutenzione::onLoad() {
+    // A registry that holds a case is worth a reserve copy, whether or not any of its tracings is dated yet.
     const Result<RegistryStatistics> statistics = readRegistryStatistics(m_context.registry());
-    if (!statistics) {
+    if (!statistics || statistics->caseCount <= 0) {
         PanelOpenOk() = false;
         return;
     }
@@ -183,10 +184,26 @@ QString frmManutenzione::registryFolder() const {
     return access ? QFileInfo(access->file).absolutePath() : m_context.installation().systemFolder();
 }
 
+bool frmManutenzione::copyUnderWay(const QString& copyFile) const {
+    // The copy this panel asked for counts from the request on, before the tool has taken its locks.
+    if (TimerCopia.isActive()) {
+        return true;
+    }
+    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
+    return (access && registryCopyRunning(access->file)) || reserveCopyRunning(copyFile);
+}
+
 void frmManutenzione::makeReserveCopy(const QString& folder) {
+    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
+    // The tool would refuse too, under its lock; told here at once and in the user's words.
+    if (access && registryRestoreRunning(access->file)) {
+        ShowOkPanel(kColourRed, QStringLiteral("COPIA DI RISERVA NON POSSIBILE") + QStringLiteral("\r\n") +
+                                    QStringLiteral("Una ricopertura del registro è in corso: ripetete la copia quando "
+                                                   "sarà terminata."));
+        return;
+    }
     ShowTimedNotice(QStringLiteral("\r\nPreparazione copia speculare in corso..."), 1500);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
     const QString copy = QDir(folder).filePath(QString::fromLatin1(kReserveCopyFileName));
     const Result<QString> request =
         access ? startCompactingTool(compactingToolPath(m_context.installation()), access->file, copy, access->password)
@@ -221,6 +238,12 @@ void frmManutenzione::announce(const CopyOutcome& outcome) {
 }
 
 void frmManutenzione::restoreFrom(const QString& copyFile, const QString& question) {
+    if (copyUnderWay(copyFile)) {
+        ShowOkPanel(kColourRed, QStringLiteral("RICOPERTURA NON POSSIBILE") + QStringLiteral("\r\n") +
+                                    QStringLiteral("Una copia di riserva del registro è in corso: ripetete la "
+                                                   "ricopertura quando sarà terminata."));
+        return;
+    }
     if (AskYesNo(kColourRed, question, QStringLiteral("INTEGRITA' REGISTRO")) != kAnswerOk) {
         return;
     }

@@ -1,7 +1,7 @@
 // The maintenance panel frmManutenzione ("Manutenzione e Sicurezza"): the registry's statistics, the reserve copy
 // made by the compacting tool (started, never awaited; its outcome told when it is known, also the next time the
 // panel opens), and the restore of the registry from the reserve copy. It also copies to and restores from a folder
-// the user chooses. It opens only when the registry holds data (openMaintenancePanel).
+// the user chooses. It opens whenever the registry holds a case (openMaintenancePanel).
 #pragma once
 
 #include "ui/PanelSupport.h"
@@ -50,6 +50,8 @@ protected:
 
 private:
     [[nodiscard]] QString registryFolder() const;
+    // A copy of the registry, or into the file, is under way: the one this panel asked for, or any other.
+    [[nodiscard]] bool copyUnderWay(const QString& copyFile) const;
     void makeReserveCopy(const QString& folder);
     void restoreFrom(const QString& copyFile, const QString& question);
     void announce(const CopyOutcome& outcome);
@@ -62,5 +64,5 @@ private:
 };
 
 // The main menu's maintenance button: loads the panel and shows it modally over the menu, or, when its loading
-// finds nothing to show, the "Desolato" message.
+// finds no case in the registry (or cannot read it), the "Desolato" message.
 void openMaintenancePanel(AppContext& context, QWidget& menu);

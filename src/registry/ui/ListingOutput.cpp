@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -21,11 +22,12 @@ constexpr int kFontPoints = 8;
 constexpr int kCellPadding = 4; // device pixels at 72 dpi, scaled below
 
 // The value as the view shows it: through its delegate's text when it has one (dates and numbers in the view's
-// locale), else the value's text.
-QString shownText(QTableView& grid, const QModelIndex& index) {
+// locale), else the value's text. A view writes numbers without group separators (its items' locale omits them),
+// so the listing does too: a patient number reads 322148438 on paper as on screen.
+QString shownText(QTableView& grid, const QModelIndex& index, const QLocale& locale) {
     const QVariant value = index.data(Qt::DisplayRole);
     if (const auto* delegate = qobject_cast<QStyledItemDelegate*>(grid.itemDelegateForIndex(index))) {
-        return delegate->displayText(value, grid.locale());
+        return delegate->displayText(value, locale);
     }
     return value.toString();
 }
@@ -66,6 +68,8 @@ ListingTable listingOf(QTableView& grid) {
             listing.widths << std::max(grid.columnWidth(logical), 1);
         }
     }
+    QLocale locale = grid.locale();
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     const int rowCount = model->rowCount();
     listing.rows.reserve(rowCount);
     for (int row = 0; row < rowCount; ++row) {
@@ -75,7 +79,7 @@ ListingTable listingOf(QTableView& grid) {
         QStringList fields;
         fields.reserve(columns.size());
         for (const int column : columns) {
-            fields << shownText(grid, model->index(row, column));
+            fields << shownText(grid, model->index(row, column), locale);
         }
         listing.rows << fields;
     }

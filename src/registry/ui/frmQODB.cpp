@@ -2,6 +2,7 @@
 #include "registry/ui/frmQODB.h"
 
 #include "assessment/ScoreMath.h"
+#include "assessment/ScoreText.h"
 #include "assessment/TracingStore.h"
 #include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/frmDolore.h"
@@ -23,6 +24,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -38,12 +40,15 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kBlankLine = QStringLiteral("\r\n\r\n");
 const QString kNoChart = QStringLiteral("Per grafico aprite il tracciato");
+// The patient grid's place; the group area, when shown, takes its top.
+const QRect kPatientGridPlace = twipsRect(120, 1320, 11340, 3300);
 
 QToolButton* pictureButton(const QString& name, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -151,6 +156,8 @@ frmQODB::frmQODB(AppContext& context, QWidget* parent)
       m_tracings(new TracingListModel(context.registry(), this)) {
     setWindowTitle(QStringLiteral("QO-TARN - MODULO DI GESTIONE REGISTRO"));
     setSizeTwips(11700, 8700);
+    // The index and the totals read as on the tracing panel, in the grid and in whatever is taken from it.
+    m_tracings->setScoreText([](double score) { return formatScore(score); });
     buildControls();
     buildToolbar();
 }
@@ -165,8 +172,13 @@ void frmQODB::buildControls() {
     connect(txtFrammento, &QLineEdit::textEdited, this, &frmQODB::onFragmentEdited);
 
     Command4 = pictureButton(QStringLiteral("Command4"), QStringLiteral("Lista cognomi completa"), this);
+    // The complete list is every case: a filter left active would keep narrowing it unseen.
     connect(Command4, &QToolButton::clicked, this, [this] {
         txtFrammento->clear();
+        m_filter = PatientFilter::None;
+        ListaFiltri->setCurrentIndex(-1);
+        ListaFiltri->show(); // "Nessuna lista filtro attiva, grazie!"
+        showActiveFilter();
         onFragmentEdited(QString());
     });
 
@@ -174,12 +186,19 @@ void frmQODB::buildControls() {
     ListaFiltri = new QComboBox(this);
     nameControl(ListaFiltri, QStringLiteral("ListaFiltri"), QStringLiteral("lista filtri"));
     ListaFiltri->setPlaceholderText(QStringLiteral("Nessuna lista filtro attiva, grazie!"));
-    connect(imgFiltri, &QToolButton::clicked, this, [this] { ListaFiltri->setVisible(!ListaFiltri->isVisible()); });
+    connect(imgFiltri, &QToolButton::clicked, this, &frmQODB::toggleFilterList);
     connect(ListaFiltri, &QComboBox::activated, this, &frmQODB::onFilterChosen);
+    lbFiltroAttivo = new QLabel(this);
+    nameControl(lbFiltroAttivo, QStringLiteral("lbFiltroAttivo"));
+    lbFiltroAttivo->setTextFormat(Qt::PlainText);
+    lbFiltroAttivo->setStyleSheet(
+        QStringLiteral("QLabel { color: #7a0000; background: #ffe9b3; border: 1px solid #d9a400; padding: 0 4px; }"));
+    lbFiltroAttivo->hide();
 
     lbNumRec = new QLabel(this);
     nameControl(lbNumRec, QStringLiteral("lbNumRec"));
-    lbNumRec->setGeometry(twipsRect(9400, 540, 2160, 330));
+    // Room enough for "N. recs : " and six digits; the filter list and the active filter's name take the rest.
+    lbNumRec->setGeometry(twipsRect(10200, 540, 1380, 330));
 
     imgGruppi = pictureButton(QStringLiteral("imgGruppi"), QStringLiteral("gruppi"), this);
     imgColonne = pictureButton(QStringLiteral("imgColonne"), QStringLiteral(" colonne"), this);
@@ -190,7 +209,7 @@ void frmQODB::buildControls() {
         pictureButton(QStringLiteral("imgEsportaStatistiche"), QStringLiteral("esporta per statistica"), this);
     connect(imgGruppi, &QToolButton::clicked, this, [this] {
         if (GrigliaDati->isVisible()) {
-            PannelloGruppi->setVisible(!PannelloGruppi->isVisible());
+            PannelloGruppi->setVisible(PannelloGruppi->isHidden());
         }
     });
     connect(imgColonne, &QToolButton::clicked, this, &frmQODB::showColumnChooser);
@@ -208,11 +227,12 @@ void frmQODB::buildControls() {
     nameControl(ListaGruppi, QStringLiteral("ListaGruppi"), QStringLiteral("gruppi"));
     ListaGruppi->setGeometry(twipsRect(60, 300, 11220, 570));
     PannelloGruppi->hide();
+    PannelloGruppi->installEventFilter(this); // the grid makes room for it whenever it shows
     connect(PannelloGruppi, &GroupDropArea::columnDropped, this, &frmQODB::groupBy);
 
     GrigliaDati = new QTableView(this);
     nameControl(GrigliaDati, QStringLiteral("GrigliaDati"), QStringLiteral("casi del registro"));
-    GrigliaDati->setGeometry(twipsRect(120, 1320, 11340, 3300));
+    GrigliaDati->setGeometry(kPatientGridPlace);
     GrigliaDati->setModel(m_patients);
     configureGrid(GrigliaDati, patientGridColumns());
     GrigliaDati->horizontalHeader()->viewport()->installEventFilter(this);
@@ -280,7 +300,7 @@ void frmQODB::buildToolbar() {
     add(QStringLiteral("Stampa tabulato"), [this] { printListing(); });
     tlbMain->addSeparator();
     // The filter list works, so "filtro" shows it as imgFiltri does instead of telling that it is disabled.
-    add(QStringLiteral("filtro"), [this] { ListaFiltri->setVisible(!ListaFiltri->isVisible()); });
+    add(QStringLiteral("filtro"), [this] { toggleFilterList(); });
     add(QStringLiteral("cinetica follow-up"), [this] { showTrend(); });
 }
 
@@ -308,10 +328,11 @@ void frmQODB::onLoad() {
 void frmQODB::layOutButtonRows() {
     // The captions decide the widths once the skin has set the font and padding.
     constexpr int kGap = 4;
-    const QRect search = twipsRect(2580, 540, 6720, 330);
-    const int listWidth = search.width() * 2 / 5;
+    const QRect search = twipsRect(2580, 540, 7560, 330);
+    const int listWidth = search.width() * 9 / 20;
     spreadInRow({Command4, imgFiltri}, search.adjusted(0, 0, -listWidth - kGap, 0), kGap);
     ListaFiltri->setGeometry(search.adjusted(search.width() - listWidth, 0, 0, 0));
+    lbFiltroAttivo->setGeometry(ListaFiltri->geometry());
     spreadInRow({imgGruppi, imgColonne, imgAnteprimaTabulato, ImgCharting, imgEsportaStatistiche},
                 twipsRect(120, 930, 11340, 330), kGap);
     spreadInRow({Image2, imgEliminaRiga}, twipsRect(120, 7760, 6600, 330), kGap);
@@ -385,7 +406,44 @@ void frmQODB::onFragmentEdited(const QString& text) {
 void frmQODB::onFilterChosen(int entry) {
     ListaFiltri->hide();
     m_filter = entry >= 0 && entry < kPatientFilterCount ? static_cast<PatientFilter>(entry) : PatientFilter::None;
+    if (m_filter == PatientFilter::None) {
+        ListaFiltri->setCurrentIndex(-1);
+    }
+    showActiveFilter();
     CollegaADOControlloPazienti(txtFrammento->text().trimmed());
+}
+
+void frmQODB::toggleFilterList() {
+    ListaFiltri->setVisible(ListaFiltri->isHidden());
+    showActiveFilter();
+}
+
+void frmQODB::showActiveFilter() {
+    // The list hides once an entry is chosen; the label in its place keeps the filter in sight while it narrows the
+    // list, and the list shows its entry when it is opened again.
+    // A long entry is shortened on sight; its tooltip and its accessible name give it whole.
+    const bool active = m_filter != PatientFilter::None;
+    const QString whole = active ? QStringLiteral("Filtro: ") + activeFilterText() : QString();
+    const QMargins margins = lbFiltroAttivo->contentsMargins();
+    const int room = lbFiltroAttivo->width() - margins.left() - margins.right() - 8;
+    lbFiltroAttivo->setText(lbFiltroAttivo->fontMetrics().elidedText(whole, Qt::ElideRight, std::max(room, 0)));
+    lbFiltroAttivo->setToolTip(whole);
+    lbFiltroAttivo->setAccessibleName(whole);
+    lbFiltroAttivo->setVisible(active && ListaFiltri->isHidden());
+}
+
+QString frmQODB::activeFilterText() const {
+    return m_filter == PatientFilter::None ? QString() : ListaFiltri->itemText(static_cast<int>(m_filter));
+}
+
+void frmQODB::placeGroupArea() {
+    // The area takes the top of the grid's place, as a grid's own grouping area does: neither covers the other.
+    const bool shown = !PannelloGruppi->isHidden();
+    GrigliaDati->setGeometry(shown ? kPatientGridPlace.adjusted(0, PannelloGruppi->height(), 0, 0) : kPatientGridPlace);
+    if (shown) {
+        PannelloGruppi->raise();
+        refreshGroups();
+    }
 }
 
 void frmQODB::onPatientChanged() {
@@ -449,9 +507,18 @@ void frmQODB::refreshGroups() {
 }
 
 bool frmQODB::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PannelloGruppi && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        placeGroupArea();
+    }
+    // A new search begins only when the user moves into the box. Focus also comes back to it when a notice, a
+    // question or another panel closes over the browser: the search and the focused case must then stay, or the next
+    // action would fall on the first case of the whole list instead of the one the user found.
     if (watched == txtFrammento && event->type() == QEvent::FocusIn && !txtFrammento->text().isEmpty()) {
-        txtFrammento->clear();
-        onFragmentEdited(QString());
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            txtFrammento->clear();
+            onFragmentEdited(QString());
+        }
     }
     const bool mouseEvent = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
                             event->type() == QEvent::MouseMove;

@@ -57,6 +57,8 @@ public:
     [[nodiscard]] qint64 selectedPatientNumber() const;
     // Groups the case grid by a column (as a header dropped onto the group area does); -1 removes the grouping.
     void groupBy(int column);
+    // The entry of the filter list that narrows the case list; empty when none does.
+    [[nodiscard]] QString activeFilterText() const;
 
     [[nodiscard]] PatientListModel& patients() { return *m_patients; }
     [[nodiscard]] TracingListModel& tracings() { return *m_tracings; }
@@ -66,6 +68,7 @@ public:
     QToolButton* Command4;
     QToolButton* imgFiltri;
     QComboBox* ListaFiltri;
+    QLabel* lbFiltroAttivo; // the active filter, in the list's place while the list is hidden
     QToolButton* imgGruppi;
     QToolButton* imgColonne;
     QToolButton* imgAnteprimaTabulato;
@@ -109,6 +112,9 @@ private:
     void configureGrid(QTableView* grid, const QList<BrowserColumn>& columns);
     void onFragmentEdited(const QString& text);
     void onFilterChosen(int entry);
+    void toggleFilterList();
+    void showActiveFilter();
+    void placeGroupArea();
     void onPatientChanged();
     void onTracingChanged();
     void showChart(const QByteArray& bytes, const QString& tooltip, QLabel* chart, QLabel* placeholder);

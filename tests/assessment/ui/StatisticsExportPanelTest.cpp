@@ -1,5 +1,6 @@
 // The browser's statistics export on a demonstration program folder with the scripted presenter: the question,
-// the file chosen (or not), the file written plain or de-identified, and a failure told and leaving no file.
+// the file chosen (or not), the file written plain or de-identified, and a failure told and leaving no file; the
+// progress panel, its slices and ANNULLA.
 #include "assessment/ui/StatisticsExportPanel.h"
 
 #include "ToolCommand.h"
@@ -13,11 +14,20 @@
 #include "support/ProgramFolderTest.h"
 #include "support/ScriptedPresenter.h"
 #include "support/ToolRunner.h"
+#include "ui/ControlNames.h"
+#include "ui/PanelSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -117,6 +127,89 @@ TEST_F(StatisticsExportPanelTest, AsksWritesAndTellsTheOutcome) {
                 << c.what << ": " << surname.toStdString();
         }
     }
+}
+
+TEST_F(StatisticsExportPanelTest, RunsUnderAProgressPanelThatCanStopIt) {
+    const QString out = m_dir.filePath(QStringLiteral("stat.csv"));
+    setExportFileChooser([&out](QWidget&, const QString&) { return out; });
+    const auto folderFiles = [this] {
+        return QDir(m_dir.path()).entryList({QStringLiteral("*stat*")}, QDir::Files | QDir::Hidden);
+    };
+
+    // Driven slice by slice, as its timer does between the window's events.
+    int slices = 0;
+    std::optional<std::pair<int, int>> shown; // the bar's value and maximum at the end
+    {
+        const ScopedModalPanelHook drive([&](QDialog& panel) {
+            auto* progress = qobject_cast<frmEsportazioneStatistica*>(&panel);
+            if (progress == nullptr) {
+                return static_cast<int>(QDialog::Rejected);
+            }
+            EXPECT_EQ(unnamedControls(*progress), QStringList()) << "every control is known by its name";
+            EXPECT_EQ(progress->cmdAnnulla->text(), QStringLiteral("ANNULLA"));
+            EXPECT_TRUE(progress->TimerEsportazione.isActive()) << "the slices begin as the panel shows";
+            EXPECT_EQ(progress->TimerEsportazione.interval(), 0);
+            while (progress->outcome() == frmEsportazioneStatistica::Outcome::Running) {
+                progress->onTimerEsportazione();
+                ++slices;
+            }
+            EXPECT_FALSE(progress->TimerEsportazione.isActive());
+            shown = {progress->pbEsportazione->value(), progress->pbEsportazione->maximum()};
+            return progress->result();
+        });
+        m_presenter->queueAnswer(kAnswerNo);
+        EXPECT_TRUE(exportStatistics(*m_context, m_owner));
+    }
+    EXPECT_GE(slices, 1);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(*shown, (std::pair<int, int>(4, 4))) << "every case of the registry written";
+    const QByteArray whole = readBytes(out);
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_EQ(m_presenter->calls().last().colourCode, kColourGreen);
+
+    // ANNULLA, Esc and the close box stop it: no file, the one that was there kept, nothing else left beside it.
+    writeBytes(out, "prima");
+    const struct {
+        const char* how;
+        std::function<void(frmEsportazioneStatistica&)> stop;
+    } stops[] = {
+        {"ANNULLA", [](frmEsportazioneStatistica& panel) { panel.cmdAnnulla->click(); }},
+        {"Esc", [](frmEsportazioneStatistica& panel) { QTest::keyClick(&panel, Qt::Key_Escape); }},
+        {"close box",
+         [](frmEsportazioneStatistica& panel) {
+             panel.show();
+             panel.close();
+         }},
+    };
+    for (const auto& stop : stops) {
+        m_presenter->clearCalls();
+        std::optional<frmEsportazioneStatistica::Outcome> outcome;
+        const ScopedModalPanelHook drive([&](QDialog& panel) {
+            auto& progress = dynamic_cast<frmEsportazioneStatistica&>(panel);
+            stop.stop(progress);
+            outcome = progress.outcome();
+            EXPECT_FALSE(progress.TimerEsportazione.isActive()) << stop.how;
+            progress.onTimerEsportazione(); // a slice already due writes nothing more
+            return progress.result();
+        });
+        m_presenter->queueAnswer(kAnswerNo);
+        EXPECT_FALSE(exportStatistics(*m_context, m_owner)) << stop.how;
+        EXPECT_EQ(outcome, frmEsportazioneStatistica::Outcome::Cancelled) << stop.how;
+        EXPECT_EQ(readBytes(out), QByteArray("prima")) << stop.how;
+        EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("stat.csv")}) << stop.how;
+        ASSERT_EQ(m_presenter->calls().size(), 2) << stop.how;
+        EXPECT_EQ(m_presenter->calls().last().kind, ScriptedPresenter::Kind::TimedNotice) << stop.how;
+        EXPECT_EQ(m_presenter->calls().last().text,
+                  QStringLiteral("Esportazione annullata: nessun file è stato scritto"));
+    }
+
+    // Run by its own timer in a real modal loop, it ends by itself.
+    m_presenter->clearCalls();
+    m_presenter->queueAnswer(kAnswerNo);
+    m_owner.show();
+    EXPECT_TRUE(exportStatistics(*m_context, m_owner));
+    EXPECT_EQ(readBytes(out), whole);
+    setExportFileChooser({});
 }
 
 } // namespace

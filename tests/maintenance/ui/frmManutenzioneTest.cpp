@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "maintenance/CopyStatus.h"
 #include "maintenance/MaintenanceTestSupport.h"
+#include "maintenance/ReserveCopy.h"
 #include "registry/AppContext.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
 
 namespace {
@@ -55,18 +57,37 @@ protected:
     ScopedRecordingDesktop m_desktop;
 };
 
-TEST_F(MaintenancePanel, OpensOnlyWhenTheRegistryHasSomethingToShow) {
+TEST_F(MaintenancePanel, OpensWheneverTheRegistryHoldsACase) {
     QStringList opened;
     const ScopedModalPanelHook recordOpening([&opened](QDialog& panel) {
         opened << panel.objectName();
         return 0;
     });
     QWidget menu;
-    openMaintenancePanel(*m_context, menu);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("frmManutenzione")});
-    EXPECT_TRUE(calls().isEmpty());
+    // Cases whose tracings are not dated yet, or that have none, are worth a reserve copy all the same.
+    for (const char* emptying : {"", "UPDATE Tracciati SET DataTracciato = NULL", "DELETE FROM Tracciati"}) {
+        SCOPED_TRACE(emptying);
+        if (*emptying != '\0') {
+            ASSERT_TRUE(m_context->registry().exec(QString::fromLatin1(emptying)));
+        }
+        opened.clear();
+        m_presenter->clearCalls();
+        openMaintenancePanel(*m_context, menu);
+        EXPECT_EQ(opened, QStringList{QStringLiteral("frmManutenzione")});
+        EXPECT_TRUE(calls().isEmpty());
+    }
+    frmManutenzione undated(*m_context);
+    undated.load();
+    EXPECT_EQ(undated.lbNumeroCasi->text(), QStringLiteral("5"));
+    EXPECT_EQ(undated.lbNumeroTracciati->text(), QStringLiteral("0"));
+    EXPECT_TRUE(undated.lbUltimaDataTracciato->text().isEmpty());
+    m_presenter->clearCalls();
+    undated.Command2->click(); // and the copy is made
+    ASSERT_EQ(m_desktop.startedPrograms.size(), 1);
+    EXPECT_TRUE(undated.TimerCopia.isActive());
 
-    for (const char* emptying : {"DELETE FROM Tracciati", "DELETE FROM Pazienti"}) {
+    {
+        const char* emptying = "DELETE FROM Pazienti";
         SCOPED_TRACE(emptying);
         ASSERT_TRUE(m_context->registry().exec(QString::fromLatin1(emptying)));
         opened.clear();
@@ -268,6 +289,79 @@ TEST_F(MaintenancePanel, ARestoreThatFailsSaysWhyAndChangesNothing) {
     EXPECT_TRUE(menu.isVisible());
 }
 
+TEST_F(MaintenancePanel, ACopyAndARestoreOfTheRegistryNeverOverlap) {
+    ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, reserveCopy()).ok());
+    const TableCounts before = registryRows();
+    const QString restoreRefused = QStringLiteral("RICOPERTURA NON POSSIBILE\r\nUna copia di riserva del registro è in "
+                                                  "corso: ripetete la ricopertura quando sarà terminata.");
+    const auto expectRefusal = [this, &before](const QString& text) {
+        ASSERT_EQ(calls().size(), 1);
+        EXPECT_EQ(calls().first().kind, Kind::OkPanel);
+        EXPECT_EQ(calls().first().colourCode, kColourRed);
+        EXPECT_EQ(calls().first().text, text);
+        ASSERT_TRUE(m_context->registry().isOpen());
+        EXPECT_EQ(registryRows(), before);
+    };
+
+    {
+        SCOPED_TRACE("the copy this panel asked for has not ended");
+        frmManutenzione panel(*m_context);
+        panel.load();
+        panel.Command2->click();
+        ASSERT_TRUE(panel.TimerCopia.isActive());
+        m_presenter->clearCalls();
+        panel.Command6->click(); // refused before the question
+        expectRefusal(restoreRefused);
+        m_presenter->clearCalls();
+        panel.setFileChooser([this](QWidget&) { return reserveCopy(); });
+        panel.cmdRicoperturaFile->click();
+        expectRefusal(restoreRefused);
+    }
+    {
+        SCOPED_TRACE("another program makes a copy of the registry");
+        frmManutenzione panel(*m_context);
+        panel.load(); // tells that the copy asked for above never ended
+        m_presenter->clearCalls();
+        QLockFile copying(registryCopyLockFile(registry()));
+        ASSERT_TRUE(copying.tryLock(0));
+        panel.Command6->click();
+        expectRefusal(restoreRefused);
+        copying.unlock();
+        m_presenter->clearCalls();
+        panel.Command6->click(); // asked, answered NO
+        ASSERT_EQ(calls().size(), 1);
+        EXPECT_EQ(calls().first().kind, Kind::YesNo);
+    }
+    {
+        SCOPED_TRACE("another program restores the registry");
+        m_desktop.startedPrograms.clear();
+        frmManutenzione panel(*m_context);
+        panel.load();
+        m_presenter->clearCalls();
+        QLockFile restoring(registryRestoreLockFile(registry()));
+        ASSERT_TRUE(restoring.tryLock(0));
+        panel.Command2->click();
+        expectRefusal(QStringLiteral("COPIA DI RISERVA NON POSSIBILE\r\nUna ricopertura del registro è in corso: "
+                                     "ripetete la copia quando sarà terminata."));
+        EXPECT_TRUE(m_desktop.startedPrograms.isEmpty());
+        EXPECT_FALSE(panel.TimerCopia.isActive());
+    }
+    {
+        SCOPED_TRACE("the holders of the locks were killed");
+        m_desktop.startedPrograms.clear();
+        writeAbandonedLock(registryRestoreLockFile(registry()));
+        writeAbandonedLock(registryCopyLockFile(registry()));
+        frmManutenzione panel(*m_context);
+        panel.load();
+        m_presenter->clearCalls();
+        panel.Command6->click();
+        ASSERT_EQ(calls().size(), 1);
+        EXPECT_EQ(calls().first().kind, Kind::YesNo);
+        panel.Command2->click();
+        EXPECT_EQ(m_desktop.startedPrograms.size(), 1);
+    }
+}
+
 TEST_F(MaintenancePanel, CopiesToAndRestoresFromAPlaceTheUserChooses) {
     const QString stick = path(QStringLiteral("usb"));
     ASSERT_TRUE(QDir().mkpath(stick));
@@ -285,6 +379,11 @@ TEST_F(MaintenancePanel, CopiesToAndRestoresFromAPlaceTheUserChooses) {
 
     const QString copy = stick + QStringLiteral("/qobak.cvd");
     ASSERT_TRUE(copyRegistry(registry(), kRegistryPassword, copy).ok());
+    CopyStatus status = readCopyStatus(copyStatusFile(copy)); // the tool's end, as it writes it
+    status.state = CopyState::Succeeded;
+    ASSERT_TRUE(writeCopyStatus(copyStatusFile(copy), status).ok());
+    panel.onTimerCopia();
+    ASSERT_FALSE(panel.TimerCopia.isActive());
     const TableCounts copied = registryRows();
     addCases(registry(), kRegistryPassword, 1);
     m_presenter->clearCalls();

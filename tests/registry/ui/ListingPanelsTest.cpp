@@ -132,6 +132,24 @@ TEST_F(ListingPanelsTest, ListingHoldsTheVisibleColumnsInViewOrderAndTheShownRow
                                                       .toStdString());
 }
 
+TEST_F(ListingPanelsTest, ListingWritesNumbersAsTheGridShowsThemWithoutGroupSeparators) {
+    QStandardItemModel numbers;
+    numbers.setHorizontalHeaderLabels({QStringLiteral("Num. Paziente"), QStringLiteral("Età")});
+    auto* number = new QStandardItem;
+    number->setData(QVariant::fromValue<qlonglong>(322148438), Qt::DisplayRole);
+    auto* age = new QStandardItem;
+    age->setData(1234, Qt::DisplayRole);
+    numbers.appendRow({number, age});
+    QTableView grid;
+    grid.setLocale(QLocale(QLocale::English, QLocale::UnitedStates)); // a locale that groups thousands
+    grid.setModel(&numbers);
+    grid.show();
+    const ListingTable listing = listingOf(grid);
+    ASSERT_EQ(listing.rows.size(), 1);
+    EXPECT_EQ(listing.rows[0], (QStringList{QStringLiteral("322148438"), QStringLiteral("1234")}));
+    EXPECT_EQ(listingText(listing), QStringLiteral("Num. Paziente\tEtà\r\n322148438\t1234\r\n"));
+}
+
 TEST_F(ListingPanelsTest, ListingFetchesEveryRowOfALazyModel) {
     SlicedModel lazy(95);
     QTableView grid;

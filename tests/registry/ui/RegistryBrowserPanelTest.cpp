@@ -10,6 +10,7 @@
 #include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/DatabaseServices.h"
+#include "registry/ui/ListingOutput.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "support/RecordingDesktop.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -176,10 +179,81 @@ TEST_F(RegistryBrowserPanelTest, TypingASurnameNarrowsTheGridAndEmptyingItRestor
     // Coming back to the search box starts a new search on the whole list.
     typeText(browser->txtFrammento, QStringLiteral("ross"));
     ASSERT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 1"));
-    QFocusEvent focus(QEvent::FocusIn);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(browser->txtFrammento, &focus);
     EXPECT_TRUE(browser->txtFrammento->text().isEmpty());
     EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 4"));
+}
+
+TEST_F(RegistryBrowserPanelTest, OnlyTheUserMovingIntoTheSearchBoxStartsANewSearch) {
+    // Two cases with two tracings each; Verdi, the newest, heads the whole list.
+    for (const char* surname : {"Rossi", "Verdi"}) {
+        const qint64 number = addCase(QString::fromLatin1(surname));
+        exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-01-10' WHERE NumeroPaziente = ?1"), {number});
+        exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, DataTracciato) "
+                            "SELECT NumeroPaziente, 2, CodicePaziente, '2024-02-10' FROM Tracciati WHERE "
+                            "NumeroPaziente = ?1"),
+             {number});
+    }
+    const auto browser = openBrowser();
+    const auto search = [&browser] {
+        browser->txtFrammento->clear();
+        typeText(browser->txtFrammento, QStringLiteral("ross"));
+        ASSERT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 1"));
+    };
+    const auto focusIn = [&browser](Qt::FocusReason reason) {
+        QFocusEvent focus(QEvent::FocusIn, reason);
+        QApplication::sendEvent(browser->txtFrammento, &focus);
+    };
+
+    // Focus handed back when a notice, a question, a list or another panel closes keeps the search.
+    search();
+    const qint64 rossi = browser->selectedPatientNumber();
+    for (const Qt::FocusReason reason :
+         {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::OtherFocusReason, Qt::ShortcutFocusReason}) {
+        focusIn(reason);
+        EXPECT_EQ(browser->txtFrammento->text(), QStringLiteral("ross")) << reason;
+        EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 1")) << reason;
+        EXPECT_EQ(browser->selectedPatientNumber(), rossi) << reason;
+    }
+    // So the next action is on the case found, not on the first of the whole list.
+    browser->Image2->click(); // declined
+    const ScriptedPresenter::Call* question = lastCall(ScriptedPresenter::Kind::YesNo);
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->text.contains(QStringLiteral("del paziente ROMAR-36 in data")))
+        << question->text.toStdString();
+
+    // A real round: a panel opened over the browser closes, the browser is the active window again (as the window
+    // system makes it) and gives the focus back to the box.
+    browser->show();
+    QApplication::setActiveWindow(browser.get());
+    browser->txtFrammento->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(browser->txtFrammento->hasFocus());
+    search();
+    {
+        QDialog notice(browser.get());
+        QTimer::singleShot(0, &notice, &QDialog::accept);
+        notice.exec();
+    }
+    QApplication::setActiveWindow(browser.get());
+    ASSERT_EQ(QApplication::activeWindow(), browser.get());
+    EXPECT_TRUE(browser->txtFrammento->hasFocus());
+    EXPECT_EQ(browser->txtFrammento->text(), QStringLiteral("ross"));
+    EXPECT_EQ(browser->selectedPatientNumber(), rossi);
+
+    // The user clicking into the box, or tabbing into it either way, starts a new search.
+    for (const Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+        search();
+        focusIn(reason);
+        EXPECT_TRUE(browser->txtFrammento->text().isEmpty()) << reason;
+        EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 2")) << reason;
+    }
+    search();
+    browser->GrigliaDati->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(browser->txtFrammento, Qt::LeftButton);
+    EXPECT_TRUE(browser->txtFrammento->hasFocus());
+    EXPECT_TRUE(browser->txtFrammento->text().isEmpty());
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 2"));
 }
 
 TEST_F(RegistryBrowserPanelTest, ACaseListThatCannotBeReadIsToldAndCountsNothing) {
@@ -204,8 +278,7 @@ TEST_F(RegistryBrowserPanelTest, ChoosingAFilterAppliesItWithTheSearchAndHidesTh
                         "'Verdi'"),
          {rossi});
     const auto browser = openBrowser();
-    browser->imgFiltri->click();
-    EXPECT_FALSE(browser->ListaFiltri->isHidden());
+    EXPECT_FALSE(browser->ListaFiltri->isHidden()) << "the list is offered from the start";
     browser->ListaFiltri->setCurrentIndex(1);
     emit browser->ListaFiltri->activated(1);
     EXPECT_TRUE(browser->ListaFiltri->isHidden());
@@ -214,6 +287,47 @@ TEST_F(RegistryBrowserPanelTest, ChoosingAFilterAppliesItWithTheSearchAndHidesTh
     EXPECT_EQ(shownSurnames(*browser), QStringList{"Rossi"});
     emit browser->ListaFiltri->activated(0);
     EXPECT_EQ(shownSurnames(*browser), (QStringList{"Rosa", "Rossi"}));
+}
+
+TEST_F(RegistryBrowserPanelTest, TheActiveFilterIsInSightAndTheCompleteListClearsIt) {
+    const qint64 rossi = addCase(QStringLiteral("Rossi"));
+    addCase(QStringLiteral("Rosa"));
+    addCase(QStringLiteral("Verdi"));
+    exec(QStringLiteral("UPDATE Pazienti SET \"Infertilità\" = 1 WHERE NumeroPaziente = ?1"), {rossi});
+    exec(QStringLiteral("UPDATE Pazienti SET \"Infertilità\" = 0 WHERE NumeroPaziente <> ?1"), {rossi});
+    const auto browser = openBrowser();
+    browser->show();
+    EXPECT_TRUE(browser->activeFilterText().isEmpty());
+    EXPECT_FALSE(browser->lbFiltroAttivo->isVisible());
+    EXPECT_EQ(browser->lbFiltroAttivo->accessibleDescription(), QStringLiteral("lbFiltroAttivo"));
+
+    QTest::keyClicks(browser->txtFrammento, QStringLiteral("ro"));
+    browser->ListaFiltri->setCurrentIndex(2);
+    emit browser->ListaFiltri->activated(2);
+    EXPECT_EQ(shownSurnames(*browser), QStringList{"Rossi"});
+    EXPECT_EQ(browser->activeFilterText(), QStringLiteral("Pazienti con fattore sterilità"));
+    EXPECT_FALSE(browser->ListaFiltri->isVisible());
+    ASSERT_TRUE(browser->lbFiltroAttivo->isVisible()) << "the filter narrows the list in sight";
+    EXPECT_EQ(browser->lbFiltroAttivo->toolTip(), QStringLiteral("Filtro: Pazienti con fattore sterilità"));
+    EXPECT_EQ(browser->lbFiltroAttivo->accessibleName(), browser->lbFiltroAttivo->toolTip());
+    EXPECT_TRUE(browser->lbFiltroAttivo->text().startsWith(QStringLiteral("Filtro: Pazienti con")))
+        << browser->lbFiltroAttivo->text().toStdString();
+
+    browser->imgFiltri->click(); // the list opens again on its entry, in the label's place
+    EXPECT_TRUE(browser->ListaFiltri->isVisible());
+    EXPECT_EQ(browser->ListaFiltri->currentText(), QStringLiteral("Pazienti con fattore sterilità"));
+    EXPECT_FALSE(browser->lbFiltroAttivo->isVisible());
+    browser->imgFiltri->click();
+    EXPECT_TRUE(browser->lbFiltroAttivo->isVisible());
+
+    browser->Command4->click(); // "Lista cognomi completa": every case, unfiltered
+    EXPECT_TRUE(browser->txtFrammento->text().isEmpty());
+    EXPECT_EQ(shownSurnames(*browser), (QStringList{"Verdi", "Rosa", "Rossi"}));
+    EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 3"));
+    EXPECT_TRUE(browser->activeFilterText().isEmpty());
+    EXPECT_FALSE(browser->lbFiltroAttivo->isVisible());
+    EXPECT_EQ(browser->ListaFiltri->currentIndex(), -1);
+    EXPECT_TRUE(browser->ListaFiltri->isVisible()) << "the list tells again that no filter is active";
 }
 
 TEST_F(RegistryBrowserPanelTest, TheGroupAreaCountsTheCasesOfEachValueOfTheDroppedColumn) {
@@ -232,6 +346,72 @@ TEST_F(RegistryBrowserPanelTest, TheGroupAreaCountsTheCasesOfEachValueOfTheDropp
                                    "Operatore : Dott.ssa Bianchi (Conteggio ID = 1)"}));
     browser->groupBy(-1);
     EXPECT_EQ(browser->ListaGruppi->item(0)->text(), QStringLiteral("Conteggio ID = 2"));
+}
+
+TEST_F(RegistryBrowserPanelTest, TheGroupAreaShowsInFrontOfTheCaseGrid) {
+    addCase(QStringLiteral("Rossi"));
+    const auto browser = openBrowser();
+    browser->show();
+    const QRect gridPlace = browser->GrigliaDati->geometry();
+    const auto onTop = [&browser](const QPoint& point) {
+        QWidget* top = browser->childAt(point);
+        return top == browser->PannelloGruppi || browser->PannelloGruppi->isAncestorOf(top);
+    };
+
+    browser->imgGruppi->click();
+    ASSERT_TRUE(browser->PannelloGruppi->isVisible());
+    const QRect area = browser->PannelloGruppi->geometry();
+    EXPECT_TRUE(onTop(area.center()));
+    EXPECT_TRUE(onTop(browser->lbGruppi->geometry().translated(area.topLeft()).center())) << "its hint is read";
+    EXPECT_FALSE(browser->GrigliaDati->geometry().intersects(area)) << "the grid makes room for it";
+    EXPECT_TRUE(gridPlace.contains(browser->GrigliaDati->geometry()));
+    EXPECT_GT(browser->GrigliaDati->height(), 0);
+    ASSERT_EQ(browser->ListaGruppi->count(), 1);
+    EXPECT_EQ(browser->ListaGruppi->item(0)->text(), QStringLiteral("Conteggio ID = 1"));
+
+    browser->imgGruppi->click();
+    EXPECT_FALSE(browser->PannelloGruppi->isVisible());
+    EXPECT_EQ(browser->GrigliaDati->geometry(), gridPlace);
+}
+
+TEST_F(RegistryBrowserPanelTest, ScoresReadWithTwoDecimalsAndTheDecimalCommaAndLevelsAreTheStoredOnes) {
+    const qint64 number = addCase(QStringLiteral("Rossi"));
+    exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-01-10', QO = 55.5, LivelloQO = 2, "
+                        "ISTOTALE = 20, GINTOTALE = 13.125, DOLTOTALE = 0, LDDTOTALE = 100, SPATOTALE = 7.5 "
+                        "WHERE NumeroPaziente = ?1"),
+         {number});
+    // A tracing at the level's border keeps the level it was registered with.
+    exec(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, DataTracciato, QO, LivelloQO) "
+                        "VALUES (?1, 2, '2024-02-10', 30, 1)"),
+         {number});
+    const auto browser = openBrowser();
+    browser->show();
+    TracingListModel& tracings = browser->tracings();
+    ASSERT_EQ(tracings.rowCount(), 2);
+    const auto shown = [&tracings](int row, const char* column) {
+        for (int c = 0; c < tracings.columnCount(); ++c) {
+            if (tracingGridColumns()[c].column == QString::fromLatin1(column)) {
+                return tracings.index(row, c).data().toString();
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(shown(0, "QO"), QStringLiteral("55,50"));
+    EXPECT_EQ(shown(0, "ISTOTALE"), QStringLiteral("20,00"));
+    EXPECT_EQ(shown(0, "GINTOTALE"), QStringLiteral("13,13"));
+    EXPECT_EQ(shown(0, "DOLTOTALE"), QStringLiteral("0,00"));
+    EXPECT_EQ(shown(0, "SPATOTALE"), QStringLiteral("7,50"));
+    EXPECT_EQ(shown(1, "QO"), QStringLiteral("30,00"));
+    EXPECT_EQ(tracings.value(1, QStringLiteral("QO")).toDouble(), 30.0) << "the stored number stays";
+    EXPECT_EQ(tracings.value(1, QStringLiteral("LivelloQO")).toInt(), 1);
+
+    // What is taken from the grid reads as the grid.
+    const ListingTable listing = listingOf(*browser->GrigliaTracciati);
+    ASSERT_EQ(listing.rows.size(), 2);
+    EXPECT_EQ(listing.captions.mid(0, 8), (QStringList{"Data", "Follow Up", "QO", "IS", "GIN", "DOL", "LDD", "SPA"}));
+    EXPECT_EQ(listing.rows[0].mid(0, 8),
+              (QStringList{"10/01/2024", "1", "55,50", "20,00", "13,13", "0,00", "100,00", "7,50"}));
+    EXPECT_EQ(listing.rows[1].mid(0, 3), (QStringList{"10/02/2024", "2", "30,00"}));
 }
 
 TEST_F(RegistryBrowserPanelTest, TheStoredChartsOfTheSelectedTracingOrTheirPlaceholdersShow) {
@@ -447,6 +627,12 @@ TEST_F(RegistryBrowserPanelTest, ListingTrendAndExportButtonsWorkOnTheCaseGrid) 
     QStringList opened;
     const ScopedModalPanelHook panels([&opened](QDialog& panel) {
         opened << QString::fromLatin1(panel.metaObject()->className());
+        if (auto* progress = qobject_cast<frmEsportazioneStatistica*>(&panel)) { // the export runs to its end
+            while (progress->outcome() == frmEsportazioneStatistica::Outcome::Running) {
+                progress->onTimerEsportazione();
+            }
+            return progress->result();
+        }
         return static_cast<int>(QDialog::Rejected);
     });
 
@@ -474,6 +660,7 @@ TEST_F(RegistryBrowserPanelTest, ListingTrendAndExportButtonsWorkOnTheCaseGrid) 
     m_presenter->queueAnswer(kAnswerNo);
     browser->imgEsportaStatistiche->click();
     setExportFileChooser(previous);
+    EXPECT_EQ(opened.last(), QStringLiteral("frmEsportazioneStatistica"));
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray csv = written.readAll();
