@@ -58,12 +58,21 @@ TEST(ScoreCommand, EventsWeightsResetAndLoad) {
     EXPECT_EQ(reset.value(QStringLiteral("lbVM")).toString(), QStringLiteral("0,00"));
     EXPECT_EQ(reset.value(QStringLiteral("lbVMtot")).toString(), QStringLiteral("0,00"));
 
-    const QJsonObject loaded = scored(R"j({"events": [{"load": {"QO": 40.5, "IDM": 10, "idp": 10,
-        "ISCA125fatto": true, "IS": -2.5, "DataTracciato": null, "NumeroPaziente": 154}}]})j");
+    // A stored tracing shows what it stored; the next change recomputes from there.
+    const QJsonObject loaded = scored(R"j({"events": [{"load": {"QO": 40.5, "LivelloQO": 2, "DOLTOTALE": 100,
+        "ISTOTALE": 10, "IDM": 10, "idp": 10, "IDMIDPDRS": 10, "ISCA125fatto": true, "IS": -2.5,
+        "DataTracciato": null, "NumeroPaziente": 154}}]})j");
     EXPECT_EQ(loaded.value(QStringLiteral("lbIQDStot")).toString(), QStringLiteral("100,00 "));
-    EXPECT_EQ(loaded.value(QStringLiteral("lbIStot")).toString(), QStringLiteral("10,00"));
-    // recomputed, not the stored 40.5: m = (100 x 2 + 10) / 6 = 35; QO = 35 x 100 / 133.33
-    EXPECT_EQ(loaded.value(QStringLiteral("lbIPETOT")).toString(), QStringLiteral("26,25 "));
+    EXPECT_EQ(loaded.value(QStringLiteral("lbIStot")).toString(), QStringLiteral("10,00 "));
+    EXPECT_EQ(loaded.value(QStringLiteral("lbIPETOT")).toString(), QStringLiteral("40,50 "));
+    EXPECT_EQ(loaded.value(QStringLiteral("level")).toInt(), 2);
+    const QJsonObject changed = scored(R"j({"events": [{"load": {"QO": 40.5, "LivelloQO": 2, "DOLTOTALE": 100,
+        "ISTOTALE": 10, "IDM": 10, "idp": 10, "IDMIDPDRS": 10, "ISCA125fatto": true, "IS": -2.5}},
+        {"set": "SliderIDP", "value": 9}]})j");
+    // pain total 95: m = (95 x 2 + 10) / 6 = 33.33; QO = 33.33 x 100 / 133.33
+    EXPECT_EQ(changed.value(QStringLiteral("lbIQDStot")).toString(), QStringLiteral("95,00 "));
+    EXPECT_EQ(changed.value(QStringLiteral("lbIPETOT")).toString(), QStringLiteral("25,00 "));
+    EXPECT_EQ(changed.value(QStringLiteral("level")).toInt(), 1);
 }
 
 TEST(ScoreCommand, ErrorsNameTheEventAndPrintNothingOnStandardOutput) {

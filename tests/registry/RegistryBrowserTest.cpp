@@ -29,12 +29,18 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             found << name + u'=' + QString::fromUtf8(file.readAll());
         }
+        found.sort();
         return found;
     }
     void writeChart(const QString& name, const QByteArray& contents) {
         QFile file(chartFile(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(contents);
+    }
+
+    static QStringList sorted(QStringList names) {
+        names.sort();
+        return names;
     }
 
     QTemporaryDir m_charts;
@@ -375,8 +381,9 @@ TEST_F(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTak
 
     // By date the first two trade places: so do their files, and the stored paths follow the names.
     ASSERT_TRUE(renumberFollowUps(m_db, charts(), number).ok());
-    EXPECT_EQ(chartFiles(),
-              (QStringList{QStringLiteral("1-%1.GGB=radial 2").arg(n), QStringLiteral("1-%1.GGV=group 2").arg(n),
+    EXPECT_EQ(
+        chartFiles(),
+        sorted(QStringList{QStringLiteral("1-%1.GGB=radial 2").arg(n), QStringLiteral("1-%1.GGV=group 2").arg(n),
                            QStringLiteral("1-1%1.GGB=another case").arg(n), QStringLiteral("2-%1.GGB=radial 1").arg(n),
                            QStringLiteral("2-%1.GGV=group 1").arg(n), QStringLiteral("3-%1.GGB=radial 3").arg(n),
                            QStringLiteral("3-%1.GGV=group 3").arg(n)}));
@@ -391,8 +398,9 @@ TEST_F(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTak
     Statement first = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE DataTracciato = '2024-01-05'"));
     ASSERT_EQ(first.step(), Statement::Step::Row);
     ASSERT_EQ(*deleteTracing(m_db, charts(), first.columnInt64(0).value_or(0)), TracingDeletion::Deleted);
-    EXPECT_EQ(chartFiles(),
-              (QStringList{QStringLiteral("1-%1.GGB=radial 1").arg(n), QStringLiteral("1-%1.GGV=group 1").arg(n),
+    EXPECT_EQ(
+        chartFiles(),
+        sorted(QStringList{QStringLiteral("1-%1.GGB=radial 1").arg(n), QStringLiteral("1-%1.GGV=group 1").arg(n),
                            QStringLiteral("1-1%1.GGB=another case").arg(n), QStringLiteral("2-%1.GGB=radial 3").arg(n),
                            QStringLiteral("2-%1.GGV=group 3").arg(n)}));
 
