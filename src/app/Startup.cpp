@@ -15,6 +15,7 @@
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabasePasswords.h"
+#include "registry/db/Journal.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
 
@@ -357,7 +358,15 @@ bool ConnectTestDatabase(const QString& which, Database& connection) {
     const Settings& record = settings();
     const QString& text = which.compare(QStringLiteral("Staff"), Qt::CaseInsensitive) == 0 ? record.staffConnection
                                                                                            : record.registryConnection;
-    return !text.isEmpty() && connection.openConnectionString(text);
+    if (text.isEmpty()) {
+        return false;
+    }
+    // A journal a killed writer left dead is removed here, where no restore could take it for a live one; a live
+    // one is played back by the engine as the connection opens.
+    if (const auto info = parseConnectionString(text)) {
+        static_cast<void>(removeDeadJournal(info->dataSource));
+    }
+    return connection.openConnectionString(text);
 }
 
 RunSession::RunSession(std::unique_ptr<QLockFile> lock, QString marker, std::unique_ptr<AppContext> context)

@@ -9,6 +9,7 @@
 #include "core/MessagePanels.h"
 #include "core/ProgramVersion.h"
 #include "core/Settings.h"
+#include "core/platform/FileLock.h"
 #include "core/platform/PlatformLayer.h"
 #include "ui/PanelSupport.h"
 #include "ui/WidgetDesktopService.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     // The program folder holds the registry: nothing this process creates is for other users of the machine.
     restrictNewFilesToOwner();
     QCoreApplication::setApplicationName(QStringLiteral("qotarn"));
+    FileLock::setHolderName(QStringLiteral("QO-TARN")); // who writes, in the registry's writer lock
     const ProgramOptions options = parseOptions(argc, argv);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "qotarn: %s\n", qPrintable(options.error));

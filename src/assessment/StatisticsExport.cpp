@@ -10,7 +10,9 @@
 #include "crypto/Hmac.h"
 #include "registry/db/Database.h"
 #include "registry/db/DbDates.h"
+#include "registry/db/EngineError.h"
 #include "registry/db/Statement.h"
+#include "registry/db/WriterLock.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -589,21 +591,43 @@ Result<qint64> writeStatisticsFile(Database& db, const QString& path, const Stat
     return file.commit();
 }
 
-Result<QByteArray> installationPseudonymSecret() {
-    const QString section = QString::fromLatin1(kSectionSystemStructure);
+namespace {
+
+// The secret the configuration holds; nullopt when it holds none.
+Result<std::optional<QByteArray>> storedPseudonymSecret(IniFile& live) {
     const ConfigText text = readConfiguration();
     if (text.status != ConfigReadStatus::Ok) {
-        return Result<QByteArray>::failure(text.error);
+        return Result<std::optional<QByteArray>>::failure(text.error);
     }
-    IniFile live;
     live.setContent(text.plain);
-    if (const std::optional<QString> stored = live.find(section, kSecretKey); stored && !stored->isEmpty()) {
-        const QByteArray secret = QByteArray::fromHex(DecifraTesto(*stored).toLatin1());
-        if (secret.size() != kSecretBytes) {
-            return Result<QByteArray>::failure(
-                QStringLiteral("the pseudonym secret of the configuration does not decipher"));
-        }
-        return secret;
+    const std::optional<QString> stored = live.find(QString::fromLatin1(kSectionSystemStructure), kSecretKey);
+    if (!stored || stored->isEmpty()) {
+        return std::optional<QByteArray>();
+    }
+    const QByteArray secret = QByteArray::fromHex(DecifraTesto(*stored).toLatin1());
+    if (secret.size() != kSecretBytes) {
+        return Result<std::optional<QByteArray>>::failure(
+            QStringLiteral("the pseudonym secret of the configuration does not decipher"));
+    }
+    return std::optional<QByteArray>(secret);
+}
+
+} // namespace
+
+Result<QByteArray> installationPseudonymSecret() {
+    const QString section = QString::fromLatin1(kSectionSystemStructure);
+    IniFile live;
+    if (const auto stored = storedPseudonymSecret(live); !stored || stored->has_value()) {
+        return stored ? Result<QByteArray>(**stored) : Result<QByteArray>::failure(stored.error());
+    }
+    // The first export makes the secret, once: two first exports at once take turns, and the second finds the
+    // secret the first made (different secrets would give one case two pseudonyms).
+    WriterLock writer(installation().configFile());
+    if (Status held = writer.lock(kBusyTimeoutMs); !held) {
+        return Result<QByteArray>::failure(held.error());
+    }
+    if (const auto stored = storedPseudonymSecret(live); !stored || stored->has_value()) {
+        return stored ? Result<QByteArray>(**stored) : Result<QByteArray>::failure(stored.error());
     }
 
     QByteArray secret(kSecretBytes, Qt::Uninitialized);

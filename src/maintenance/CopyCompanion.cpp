@@ -1,9 +1,12 @@
 // The companion file of a reserve copy.
 #include "maintenance/CopyCompanion.h"
 
+#include "core/Clock.h"
 #include "core/IniFile.h"
+#include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
 #include "crypto/clsTwofish.h"
+#include "registry/db/Database.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -138,4 +141,29 @@ Result<QByteArray> databaseSalt(const QString& path) {
         return Result<QByteArray>::failure(QStringLiteral("%1 is too short to be a database").arg(path));
     }
     return salt.toHex().toUpper();
+}
+
+Status describeKeptCopy(const QString& copyFile, const QString& password) {
+    const Result<QByteArray> salt = databaseSalt(copyFile);
+    if (!salt) {
+        return salt.status();
+    }
+    Result<TableCounts> counts = Result<TableCounts>::failure({});
+    {
+        Database copy;
+        if (!copy.open(copyFile, password)) {
+            return Status::failure(copy.lastError());
+        }
+        counts = countTableRows(copy);
+    }
+    if (!counts) {
+        return counts.status();
+    }
+    const QString path = companionFile(copyFile);
+    Result<CopyCompanion> companion = CopyCompanion::load(path);
+    if (!companion) {
+        companion = CopyCompanion();
+    }
+    companion->set({*salt, CifraTesto(password), generalDateText(now()), *counts});
+    return companion->save(path);
 }

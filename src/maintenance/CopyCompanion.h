@@ -51,6 +51,12 @@ private:
     QList<CompanionEntry> m_entries;
 };
 
+// Gives a registry file kept aside (a pre-restore copy) its companion NAME.key with one entry: its salt, the password
+// it opens with (enciphered), the moment and the rows it holds, so that it opens and restores whatever the
+// installation's password becomes. Fails when the file does not open with the password or the companion cannot be
+// written.
+[[nodiscard]] Status describeKeptCopy(const QString& copyFile, const QString& password);
+
 // NAME.key for NAME.cvd (any other name: the name + ".key").
 [[nodiscard]] QString companionFile(const QString& copyFile);
 // The first 16 bytes of an enciphered database file (its salt) in upper-case hexadecimal.

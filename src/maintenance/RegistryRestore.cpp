@@ -6,11 +6,15 @@
 #include "core/Installation.h"
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
+#include "maintenance/CopyCompanion.h"
 #include "maintenance/ReserveCopy.h"
 #include "registry/AppContext.h"
 #include "registry/InstallationRegistry.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
+#include "registry/db/EngineError.h"
+#include "registry/db/Journal.h"
+#include "registry/db/WriterLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +49,29 @@ QString preRestoreCopyName(const QString& registryFile, const QDateTime& moment)
     return name;
 }
 
+Status describeKeptCopies(const QString& registryFile, const QString& password) {
+    const QFileInfo info(registryFile);
+    const QStringList kept = info.absoluteDir().entryList(
+        {QStringLiteral("%1_prericopertura_*.cvd").arg(info.completeBaseName())}, QDir::Files, QDir::Name);
+    for (const QString& name : kept) {
+        const QString copy = info.absoluteDir().filePath(name);
+        const Result<QByteArray> salt = databaseSalt(copy);
+        const Result<CopyCompanion> companion = CopyCompanion::load(companionFile(copy));
+        if (!salt || (companion && companion->find(*salt))) {
+            continue;
+        }
+        Database probe;
+        if (!probe.open(copy, password)) {
+            continue; // not this password's: nothing to record for it
+        }
+        probe.close();
+        if (Status described = describeKeptCopy(copy, password); !described) {
+            return described;
+        }
+    }
+    return Status::success();
+}
+
 Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
     // The registry's restore lock first, then the copies' locks (ReserveCopy.h): a copy of this registry, or one
     // being written into the file to restore, refuses the restore.
@@ -60,14 +87,24 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
     if (registryCopyRunning(request.registryFile) || reserveCopyRunning(request.copyFile)) {
         return restoreFailed(kCopyRunning);
     }
+    // Nobody writes the registry from here to the rename: a writer at work (the program, an import, a password
+    // change) refuses the restore, and every writer after waits for it.
+    WriterLock writer(request.registryFile);
+    if (Status held = writer.lock(kBusyTimeoutMs); !held) {
+        return restoreFailed(held.error());
+    }
     const Result<CheckedCopy> checked = checkReserveCopy(request.copyFile, request.registryPassword);
     if (!checked) {
         return restoreFailed(checked.error());
     }
-    // A journal beside the registry would be played back into the restored file by the engine.
-    if (QFileInfo::exists(request.registryFile + QStringLiteral("-journal"))) {
-        return restoreFailed(QStringLiteral("the registry has an unfinished journal; open it with the "
-                                            "program once, then restore"));
+    // A live journal beside the registry would be played back into the restored file by the engine: it is played
+    // back into the registry it belongs to first; a dead one is only removed.
+    if (QFileInfo::exists(request.registryFile)) {
+        if (Status settled = settleJournal(request.registryFile, request.registryPassword); !settled) {
+            return restoreFailed(settled.error());
+        }
+    } else {
+        QFile::remove(journalFile(request.registryFile));
     }
     sweepStagingFiles(request.registryFile);
     const QString staging = stagingFileBeside(request.registryFile);
@@ -106,6 +143,12 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
         if (!copyFileReplacing(request.registryFile, report.previousRegistry) ||
             !QFile::setPermissions(report.previousRegistry, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             return restoreFailed(QStringLiteral("cannot keep the registry as %1").arg(report.previousRegistry));
+        }
+        // The kept registry carries what opening it needs, as a reserve copy does: the installation's password may
+        // change afterwards (qotarn-tool db passwd), and the kept copy must still open.
+        if (Status described = describeKeptCopy(report.previousRegistry, request.registryPassword); !described) {
+            QFile::remove(report.previousRegistry);
+            return restoreFailed(described.error());
         }
     }
 

@@ -51,6 +51,10 @@ struct RestoreReport {
 
 // The dated name of the pre-restore copy of a registry file, for the moment given.
 [[nodiscard]] QString preRestoreCopyName(const QString& registryFile, const QDateTime& moment);
+// Gives every pre-restore copy of the registry that has no companion entry yet (kept by an earlier version) one,
+// with the password it opens with, so that it still opens once the registry's password changes. Copies that do not
+// open with it are left as they are; the failure names a companion that could not be written.
+[[nodiscard]] Status describeKeptCopies(const QString& registryFile, const QString& password);
 
 // The registry in use and its password, read from a connection string; failure when it does not parse.
 struct RegistryAccess {

@@ -219,14 +219,23 @@ Result<CheckedCopy> checkReserveCopy(const QString& copyFile, const QString& ins
     }
     CheckedCopy checked{installationPassword, {}};
     std::optional<TableCounts> recorded;
-    if (const Result<CopyCompanion> companion = CopyCompanion::load(companionFile(copyFile)); companion) {
-        if (const auto entry = companion->find(*salt)) {
-            checked.password = DecifraTesto(entry->encipheredPassword);
-            if (checked.password.isEmpty()) {
-                return refused(QStringLiteral("its password in %1 does not decipher").arg(companionFile(copyFile)));
-            }
-            recorded = entry->counts;
+    const Result<CopyCompanion> companion = CopyCompanion::load(companionFile(copyFile));
+    if (!companion) {
+        // What the copy's password and rows are cannot be known: a guess (the installation's password, no row
+        // check) could take a damaged copy for a sound one.
+        return refused(QStringLiteral("its companion %1 is damaged or was made under another cipher key (%2)")
+                           .arg(companionFile(copyFile), companion.error()));
+    }
+    if (const auto entry = companion->find(*salt)) {
+        checked.password = DecifraTesto(entry->encipheredPassword);
+        if (checked.password.isEmpty()) {
+            return refused(QStringLiteral("its password in %1 does not decipher").arg(companionFile(copyFile)));
         }
+        recorded = entry->counts;
+    } else if (!companion->entries().isEmpty()) {
+        // A companion describes its own copy: one that names only other files belongs to another copy, or is
+        // damaged.
+        return refused(QStringLiteral("its companion %1 does not describe this file").arg(companionFile(copyFile)));
     }
 
     Database copy;

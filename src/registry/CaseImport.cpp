@@ -318,6 +318,12 @@ Result<ImportReport> importCases(Database& db, const QByteArray& csv, bool allow
     if (!rows) {
         return rows.status();
     }
+    // The homonyms are looked for inside the write: an import of the same file running beside this one either
+    // committed before (its cases are homonyms here) or waits for this one.
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<ImportReport>::failure(db.lastError());
+    }
     ImportReport report;
     const Result<QStringList> homonyms = importHomonyms(db, *rows);
     if (!homonyms) {
@@ -327,10 +333,6 @@ Result<ImportReport> importCases(Database& db, const QByteArray& csv, bool allow
     if (!report.homonyms.isEmpty() && !allowHomonyms) {
         report.refused = true;
         return report;
-    }
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<ImportReport>::failure(db.lastError());
     }
     for (const ImportRow& row : *rows) {
         const Result<RegisteredCase> registered = insertCase(db, row.chart);

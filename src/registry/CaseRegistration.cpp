@@ -14,6 +14,8 @@ namespace {
 
 // Enough to step past any run of numbers in use: each attempt hashes a different text.
 constexpr int kNumberAttempts = 1000;
+// Numbers of the moment's own sequence tried before random ones (NuovoNumeroPazienteCasuale).
+constexpr int kSequenceAttempts = 16;
 
 QVariant dateValue(const QDate& date) {
     return date.isValid() ? QVariant(date) : QVariant();
@@ -97,7 +99,9 @@ Result<bool> numberInUse(Database& db, qint64 number) {
 
 Result<qint64> unusedPatientNumber(Database& db) {
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
-        const qint64 number = NuovoNumeroPaziente();
+        // The moment's numbers first; when they are taken (another program registered cases in the same second, on
+        // the same sequence), numbers of the moment drawn at random, so that the two never collide for ever.
+        const qint64 number = attempt < kSequenceAttempts ? NuovoNumeroPaziente() : NuovoNumeroPazienteCasuale();
         if (number == 0) {
             continue;
         }
@@ -251,13 +255,22 @@ Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given
     static const QString updatePatient = updatePatientSql(
         {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
          QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
+    // A transaction of its own, so that the write holds the registry's writer lock like every other.
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
+    }
     const Status written = EseguiComandoSQL(db, updatePatient,
                                             QVariantList{*surname, chart.codicePaziente, now(), siteCode} +
                                                 chartValues(chart) + QVariantList{id});
     if (!written) {
         return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + written.error());
     }
-    return db.changes() > 0 ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+    const bool updated = db.changes() > 0;
+    if (!transaction.commit()) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
+    }
+    return updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
 }
 
 Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {

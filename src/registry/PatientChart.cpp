@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Utilities.h"
 
+#include <QRandomGenerator>
 #include <QUuid>
 
 int chartAge(const QDate& birthDate, const QDate& today) {
@@ -45,6 +46,11 @@ qint64 NuovoNumeroPaziente() {
     }
     ++sameMoment;
     return TimeStampCode(moment + u'#' + QString::number(sameMoment)).toLongLong();
+}
+
+qint64 NuovoNumeroPazienteCasuale() {
+    const quint32 draw = QRandomGenerator::system()->generate();
+    return TimeStampCode(generalDateText(now()) + u'#' + QString::number(draw, 16)).toLongLong();
 }
 
 PatientChartModel::PatientChartModel(QObject* parent) : QObject(parent) {

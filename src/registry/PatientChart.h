@@ -50,6 +50,9 @@ struct CaseChart {
 // The numbers asked for within one second differ: the second one and those after it hash the same text followed by
 // "#" and a running count, so a registration that must replace a number already in use gets another at once.
 [[nodiscard]] qint64 NuovoNumeroPaziente();
+// Another number of the same moment, for when NuovoNumeroPaziente's is taken by a program that registered cases in
+// the same second: TimeStampCode of the moment followed by "#" and a number drawn from the system's random source.
+[[nodiscard]] qint64 NuovoNumeroPazienteCasuale();
 
 // The fields of the chart, for views that follow the model.
 enum class ChartField {

@@ -6,7 +6,9 @@
 #include "assessment/StatisticsExport.h"
 #include "assessment/TracingRow.h"
 #include "core/ConfigFile.h"
+#include "core/IniFile.h"
 #include "core/Installation.h"
+#include "core/Settings.h"
 #include "registry/CsvReader.h"
 #include "registry/InstallationRegistry.h"
 #include "registry/db/Database.h"
@@ -19,8 +21,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -389,6 +394,41 @@ TEST_F(ExportCommandTest, RefusesWithOneLineAndWritesNothing) {
         EXPECT_EQ(run.errLines(), 1) << w.why << ": " << run.err;
     }
     EXPECT_EQ(readBytes(out("old.csv")), QByteArray("prima"));
+}
+
+TEST_F(ExportCommandTest, TwoFirstExportsAtOnceMakeOneSecret) {
+    const QString home = makeHome(QStringLiteral("uno"));
+    const ScopedInstallation scoped{Installation(home)};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // No secret yet: both exports find none and would each make one.
+        QString error;
+        std::optional<QByteArray> plain = ReadPlainConfig(error);
+        ASSERT_TRUE(plain) << error.toStdString();
+        IniFile ini;
+        ini.setContent(*plain);
+        ini.remove(QString::fromLatin1(kSectionSystemStructure), QStringLiteral("ChiavePseudonimi"));
+        ASSERT_TRUE(StorePlainConfig(ini.content(), error)) << error.toStdString();
+
+        std::array<Result<QByteArray>, 2> secrets{Result<QByteArray>::failure({}), Result<QByteArray>::failure({})};
+        std::atomic<int> ready{0};
+        std::array<std::thread, 2> exports;
+        for (std::size_t i = 0; i < exports.size(); ++i) {
+            exports[i] = std::thread([&, i] {
+                ++ready;
+                while (ready < 2) {
+                    std::this_thread::yield();
+                }
+                secrets[i] = installationPseudonymSecret();
+            });
+        }
+        for (std::thread& thread : exports) {
+            thread.join();
+        }
+        ASSERT_TRUE(secrets[0].ok() && secrets[1].ok());
+        EXPECT_EQ(*secrets[0], *secrets[1]);
+        EXPECT_EQ(*installationPseudonymSecret(), *secrets[0]); // the one the configuration keeps
+    }
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 #include "core/IniFile.h"
 #include "core/Installation.h"
 #include "core/Settings.h"
+#include "core/platform/FileLock.h"
 #include "crypto/CipherProcedures.h"
+#include "maintenance/CopyCompanion.h"
 #include "maintenance/MaintenanceTestSupport.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "registry/db/Database.h"
+#include "registry/db/Journal.h"
+#include "registry/db/Transaction.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>
@@ -189,6 +193,72 @@ TEST_F(MaintenanceCommand, RefusalsChangeNothing) {
     EXPECT_EQ(readBytes(copy), copied);
     EXPECT_EQ(runTool(&runBackupCommand, {"--home", home, "--to"}).code, 1);
     EXPECT_EQ(readBytes(registry), before);
+}
+
+TEST_F(MaintenanceCommand, ARestoreNeverRunsBesideAWriterAndSaysWhoIsAtWork) {
+    const QString home = folder(QStringLiteral("home"));
+    init(home);
+    addCases(home, 3);
+    ASSERT_EQ(runTool(&runBackupCommand, {"--home", home}).code, 0);
+    const QString copy = home + "/SYSTEM/qobak.cvd";
+    const QString registry = registryOf(home).file;
+    addCases(home, 2);
+    const QByteArray before = readBytes(registry);
+
+    // An import is writing: the restore waits for it, then refuses, naming it.
+    {
+        FileLock::setHolderName(QStringLiteral("qotarn-tool import"));
+        FileLock importing(writerLockFile(registry));
+        ASSERT_TRUE(importing.lockExclusive(0).ok());
+        FileLock::setHolderName({});
+        const ToolRun refused = runTool(&runRestoreCommand, {"--home", home, copy});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_NE(refused.err.find("is busy: qotarn-tool import (pid"), std::string::npos) << refused.err;
+        EXPECT_EQ(readBytes(registry), before);
+        // A password change racing it says busy as well, never that no password opens the registry.
+        const ToolRun passwd = runTool(&runDbCommand, {"--home", home, "passwd"});
+        EXPECT_EQ(passwd.code, 1);
+        EXPECT_NE(passwd.err.find("is busy: qotarn-tool import"), std::string::npos) << passwd.err;
+    }
+    // Another restore is at work: the second one says so (not that the program runs).
+    {
+        QLockFile restoring(registryRestoreLockFile(registry));
+        ASSERT_TRUE(restoring.tryLock(0));
+        const ToolRun refused = runTool(&runRestoreCommand, {"--home", home, copy});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_NE(refused.err.find("another restore is running"), std::string::npos) << refused.err;
+    }
+    // A journal a killed writer left dead neither blocks the restore nor outlives it; db check clears one too.
+    writeBytes(journalFile(registry), QByteArray(512, '\0'));
+    const ToolRun restored = runTool(&runRestoreCommand, {"--home", home, copy});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_FALSE(QFile::exists(journalFile(registry)));
+    writeBytes(journalFile(registry), QByteArray());
+    const ToolRun checked = runTool(&runDbCommand, {"--home", home, "check"});
+    ASSERT_EQ(checked.code, 0) << checked.err;
+    EXPECT_NE(checked.out.find("dead journal removed"), std::string::npos) << checked.out;
+    EXPECT_FALSE(QFile::exists(journalFile(registry)));
+}
+
+TEST_F(MaintenanceCommand, EveryKeptCopyStillOpensAfterThePasswordChanges) {
+    const QString home = folder(QStringLiteral("home"));
+    init(home);
+    addCases(home, 3);
+    ASSERT_EQ(runTool(&runBackupCommand, {"--home", home}).code, 0);
+    addCases(home, 1);
+    ASSERT_EQ(runTool(&runRestoreCommand, {"--home", home, home + "/SYSTEM/qobak.cvd"}).code, 0);
+    ASSERT_EQ(runTool(&runRestoreCommand, {"--home", home, home + "/SYSTEM/qobak.cvd"}).code, 0);
+    QStringList kept = QDir(home + "/SYSTEM").entryList({QStringLiteral("qo_prericopertura_*.cvd")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 2);
+    // One as an earlier version kept it: without its companion.
+    ASSERT_TRUE(QFile::remove(companionFile(home + "/SYSTEM/" + kept.last())));
+
+    const ToolRun passwd = runTool(&runDbCommand, {"--home", home, "passwd"});
+    ASSERT_EQ(passwd.code, 0) << passwd.err;
+    for (const QString& name : kept) {
+        const ToolRun checked = runTool(&runRestoreCommand, {"--home", home, "--check", home + "/SYSTEM/" + name});
+        EXPECT_EQ(checked.code, 0) << name.toStdString() << ": " << checked.err;
+    }
 }
 
 } // namespace

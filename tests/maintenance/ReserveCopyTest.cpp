@@ -193,8 +193,13 @@ TEST_F(ReserveCopy, ACopyThatDoesNotCheckIsRefused) {
          {"wrong password or not a database"}},
         {"foreign, with another copy's companion",
          [&] { writeBytes(reserveCopy(), readBytes(foreign)); },
-         {"wrong password or not a database"}},
-        {"not a registry", [&] { writeBytes(reserveCopy(), readBytes(notRegistry)); }, {"lacks the tables"}},
+         {"does not describe this file"}},
+        {"not a registry",
+         [&] {
+             writeBytes(reserveCopy(), readBytes(notRegistry));
+             QFile::remove(companionFile(reserveCopy()));
+         },
+         {"lacks the tables"}},
         {"changed since it was made",
          [&] {
              Database changed;
@@ -202,9 +207,10 @@ TEST_F(ReserveCopy, ACopyThatDoesNotCheckIsRefused) {
              ASSERT_TRUE(changed.exec(QStringLiteral("DELETE FROM Tracciati WHERE ID = 1")));
          },
          {"rows it held"}},
+        // A companion that does not decipher cannot say the copy's password and rows: no guess is made.
         {"companion of another key",
          [&] { writeBytes(companionFile(reserveCopy()), QByteArray(goodCompanion.size(), 'k')); },
-         {}}, // the installation's password still opens a copy of this installation
+         {"another cipher key"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

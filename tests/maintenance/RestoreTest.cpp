@@ -16,6 +16,7 @@
 namespace {
 
 const QString kPreRestoreName = QStringLiteral("qo_prericopertura_20240307_090504.cvd");
+const QString kPreRestoreCompanion = QStringLiteral("qo_prericopertura_20240307_090504.key");
 
 class Restore : public MaintenanceFolder {
 protected:
@@ -46,8 +47,8 @@ TEST_F(Restore, ReplacesTheRegistryAndKeepsTheReplacedOneDated) {
     expectSound(path(kPreRestoreName), kRegistryPassword, m_registryRows);
     EXPECT_EQ(QFileInfo(registry()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     // The reserve copy stays, for another restore; no work file is left.
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("qo.cvd"), kPreRestoreName, QStringLiteral("qobak.cvd"),
-                                    QStringLiteral("qobak.key")}));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("qo.cvd"), kPreRestoreName, kPreRestoreCompanion,
+                                    QStringLiteral("qobak.cvd"), QStringLiteral("qobak.key")}));
 
     // A second restore in the same second keeps the first pre-restore copy.
     ASSERT_TRUE(restore().ok());
@@ -105,8 +106,8 @@ TEST_F(Restore, NeverOverlapsACopyOfTheRegistry) {
     writeAbandonedLock(registryCopyLockFile(registry()));
     const Result<RestoreReport> restored = restore();
     ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("qo.cvd"), kPreRestoreName, QStringLiteral("qobak.cvd"),
-                                    QStringLiteral("qobak.key")}));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("qo.cvd"), kPreRestoreName, kPreRestoreCompanion,
+                                    QStringLiteral("qobak.cvd"), QStringLiteral("qobak.key")}));
 }
 
 TEST_F(Restore, BringsBackAnotherInstallationsCopyUnderThisInstallationsPassword) {

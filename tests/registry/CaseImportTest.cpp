@@ -3,15 +3,21 @@
 #include "registry/CaseImport.h"
 
 #include "CaseTestSupport.h"
+#include "core/Clock.h"
 #include "core/ProgramFolder.h"
+#include "core/Utilities.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/CaseRegistration.h"
 #include "registry/CsvReader.h"
+#include "registry/db/DatabaseServices.h"
+#include "registry/db/Transaction.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <array>
+#include <thread>
 
 namespace {
 
@@ -198,6 +204,63 @@ TEST_F(CaseImportTest, HomonymsInTheFileOrTheRegistryRefuseTheFileUnlessAllowed)
     EXPECT_EQ(report->imported, 4);
     EXPECT_EQ(report->homonyms.size(), 2);
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 5);
+}
+
+TEST_F(CaseImportTest, TwoImportsOfOneFileAtOnceNeverBothPassTheHomonymCheck) {
+    // Two commands on two connections, as two programs would run them: whichever writes second finds the first's
+    // cases, or the registry busy; never are both files imported.
+    QByteArray csv = "Cognome,Nome,MedicoIntervista,DataDiNascita\n";
+    for (int i = 0; i < 300; ++i) {
+        csv += QStringLiteral("Caso%1,Maria,Dott,15/06/1988\n").arg(i).toUtf8();
+    }
+    const QString connection = m_connection;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_db.exec(QStringLiteral("DELETE FROM Pazienti; DELETE FROM Tracciati")));
+        std::array<Result<ImportReport>, 2> reports{Result<ImportReport>::failure({}),
+                                                    Result<ImportReport>::failure({})};
+        std::array<std::thread, 2> imports;
+        for (std::size_t i = 0; i < imports.size(); ++i) {
+            imports[i] = std::thread([&, i] {
+                Database db;
+                if (db.openConnectionString(connection)) {
+                    reports[i] = importCases(db, csv, false);
+                }
+            });
+        }
+        for (std::thread& import : imports) {
+            import.join();
+        }
+        int imported = 0;
+        for (const Result<ImportReport>& report : reports) {
+            if (report && report->imported > 0) {
+                ++imported;
+            } else if (report) {
+                EXPECT_TRUE(report->refused);
+            } else {
+                EXPECT_TRUE(report.error().contains(QStringLiteral("busy"))) << report.error().toStdString();
+            }
+        }
+        EXPECT_EQ(imported, 1);
+        EXPECT_EQ(rows(QStringLiteral("Pazienti")), 300);
+    }
+}
+
+TEST_F(CaseImportTest, NumbersTakenByAnotherProgramInTheSameSecondDoNotStopARegistration) {
+    // Another program registered a thousand cases in this very second: every number of the moment's own sequence
+    // is taken.
+    const QString moment = generalDateText(now());
+    Transaction transaction(m_db);
+    for (int i = 0; i < 1000; ++i) {
+        const QString text = i == 0 ? moment : moment + u'#' + QString::number(i);
+        ASSERT_TRUE(EseguiComandoSQL(m_db, QStringLiteral("INSERT INTO Pazienti (NumeroPaziente) VALUES (?1)"),
+                                     {TimeStampCode(text).toLongLong()})
+                        .ok());
+    }
+    ASSERT_TRUE(transaction.commit());
+    const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
+    ASSERT_TRUE(registered.ok()) << registered.error().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1001);
 }
 
 class ImportCommandTest : public ::testing::Test {

@@ -42,11 +42,15 @@
 
 class RegistryDatabaseTest : public RegistryFolder {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_db.openConnectionString(makeRegistry())) << m_db.lastError().toStdString(); }
+    void SetUp() override {
+        m_connection = makeRegistry();
+        ASSERT_TRUE(m_db.openConnectionString(m_connection)) << m_db.lastError().toStdString();
+    }
 
     static CaseChart rossiMaria() { return rossiMariaChart(); }
     [[nodiscard]] qint64 rows(const QString& table) { return rowCount(m_db, table); }
 
     ScopedFixedClock m_clock;
+    QString m_connection; // the registry's connection string
     Database m_db;
 };

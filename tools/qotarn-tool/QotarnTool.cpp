@@ -2,6 +2,8 @@
 #include "ToolCommand.h"
 #include "qotarn_version.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <array>
 #include <ostream>
 #include <string>
@@ -58,6 +60,17 @@ int runQotarnTool(const QStringList& args, ToolStreams& io) {
     }
     for (const auto& command : kCommands) {
         if (name == QLatin1String(command.name)) {
+            // The command names itself in the locks it holds, so that whoever finds one taken can say who holds it
+            // ("qotarn-tool import (pid 4242)").
+            const QString previous = QCoreApplication::applicationName();
+            QString holder = QStringLiteral("qotarn-tool ") + name;
+            for (const QString& word : {QStringLiteral("passwd"), QStringLiteral("check")}) {
+                if (name == QLatin1String("db") && args.contains(word)) {
+                    holder += u' ' + word;
+                }
+            }
+            QCoreApplication::setApplicationName(holder);
+            const auto putBack = qScopeGuard([&previous] { QCoreApplication::setApplicationName(previous); });
             return command.run(args.mid(1), io);
         }
     }

@@ -36,3 +36,11 @@ struct ToolStreams {
 
 // Writes text as UTF-8.
 std::ostream& operator<<(std::ostream& os, const QString& text);
+
+// Who holds the program's single-instance lock of the installation, for a refusal: the program itself, or another
+// command of the tool ("qotarn-tool restore (pid 4242)").
+struct InstanceLockHolder {
+    bool program = false;
+    QString text;
+};
+[[nodiscard]] InstanceLockHolder instanceLockHolder(const QString& lockFile);

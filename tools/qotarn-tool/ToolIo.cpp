@@ -1,6 +1,8 @@
 // Text input and output helpers shared by the subcommands.
 #include "ToolCommand.h"
 
+#include <QCoreApplication>
+#include <QLockFile>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -20,4 +22,16 @@ QString readInputText(std::istream& in) {
         }
     }
     return QString::fromStdString(text);
+}
+
+InstanceLockHolder instanceLockHolder(const QString& lockFile) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QLockFile(lockFile).getLockInfo(&pid, &host, &application)) {
+        return {false, QStringLiteral("another program")};
+    }
+    // Another command of the tool names itself "qotarn-tool <command>"; anything else holding it is the program.
+    return {!application.startsWith(QLatin1String("qotarn-tool")),
+            QStringLiteral("%1 (pid %2)").arg(application).arg(pid)};
 }

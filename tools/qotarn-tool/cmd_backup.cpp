@@ -138,13 +138,21 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
     if (!registry) {
         return 1;
     }
+    if (!checkOnly && registryRestoreRunning(registry->file)) {
+        return line.fail(
+            io,
+            QStringLiteral("another restore is running on %1; nothing changed").arg(installation().programFolder()));
+    }
     // The program's own lock: the registry is never replaced under a running program's connection.
     removeAbandonedLockFile(installation().instanceLockFile());
     QLockFile programLock(installation().instanceLockFile());
     programLock.setStaleLockTime(0);
     if (!checkOnly && !programLock.tryLock(0)) {
-        return line.fail(io, QStringLiteral("the program is running on %1; close it before restoring")
-                                 .arg(installation().programFolder()));
+        const InstanceLockHolder holder = instanceLockHolder(installation().instanceLockFile());
+        return line.fail(io, holder.program ? QStringLiteral("the program is running on %1; close it before restoring")
+                                                  .arg(installation().programFolder())
+                                            : QStringLiteral("busy: %1 is working on %2; nothing changed")
+                                                  .arg(holder.text, installation().programFolder()));
     }
     if (checkOnly) {
         const Result<CheckedCopy> checked = checkReserveCopy(copyFile, registry->password);

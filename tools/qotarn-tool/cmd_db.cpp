@@ -4,9 +4,11 @@
 #include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
+#include "maintenance/RegistryRestore.h"
 #include "registry/InstallationRegistry.h"
 #include "registry/RegistryCheck.h"
 #include "registry/db/DatabasePasswords.h"
+#include "registry/db/Journal.h"
 
 #include <QLockFile>
 #include <ostream>
@@ -39,6 +41,8 @@ int check(const CommandLine& line, ToolStreams& io) {
         return line.fail(io, registry.error());
     }
     const QString& file = registry->file;
+    // A journal a killed command left dead would be taken for an unfinished write by a restore.
+    const bool journalRemoved = removeDeadJournal(file);
     const RegistryCheckReport report = checkRegistry(registry->connection);
     if (!report.opened) {
         return line.fail(io, report.error);
@@ -63,6 +67,9 @@ int check(const CommandLine& line, ToolStreams& io) {
                                  .arg(file, missing.join(QStringLiteral(", "))));
     }
     io.out << "registry database: " << file << '\n' << "integrity check: ok\n";
+    if (journalRemoved) {
+        io.out << "dead journal removed: " << journalFile(file) << '\n';
+    }
     for (const TableRowCount& count : report.rowCounts) {
         io.out << count.table.leftJustified(18) << QString::number(*count.rows).rightJustified(8) << '\n';
     }
@@ -97,11 +104,23 @@ int passwd(const CommandLine& line, ToolStreams& io) {
     QLockFile lock(installation().instanceLockFile());
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-        return line.fail(io, QStringLiteral("QO-TARN is running on %1: close it first; nothing changed")
-                                 .arg(installation().programFolder()));
+        const InstanceLockHolder holder = instanceLockHolder(installation().instanceLockFile());
+        return line.fail(io, holder.program
+                                 ? QStringLiteral("QO-TARN is running on %1: close it first; nothing changed")
+                                       .arg(installation().programFolder())
+                                 : QStringLiteral("busy: %1 is working on %2; nothing changed")
+                                       .arg(holder.text, installation().programFolder()));
     }
     if (const Status loaded = loadConfiguration(); !loaded) {
         return line.fail(io, loaded.error());
+    }
+    // Copies kept by earlier restores open with the password in use: they get their companion before it changes.
+    if (kind == DatabaseKind::Registry) {
+        if (const Result<RegistryAccess> access = configuredRegistryAccess(); access) {
+            if (const Status described = describeKeptCopies(access->file, access->password); !described) {
+                return line.fail(io, described.error() + QStringLiteral("; nothing changed"));
+            }
+        }
     }
     if (!changeDatabasePassword(kind, password, error)) {
         return line.fail(io, error);

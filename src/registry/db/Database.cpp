@@ -1,9 +1,13 @@
 // The database wrapper over the SQLCipher C API.
 #include "registry/db/Database.h"
 
+#include "core/platform/FileLock.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/EngineError.h"
+#include "registry/db/Transaction.h"
+#include "registry/db/WriterLock.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
 #include <utility>
@@ -23,7 +27,7 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_progress(std::move(other.m_progress)),
-      m_path(std::move(other.m_path)), m_error(std::move(other.m_error)) {}
+      m_path(std::move(other.m_path)), m_error(std::move(other.m_error)), m_busyTimeoutMs(other.m_busyTimeoutMs) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -32,6 +36,7 @@ Database& Database::operator=(Database&& other) noexcept {
         m_progress = std::move(other.m_progress);
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
+        m_busyTimeoutMs = other.m_busyTimeoutMs;
     }
     return *this;
 }
@@ -68,6 +73,7 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    m_busyTimeoutMs = kBusyTimeoutMs;
     // An empty password opens only a file that is not enciphered.
     if (!password.isEmpty() && !applyKey(db, password.toUtf8(), false)) {
         setError(QStringLiteral("cannot set the password of database file %1").arg(path));
@@ -169,11 +175,30 @@ bool Database::rekey(const QString& newPassword) {
         setError(QStringLiteral("the database password cannot be empty"));
         return false;
     }
+    std::unique_ptr<FileLock> writer;
+    if (Status held = holdWriterLock(writer); !held) {
+        return false;
+    }
     if (!applyKey(m_db, newPassword.toUtf8(), true)) {
         setError(QStringLiteral("cannot change the password of database file %1: %2").arg(m_path, engineError()));
         return false;
     }
     return true;
+}
+
+Status Database::holdWriterLock(std::unique_ptr<FileLock>& lock) {
+    // Work of this process that holds the file's lock as a whole (WriterLock) writes under it.
+    if (m_db == nullptr || m_path.isEmpty() || WriterLock::heldHere(m_path)) {
+        return Status::success();
+    }
+    auto writer = std::make_unique<FileLock>(writerLockFile(m_path));
+    if (Status held = writer->lockExclusive(m_busyTimeoutMs); !held) {
+        const QString error = held.error();
+        setError(error.startsWith(QLatin1String("busy: ")) ? WriterLock::busyText(m_path, error.mid(6)) : error);
+        return Status::failure(m_error);
+    }
+    lock = std::move(writer);
+    return Status::success();
 }
 
 qint64 Database::lastInsertRowId() const {
@@ -185,6 +210,7 @@ int Database::changes() const {
 }
 
 void Database::setBusyTimeout(int ms) {
+    m_busyTimeoutMs = ms;
     if (m_db != nullptr) {
         sqlite3_busy_timeout(m_db, ms);
     }

@@ -2,6 +2,8 @@
 // prepared statements; error texts name the file, never the password.
 #pragma once
 
+#include "core/Result.h"
+#include "registry/db/EngineError.h"
 #include "registry/db/Statement.h"
 
 #include <QString>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class FileLock;
 struct sqlite3;
 
 class Database {
@@ -42,8 +45,11 @@ public:
     // Prepares one statement; an invalid Statement (and lastError) when it fails. The statement must not outlive
     // this object.
     [[nodiscard]] Statement prepare(const QString& sql);
-    // Changes the password the file is enciphered with.
+    // Changes the password the file is enciphered with (holding the file's writer lock, Transaction.h).
     [[nodiscard]] bool rekey(const QString& newPassword);
+    // Takes the writer lock of this file (Transaction.h) into `lock`, waiting as long as the engine waits for a busy
+    // file; on failure lastError says who holds it. Nothing to take for a database that is not open.
+    [[nodiscard]] Status holdWriterLock(std::unique_ptr<FileLock>& lock);
 
     [[nodiscard]] qint64 lastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -77,4 +83,5 @@ private:
     std::unique_ptr<std::function<void()>> m_progress;
     QString m_path;
     QString m_error;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
 };

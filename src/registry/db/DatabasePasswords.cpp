@@ -8,6 +8,8 @@
 #include "crypto/TextCipher.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
+#include "registry/db/EngineError.h"
+#include "registry/db/WriterLock.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -194,6 +196,29 @@ bool changeDatabasePassword(DatabaseKind kind, const QString& newPassword, QStri
     if (newPassword.isEmpty()) {
         error = QStringLiteral("the new password is empty; nothing changed");
         return false;
+    }
+    // No other writer from the first look at the files to the last re-key: a restore could replace the database
+    // under the change, an import could be committing while it is re-keyed.
+    std::optional<WriterLock> databaseWriter;
+    std::optional<WriterLock> templateWriter;
+    {
+        const std::optional<IniFile> read = configurationInUse(error);
+        if (!read) {
+            return false;
+        }
+        const DatabaseFiles locked = databaseFiles(*read, kind);
+        databaseWriter.emplace(locked.database);
+        if (Status held = databaseWriter->lock(kBusyTimeoutMs); !held) {
+            error = held.error() + QStringLiteral("; nothing changed");
+            return false;
+        }
+        if (!locked.templateDatabase.isEmpty()) {
+            templateWriter.emplace(locked.templateDatabase);
+            if (Status held = templateWriter->lock(kBusyTimeoutMs); !held) {
+                error = held.error() + QStringLiteral("; nothing changed");
+                return false;
+            }
+        }
     }
     if (!settleDatabasePassword(kind, error)) {
         return false;

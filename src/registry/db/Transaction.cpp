@@ -1,10 +1,24 @@
 // Transactions of the database wrapper.
 #include "registry/db/Transaction.h"
 
+#include "core/platform/FileLock.h"
 #include "registry/db/Database.h"
+#include "registry/db/EngineError.h"
+
+#include <QDir>
+
+QString writerLockFile(const QString& databaseFile) {
+    return databaseFile + QStringLiteral(".scrittura.lock");
+}
 
 Transaction::Transaction(Database& db) : m_db(db) {
+    if (Status held = m_db.holdWriterLock(m_writerLock); !held) {
+        return;
+    }
     m_active = m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!m_active) {
+        m_writerLock.reset();
+    }
 }
 
 Transaction::~Transaction() {
@@ -20,6 +34,7 @@ bool Transaction::commit() {
         return false;
     }
     m_active = false;
+    m_writerLock.reset();
     return true;
 }
 
@@ -31,4 +46,5 @@ void Transaction::rollback() {
             (void)m_db.exec(QStringLiteral("ROLLBACK"));
         }
     }
+    m_writerLock.reset();
 }

@@ -1,12 +1,26 @@
 // A transaction of the database wrapper: it commits only when asked and rolls back when it leaves its scope
 // uncommitted, so a write that spans several rows either lands whole or not at all.
+//
+// One writer at a time per database file, whoever writes: before it begins, a transaction takes the file's writer
+// lock (writerLockFile, an operating-system lock that a killed holder never leaves behind), waiting for a writer of
+// another program or command as long as the engine waits for a busy file; it holds it until it ends. Work that
+// replaces the file (a restore) holds the same lock, so it never runs while anybody writes, and nobody writes while
+// it runs.
 #pragma once
 
+#include <QString>
+#include <memory>
+
 class Database;
+class FileLock;
+
+// The lock every write of a database file holds: "<file>.scrittura.lock" beside it.
+[[nodiscard]] QString writerLockFile(const QString& databaseFile);
 
 class Transaction {
 public:
-    // Begins the transaction (taking the write lock at once); isActive() tells whether it began.
+    // Takes the writer lock, then begins the transaction (taking the engine's write lock at once); isActive() tells
+    // whether it began. When the writer lock is held by another, the database's error says who holds it.
     explicit Transaction(Database& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -19,5 +33,6 @@ public:
 
 private:
     Database& m_db;
+    std::unique_ptr<FileLock> m_writerLock;
     bool m_active = false;
 };
