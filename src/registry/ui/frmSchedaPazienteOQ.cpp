@@ -249,7 +249,14 @@ void frmSchedaPazienteOQ::buildControls() {
     cmdEsci = button(QStringLiteral("cmdEsci"), QString(), twipsRect(0, 0, 15, 15));
     cmdEsci->hide();
 
-    connect(CMDAzzera, &QPushButton::clicked, &m_model, &PatientChartModel::AZZERApannello);
+    connect(CMDAzzera, &QPushButton::clicked, this, [this] {
+        m_model.AZZERApannello();
+        // A date left half typed is no date in the model, so the reset does not change it there: the editors are
+        // shown again from the model to clear such digits.
+        for (ChartField date : {ChartField::DataDiNascita, ChartField::DataPrimaDiagnosiEndometriosi}) {
+            showField(date);
+        }
+    });
     connect(cmdRegistra, &QPushButton::clicked, this, &frmSchedaPazienteOQ::onRegistra);
     connect(cmdAggiorna, &QPushButton::clicked, this, &frmSchedaPazienteOQ::onAggiorna);
     connect(Command3, &QPushButton::clicked, this, &frmSchedaPazienteOQ::onDeroga);

@@ -182,6 +182,39 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     EXPECT_EQ(finished.count(), 1);
 }
 
+TEST_F(PatientChartPanelTest, ABirthDateCorrectedInItsFieldKeepsTheDigitsAndGivesTheAgeAndCode) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    chart.show();
+    typeCase(chart);
+    ASSERT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-36"));
+    MaskedDateEdit* birth = chart.dtDataDiNascita;
+
+    // The last digit of the year rubbed out and typed again.
+    birth->setCursorPosition(10);
+    QTest::keyClick(birth, Qt::Key_Backspace);
+    EXPECT_EQ(birth->displayText(), QStringLiteral("15/06/198_"));
+    EXPECT_EQ(chart.nEta->value(), 0) << "no whole date, no age";
+    QTest::keyClicks(birth, QStringLiteral("9"));
+    EXPECT_EQ(birth->displayText(), QStringLiteral("15/06/1989"));
+    EXPECT_EQ(chart.nEta->value(), 35);
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-35"));
+
+    // The year selected and typed over.
+    birth->setSelection(6, 4);
+    QTest::keyClicks(birth, QStringLiteral("1990"));
+    EXPECT_EQ(birth->displayText(), QStringLiteral("15/06/1990"));
+    EXPECT_EQ(chart.model().chart().dataDiNascita, QDate(1990, 6, 15));
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-34"));
+
+    // Rubbed out wholly: the empty mask, no birth date.
+    birth->selectAll();
+    QTest::keyClick(birth, Qt::Key_Backspace);
+    EXPECT_EQ(birth->displayText(), QStringLiteral("__/__/____"));
+    EXPECT_EQ(chart.model().chart().dataDiNascita, QDate());
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-0"));
+}
+
 TEST_F(PatientChartPanelTest, YellowFieldsLeftEmptyRefuseTheRegistration) {
     frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
     chart.load();
@@ -275,7 +308,13 @@ TEST_F(PatientChartPanelTest, ResetEmptiesTheCaseButKeepsTheOperator) {
     typeCase(chart);
     chart.nP->setValue(1);
     chart.CHKfamiliare->setChecked(true);
+    // A first-diagnosis date half typed.
+    chart.dtDataPrimaDiagnosi->setFocus();
+    chart.dtDataPrimaDiagnosi->home(false);
+    QTest::keyClicks(chart.dtDataPrimaDiagnosi, QStringLiteral("0102"));
     chart.CMDAzzera->click();
+    EXPECT_EQ(chart.dtDataPrimaDiagnosi->displayText(), QStringLiteral("__/__/____"));
+    EXPECT_EQ(chart.dtDataDiNascita->displayText(), QStringLiteral("__/__/____"));
     EXPECT_TRUE(chart.txtCognome->text().isEmpty());
     EXPECT_TRUE(chart.txtNome->text().isEmpty());
     EXPECT_EQ(chart.nEta->value(), 0);
