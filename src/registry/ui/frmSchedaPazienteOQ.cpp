@@ -218,6 +218,7 @@ void frmSchedaPazienteOQ::buildControls() {
                                twipsRect(360, 6000, 10980, 270));
     txtmemo = named(new QPlainTextEdit(this), QStringLiteral("txtmemo"), lbAnnotazioni->text());
     txtmemo->setGeometry(twipsRect(360, 6270, 10980, 1380));
+    letTabLeave(*txtmemo);
 
     for (auto [label, field] :
          std::initializer_list<std::pair<QLabel*, QWidget*>>{{lbCognome, txtCognome},

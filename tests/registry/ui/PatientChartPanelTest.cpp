@@ -14,6 +14,7 @@
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -213,6 +214,24 @@ TEST_F(PatientChartPanelTest, ABirthDateCorrectedInItsFieldKeepsTheDigitsAndGive
     EXPECT_EQ(birth->displayText(), QStringLiteral("__/__/____"));
     EXPECT_EQ(chart.model().chart().dataDiNascita, QDate());
     EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-0"));
+}
+
+TEST_F(PatientChartPanelTest, TabLeavesTheAnnotationsForTheNextControlAndCtrlTabWritesATab) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chart));
+    chart.txtmemo->setFocus();
+    QTest::keyClicks(chart.txtmemo, QStringLiteral("dismenorrea"));
+    QTest::keyClick(chart.txtmemo, Qt::Key_Tab);
+    EXPECT_FALSE(chart.txtmemo->hasFocus()) << "the keyboard is not trapped in the box";
+    EXPECT_EQ(chart.txtmemo->toPlainText(), QStringLiteral("dismenorrea"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(chart.txtmemo->hasFocus()) << "Shift+Tab comes back";
+    chart.txtmemo->moveCursor(QTextCursor::End);
+    QTest::keyClick(chart.txtmemo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(chart.txtmemo->hasFocus());
+    EXPECT_EQ(chart.txtmemo->toPlainText(), QStringLiteral("dismenorrea\t"));
 }
 
 TEST_F(PatientChartPanelTest, YellowFieldsLeftEmptyRefuseTheRegistration) {
