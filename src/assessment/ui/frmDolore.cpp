@@ -182,7 +182,7 @@ QWidget* frmDolore::buildHeader() {
     txtOrdinaleFollowUp->setMaximumWidth(twips(600));
 
     lbNumeroPazienteSpia = new QLabel(header);
-    nameControl(lbNumeroPazienteSpia, QStringLiteral("lbNumeroPazienteSpia"));
+    valueLabel(lbNumeroPazienteSpia, QStringLiteral("lbNumeroPazienteSpia"));
     lbNumeroPazienteSpia->hide();
 
     auto* dateCaption = new QLabel(QStringLiteral("Data tracciato"), header);
@@ -307,8 +307,7 @@ QLabel* frmDolore::addRawLabel(QGridLayout* grid, int row, Label label, const QS
     auto* captionLabel = new QLabel(caption, parent);
     captionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* value = new QLabel(m_sheet.text(label), parent);
-    nameControl(value, labelName(label));
-    labelControl(captionLabel, value);
+    valueLabel(value, labelName(label), captionLabel);
     value->setFrameShape(QFrame::StyledPanel);
     value->setMinimumWidth(twips(1200));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -587,11 +586,13 @@ QWidget* frmDolore::buildTotals() {
     }};
     auto* totals = new QVBoxLayout;
     totals->setSpacing(0);
+    int section = 0;
     for (const auto& [caption, total] : rows) {
         auto* item = new QListWidgetItem(QString::fromUtf8(caption), List5);
         item->setSizeHint(QSize(0, kListRowHeight));
         auto* value = new QLabel(m_sheet.text(total), PITtOTALEita);
-        nameControl(value, labelName(total));
+        // Each total is read with its section's row of List5 as its label.
+        valueLabel(value, labelName(total), List5, section++);
         value->setFixedHeight(kListRowHeight);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_labels[indexOf(total)] = value;
@@ -599,7 +600,7 @@ QWidget* frmDolore::buildTotals() {
     }
     List5->setFixedHeight(kListRowHeight * 5);
     auto* character = new QLabel(m_sheet.text(L::lbCDDtot), PITtOTALEita);
-    nameControl(character, labelName(L::lbCDDtot));
+    valueLabel(character, labelName(L::lbCDDtot), List5, 0);
     character->setFixedHeight(kListRowHeight);
     character->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     character->setToolTip(QStringLiteral("CDD"));
@@ -610,13 +611,13 @@ QWidget* frmDolore::buildTotals() {
     grid->addWidget(character, 1, 2, Qt::AlignTop);
 
     auto* mean = new QLabel(m_sheet.text(L::lbIPETOTOmbra), PITtOTALEita);
-    nameControl(mean, labelName(L::lbIPETOTOmbra));
+    valueLabel(mean, labelName(L::lbIPETOTOmbra));
     mean->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mean->setStyleSheet(QStringLiteral("color: #7a8794; font-style: italic;"));
     m_labels[indexOf(L::lbIPETOTOmbra)] = mean;
     auto* indexCaption = heading(QStringLiteral("lbVarenta"), QStringLiteral("Varenta :"), PITtOTALEita);
     auto* index = new QLabel(m_sheet.text(L::lbIPETOT), PITtOTALEita);
-    nameControl(index, labelName(L::lbIPETOT));
+    valueLabel(index, labelName(L::lbIPETOT), indexCaption);
     index->setAlignment(Qt::AlignCenter);
     QFont large = index->font();
     large.setBold(true);
@@ -625,7 +626,7 @@ QWidget* frmDolore::buildTotals() {
     index->setMinimumWidth(twips(1500));
     m_labels[indexOf(L::lbIPETOT)] = index;
     lbLivelloQO = new QLabel(PITtOTALEita);
-    nameControl(lbLivelloQO, QStringLiteral("lbLivelloQO"));
+    valueLabel(lbLivelloQO, QStringLiteral("lbLivelloQO"), indexCaption);
     lbLivelloQO->setAlignment(Qt::AlignCenter);
 
     grid->addWidget(mean, 2, 1);

@@ -122,7 +122,8 @@ void frmSchedaPazienteOQ::buildControls() {
     const auto stripValue = [this, strip](const QString& caption, const QString& name) {
         auto* captionLabel = new QLabel(caption, picEditing);
         nameControl(captionLabel, name + QStringLiteral("Didascalia"));
-        auto* value = named(new QLabel(picEditing), name, caption);
+        auto* value = new QLabel(picEditing);
+        valueLabel(value, name, captionLabel);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         strip->addWidget(captionLabel);
         strip->addWidget(value);

@@ -21,6 +21,7 @@
 #include "registry/AppContext.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
+#include "ui/ControlNames.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -618,6 +619,54 @@ TEST_F(AssessmentPanelTest, TheModelPanelsDocumentsAndAnimatedSimulation) {
     EXPECT_EQ(model.pbSlider->value(), model.Slider->value());
     EXPECT_EQ(model.lbPunteggioScroll->text(), QString::number(model.hscroll->value()) + QStringLiteral(",00"));
     EXPECT_EQ(scoreTextValue(model.lbTotIndicatore->text()), (model.Slider->value() + model.hscroll->value()) / 2.0);
+}
+
+TEST_F(AssessmentPanelTest, ValueLabelsAreReadAsTheValuesTheyShowWithTheirCaptionsAsLabels) {
+    frmDolore panel(context());
+    ASSERT_TRUE(load(panel));
+    panel.show();
+    // What reads as the labels of a control (a group box's title labels what it holds, too).
+    const auto captionsOf = [](QAccessibleInterface* read) {
+        QStringList captions;
+        for (const auto& [caption, relation] : read->relations(QAccessible::Label)) {
+            captions << caption->text(QAccessible::Name);
+        }
+        return captions;
+    };
+    const auto section = [&panel](int row) { return panel.List5->item(row)->text(); };
+    const std::pair<QLabel*, QString> values[] = {
+        {panel.label(L::lbSVAitaValore), QStringLiteral("IDM-IDP-DRS :")},
+        {panel.label(L::lbCDD), QStringLiteral("CDD :")},
+        {panel.label(L::LbLDD), QStringLiteral("LDD :")},
+        {panel.label(L::LBspa), QStringLiteral("SPA :")},
+        {panel.label(L::lbVM), QStringLiteral("VM :")},
+        {panel.label(L::lbIS), QStringLiteral("IS :")},
+        {panel.label(L::lbVMIS), QStringLiteral("VM-IS :")},
+        {panel.label(L::lbIQDStot), section(0)},
+        {panel.label(L::lbCDDtot), section(0)},
+        {panel.label(L::lbLDDtot), section(1)},
+        {panel.label(L::lbSPATOT), section(2)},
+        {panel.label(L::lbVMtot), section(3)},
+        {panel.label(L::lbIStot), section(4)},
+        {panel.label(L::lbIPETOT), QStringLiteral("Varenta :")},
+        {panel.lbLivelloQO, QStringLiteral("Varenta :")},
+    };
+    // A change, so that the values are not their first texts.
+    slider(panel, C::SliderIDM)->setValue(6);
+    slider(panel, C::hsvm2)->setValue(4);
+    for (const auto& [value, caption] : values) {
+        const std::string name = value->objectName().toStdString();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_FALSE(value->text().isEmpty()) << name;
+        EXPECT_EQ(read->text(QAccessible::Name), value->text()) << name;
+        EXPECT_EQ(read->text(QAccessible::Description), value->objectName()) << name;
+        EXPECT_TRUE(captionsOf(read).contains(caption)) << name << ": " << captionsOf(read).join(u'|').toStdString();
+    }
+    EXPECT_NE(panel.label(L::lbSVAitaValore)->text(), QStringLiteral("0,00"));
+    QAccessibleInterface* mean = QAccessible::queryAccessibleInterface(panel.label(L::lbIPETOTOmbra));
+    EXPECT_EQ(mean->text(QAccessible::Name), panel.label(L::lbIPETOTOmbra)->text());
+    EXPECT_TRUE(labelsNotReadAsShown(panel).isEmpty()) << labelsNotReadAsShown(panel).join(u'\n').toStdString();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -75,9 +76,6 @@ TEST_F(PatientChartPanelTest, EveryControlCarriesItsNameAndCaptionForAssistiveTe
         {"chkInfertile", "Infertilità accertata"},
         {"chkCasoControllo", "si tratta di caso controllo"},
         {"txtmemo", "Annotazioni e commenti"},
-        {"LBID", "ID"},
-        {"lbGUID", "GUID"},
-        {"lbNumeroPaziente", "numero paziente"},
         {"cmdRegistra", "REGISTRA"},
         {"cmdAggiorna", "AGGIORNA"},
         {"CMDAzzera", "AZZERA"},
@@ -376,6 +374,18 @@ TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
     EXPECT_EQ(chart.lbNumeroPaziente->text(), QString::number(m_case.numeroPaziente));
     EXPECT_EQ(chart.LBID->text(), QString::number(m_case.id));
     EXPECT_EQ(chart.lbGUID->text(), m_case.campoGUID);
+    // The stored row's labels are read as the values they show, each labelled by its caption.
+    const std::pair<QLabel*, const char*> rowLabels[] = {
+        {chart.lbNumeroPaziente, "numero paziente"}, {chart.LBID, "ID"}, {chart.lbGUID, "GUID"}};
+    for (const auto& [value, caption] : rowLabels) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), value->text());
+        EXPECT_EQ(read->text(QAccessible::Description), value->objectName());
+        const auto labels = read->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << caption;
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), QString::fromUtf8(caption));
+    }
     for (QLineEdit* box : {chart.txtCodice, chart.txtCognome, chart.txtNome, chart.txtMedicoIntervista}) {
         EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
     }
