@@ -19,14 +19,17 @@
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/AppContext.h"
+#include "support/LiveObjects.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 #include "ui/ControlNames.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -667,6 +670,27 @@ TEST_F(AssessmentPanelTest, ValueLabelsAreReadAsTheValuesTheyShowWithTheirCaptio
     QAccessibleInterface* mean = QAccessible::queryAccessibleInterface(panel.label(L::lbIPETOTOmbra));
     EXPECT_EQ(mean->text(QAccessible::Name), panel.label(L::lbIPETOTOmbra)->text());
     EXPECT_TRUE(labelsNotReadAsShown(panel).isEmpty()) << labelsNotReadAsShown(panel).join(u'\n').toStdString();
+}
+
+TEST_F(AssessmentPanelTest, AClosedTracingPanelLeavesNoObjectBehind) {
+    // The panel as a user goes through it: both charts in front in turn, their line style and scale stepped (which
+    // rebuild their series and axes), an answer changed.
+    const auto openUseAndClose = [this] {
+        frmDolore panel(context());
+        ASSERT_TRUE(load(panel));
+        panel.show();
+        slider(panel, C::SliderIDM)->setValue(7);
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+                 panel.Command4, panel.Command5, panel.Command20, panel.Command4, panel.Command5, panel.Command20}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        panel.close();
+    };
+    openUseAndClose(); // the first time makes what the process keeps for good (styles, fonts, timers)
+    const LiveObjects live;
+    openUseAndClose();
+    EXPECT_EQ(live.survivors(), QStringList()) << "objects that nobody owns outlive the panel";
 }
 
 } // namespace
