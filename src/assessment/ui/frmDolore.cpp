@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -136,6 +137,8 @@ frmDolore::frmDolore(AppContext& context, QWidget* parent)
 // --- building ---
 
 void frmDolore::build() {
+    // The header first, so that Tab goes from the sub-panel selector on into the sub-panel shown.
+    QWidget* header = buildHeader();
     auto* body = new QHBoxLayout;
     pannelli = new QStackedWidget(this);
     nameControl(pannelli, QStringLiteral("pannelli"));
@@ -151,7 +154,7 @@ void frmDolore::build() {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
-    layout->addWidget(buildHeader());
+    layout->addWidget(header);
     layout->addLayout(body, 1);
     layout->addWidget(buildButtons());
 }
@@ -215,9 +218,16 @@ QWidget* frmDolore::buildHeader() {
     cmdPannelloPrecedente->setFocusPolicy(Qt::StrongFocus);
     listaPannelliDoloreIta = new QComboBox(header);
     nameControl(listaPannelliDoloreIta, QStringLiteral("listaPannelliDoloreIta"), QStringLiteral("Pannello"));
+    // Each sub-panel has its key, Alt+1 to Alt+4 in the selector's order, told in the tooltips.
+    QStringList keys;
     for (SubPanel panel : {SubPanel::SVA, SubPanel::IQD, SubPanel::VID, SubPanel::VM}) {
+        const QString key = subPanelShortcut(panel).toString(QKeySequence::NativeText);
         listaPannelliDoloreIta->addItem(subPanelText(panel), subPanelCode(panel));
+        listaPannelliDoloreIta->setItemData(listaPannelliDoloreIta->count() - 1,
+                                            subPanelText(panel) + QStringLiteral(" (") + key + u')', Qt::ToolTipRole);
+        keys << key + QStringLiteral(" : ") + subPanelText(panel);
     }
+    listaPannelliDoloreIta->setToolTip(keys.join(u'\n'));
     listaPannelliDoloreIta->setMinimumWidth(twips(4200));
     cmdPannelloSuccessivo = new QToolButton(header);
     nameControl(cmdPannelloSuccessivo, QStringLiteral("cmdPannelloSuccessivo"), QStringLiteral("Pannello successivo"));
@@ -732,6 +742,11 @@ void frmDolore::bindSheet() {
             desktopService().beep();
         }
     });
+    for (SubPanel panel : {SubPanel::SVA, SubPanel::IQD, SubPanel::VID, SubPanel::VM}) {
+        auto* key = new QShortcut(subPanelShortcut(panel), this);
+        connect(key, &QShortcut::activated, this,
+                [this, panel] { static_cast<void>(m_sheet.selectSubPanel(subPanelCode(panel))); });
+    }
     connect(cmdPannelloPrecedente, &QToolButton::clicked, &m_sheet, &TracingSheet::stepSubPanelBack);
     connect(cmdPannelloSuccessivo, &QToolButton::clicked, &m_sheet, &TracingSheet::stepSubPanelForward);
 
@@ -777,6 +792,9 @@ void frmDolore::showControl(Control control, int value) {
         const QSignalBlocker quiet(listaPannelliDoloreIta);
         listaPannelliDoloreIta->setCurrentIndex(value);
         pannelli->setCurrentIndex(value);
+        // Unless the focus went into the sub-panel with it, the next Tab goes there.
+        QWidget* focus = focusWidget();
+        m_focusBeforeSubPanel = focus != nullptr && !pannelli->currentWidget()->isAncestorOf(focus) ? focus : nullptr;
     }
     for (int exam = 0; exam < kExamCount; ++exam) {
         chkStrumenti[static_cast<std::size_t>(exam)]->setEnabled(m_sheet.isResultCheckEnabled(exam));
@@ -826,6 +844,33 @@ void frmDolore::syncCharts() {
     const ChartRowValues rows = chartRowValues(m_sheet);
     GraficoRadiante->showRows(rows);
     GraficoVenn->showRows(rows);
+}
+
+QKeySequence frmDolore::subPanelShortcut(SubPanel panel) {
+    return QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(panel)));
+}
+
+QWidget* frmDolore::firstControlOf(QWidget* frame) const {
+    // The first control of the frame in the order Tab goes through the panel.
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (frame->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled() &&
+            widget->isVisibleTo(this) && widget->focusProxy() == nullptr) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool frmDolore::focusNextPrevChild(bool next) {
+    QWidget* before = m_focusBeforeSubPanel;
+    m_focusBeforeSubPanel = nullptr;
+    if (next && before != nullptr && before == focusWidget()) {
+        if (QWidget* first = firstControlOf(pannelli->currentWidget())) {
+            first->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QoPanel::focusNextPrevChild(next);
 }
 
 // --- loading and the modes ---

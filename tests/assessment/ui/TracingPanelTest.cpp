@@ -693,4 +693,66 @@ TEST_F(AssessmentPanelTest, AClosedTracingPanelLeavesNoObjectBehind) {
     EXPECT_EQ(live.survivors(), QStringList()) << "objects that nobody owns outlive the panel";
 }
 
+TEST_F(AssessmentPanelTest, SubPanelsHaveTheirKeysAndTabGoesIntoTheOneBroughtToTheFront) {
+    frmDolore panel(context());
+    ASSERT_TRUE(load(panel));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const auto frame = [&panel] { return panel.pannelli->currentWidget()->objectName(); };
+    const auto focused = [] {
+        return QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+
+    // The keys are told in the selector's tooltips.
+    EXPECT_TRUE(panel.listaPannelliDoloreIta->toolTip().contains(QStringLiteral("Alt+3 : Disfunzioni indotte")))
+        << panel.listaPannelliDoloreIta->toolTip().toStdString();
+    EXPECT_EQ(panel.listaPannelliDoloreIta->itemData(3, Qt::ToolTipRole).toString(),
+              QStringLiteral("Valutazione medica (Alt+4)"));
+
+    // Alt+4 from a button of the bottom row: the visit frame, and Tab goes to its first bar.
+    panel.Command16->setFocus();
+    QTest::keyClick(&panel, Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(frame(), QStringLiteral("picvisita"));
+    EXPECT_EQ(focused(), QStringLiteral("Command16"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hsvm1"));
+
+    // Alt+2 from inside the visit frame: the focus goes with the frame to its first bar, and Tab on from there.
+    tab();
+    ASSERT_EQ(focused(), QStringLiteral("hsvm2"));
+    QTest::keyClick(&panel, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(frame(), QStringLiteral("picIQDITA"));
+    EXPECT_EQ(focused(), QStringLiteral("hs1"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hs2"));
+
+    // The selector chosen from the keyboard: the next Tab goes into the frame it shows.
+    panel.listaPannelliDoloreIta->setFocus();
+    QTest::keyClick(panel.listaPannelliDoloreIta, Qt::Key_Down);
+    EXPECT_EQ(frame(), QStringLiteral("picVIDita"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("chkAA"));
+
+    // The arrow buttons likewise; without a change Tab goes on as usual.
+    panel.cmdPannelloPrecedente->setFocus();
+    QTest::keyClick(panel.cmdPannelloPrecedente, Qt::Key_Space);
+    EXPECT_EQ(frame(), QStringLiteral("picIQDITA"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hs1"));
+    panel.cmdPannelloPrecedente->setFocus();
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("listaPannelliDoloreIta"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("cmdPannelloSuccessivo"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hs1")) << "the frame shown follows its selector";
+    QTest::keyClick(&panel, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(frame(), QStringLiteral("PICsvaita"));
+    EXPECT_EQ(focused(), QStringLiteral("SliderIDM"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("cmdPannelloSuccessivo"))
+        << "Shift+Tab goes back from the frame to its selector";
+}
+
 } // namespace
