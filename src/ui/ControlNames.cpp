@@ -105,7 +105,9 @@ void markValueLabel(QLabel* value, const QString& name, QObject* caption, int ro
     }
     // Naming a widget or giving it a text announces the change, which makes and keeps the label's plain interface;
     // dropping that one lets the next reader get the value label's.
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(value)));
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(value)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 } // namespace
