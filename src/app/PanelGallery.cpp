@@ -62,6 +62,9 @@ public:
         for (const QString& control : ::unnamedControls(window)) {
             m_result.unnamedControls << name + QStringLiteral(": ") + control;
         }
+        for (const QString& label : labelsNotReadAsShown(window)) {
+            m_result.misreadLabels << name + QStringLiteral(": ") + label;
+        }
         const QString file = m_folder.filePath(name + QStringLiteral(".png"));
         if (window.grab().save(file, "PNG")) {
             m_result.files << file;
@@ -380,7 +383,7 @@ void shootAssessmentPanels(Gallery& gallery) {
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
     if (!QDir().mkpath(outputFolder)) {
-        return {false, QStringLiteral("cannot create ") + outputFolder, {}, {}};
+        return {false, QStringLiteral("cannot create ") + outputFolder, {}, {}, {}};
     }
     Gallery gallery(outputFolder);
 

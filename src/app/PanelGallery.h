@@ -12,6 +12,9 @@ struct GalleryResult {
     // Controls of the panels shown that assistive technology and outside drivers cannot tell by name, as
     // "panel: class objectName" lines.
     QStringList unnamedControls;
+    // Labels of the panels shown that assistive technology reads as something else than the text they show, as
+    // "panel: objectName: read as ..., shows ..." lines.
+    QStringList misreadLabels;
 };
 
 // Renders every panel into outputFolder (created when missing), with the skin in use of the current settings.

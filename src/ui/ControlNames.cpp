@@ -2,17 +2,115 @@
 #include "ui/ControlNames.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+
+namespace {
+
+// Dynamic properties of a value label: that it is one, its caption and the caption's row in a list (-1: none).
+const char* const kValueLabel = "qotarnValueLabel";
+const char* const kValueCaption = "qotarnValueCaption";
+const char* const kValueCaptionRow = "qotarnValueCaptionRow";
+
+// The text a label shows, as a reader hears it: rich text as plain text, without the mnemonic marks.
+QString shownText(const QLabel& label) {
+    QString text = label.text();
+    if (label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument document;
+        document.setHtml(text);
+        text = document.toPlainText();
+    }
+    return text;
+}
+
+// What assistive technology sees of a value label: the text it shows as its name, and its caption as its label,
+// whether the caption is a label, another widget or a row of a list.
+class ValueLabelInterface final : public QAccessibleWidget {
+public:
+    explicit ValueLabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) {
+            return QAccessibleWidget::text(kind);
+        }
+        const QString given = widget()->accessibleName();
+        return given.isEmpty() ? shownText(*static_cast<const QLabel*>(widget())) : given;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> found = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Label) == 0) {
+            return found;
+        }
+        QAccessibleInterface* caption = captionInterface();
+        const bool listed = std::any_of(found.cbegin(), found.cend(),
+                                        [caption](const auto& relation) { return relation.first == caption; });
+        if (caption != nullptr && !listed) {
+            found.append({caption, QAccessible::Label});
+        }
+        return found;
+    }
+
+private:
+    [[nodiscard]] QAccessibleInterface* captionInterface() const {
+        auto* caption = widget()->property(kValueCaption).value<QObject*>();
+        if (caption == nullptr) {
+            return nullptr;
+        }
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(caption);
+        const int row = widget()->property(kValueCaptionRow).toInt();
+        if (shown == nullptr || row < 0) {
+            return shown;
+        }
+        QAccessibleTableInterface* rows = shown->tableInterface();
+        return rows != nullptr && row < rows->rowCount() ? rows->cellAt(row, 0) : nullptr;
+    }
+};
+
+QAccessibleInterface* valueLabelInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLabel") && object != nullptr && object->property(kValueLabel).toBool()) {
+        return new ValueLabelInterface(static_cast<QLabel*>(object));
+    }
+    return nullptr;
+}
+
+void markValueLabel(QLabel* value, const QString& name, QObject* caption, int row) {
+    static const bool interfaceInstalled = [] {
+        QAccessible::installFactory(&valueLabelInterface);
+        return true;
+    }();
+    static_cast<void>(interfaceInstalled);
+    nameControl(value, name);
+    // Left empty, the accessible name is the text shown, and every new text is announced as a new name.
+    value->setAccessibleName(QString());
+    value->setProperty(kValueLabel, true);
+    value->setProperty(kValueCaptionRow, row);
+    if (caption != nullptr) {
+        value->setProperty(kValueCaption, QVariant::fromValue(caption));
+        QObject::connect(caption, &QObject::destroyed, value, [value] { value->setProperty(kValueCaption, {}); });
+    }
+    // Naming a widget or giving it a text announces the change, which makes and keeps the label's plain interface;
+    // dropping that one lets the next reader get the value label's.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(value)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+} // namespace
 
 void nameControl(QWidget* control, const QString& name, const QString& accessibleName) {
     control->setObjectName(name);
@@ -30,6 +128,35 @@ void labelControl(QLabel* label, QWidget* control) {
     if (control->accessibleName().isEmpty()) {
         control->setAccessibleName(label->text().trimmed());
     }
+}
+
+void valueLabel(QLabel* value, const QString& name, QWidget* caption) {
+    markValueLabel(value, name, caption, -1);
+    if (auto* captionLabel = qobject_cast<QLabel*>(caption)) {
+        if (captionLabel->buddy() == nullptr) {
+            captionLabel->setBuddy(value);
+        }
+        if (captionLabel->objectName().isEmpty()) {
+            nameControl(captionLabel, name + QStringLiteral("Didascalia"));
+        }
+    }
+}
+
+void valueLabel(QLabel* value, const QString& name, QAbstractItemView* captions, int row) {
+    markValueLabel(value, name, captions, row);
+}
+
+QStringList labelsNotReadAsShown(const QWidget& window) {
+    QStringList misread;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        const QString shown = shownText(*label).trimmed();
+        const QString given = label->accessibleName().trimmed();
+        if (!shown.isEmpty() && !given.isEmpty() && given != shown) {
+            misread << label->objectName() + QStringLiteral(": read as \"") + given + QStringLiteral("\", shows \"") +
+                           shown.left(40) + u'"';
+        }
+    }
+    return misread;
 }
 
 QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent) {

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -31,6 +32,11 @@ QDate MaskedDateEdit::parseEditText(const QString& text) {
 
 void MaskedDateEdit::setDate(const QDate& date) {
     const QDate value = date.isValid() ? date : QDate();
+    if (m_announcingTyped && value == m_date) {
+        // A view binding hands back the date just typed (or none, for a date half typed): the text stays as the
+        // user is typing it, with its cursor, so that the next digit lands where it belongs.
+        return;
+    }
     const bool changed = value != m_date;
     m_date = value;
     if (hasFocus() || m_displayFormat.isEmpty()) {
@@ -72,6 +78,7 @@ void MaskedDateEdit::takeTypedText(const QString& text) {
     const QDate typed = parseEditText(text);
     if (typed != m_date) {
         m_date = typed;
+        const QScopedValueRollback announcing(m_announcingTyped, true);
         emit dateChanged(m_date);
     }
 }

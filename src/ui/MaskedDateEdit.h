@@ -13,7 +13,8 @@ public:
 
     // The date shown; a null date when the editor is empty or holds no whole date.
     [[nodiscard]] QDate date() const { return m_date; }
-    // Shows the date (a null date empties the editor); emits dateChanged when the value changes.
+    // Shows the date (a null date empties the editor); emits dateChanged when the value changes. While the editor
+    // announces a typed date, being handed that same date back leaves the typed text alone.
     void setDate(const QDate& date);
     // The form of a complete date while the editor has not the focus; empty: always dd/mm/yyyy.
     void setDisplayFormat(const QString& format);
@@ -36,4 +37,5 @@ private:
 
     QDate m_date;
     QString m_displayFormat;
+    bool m_announcingTyped = false;
 };

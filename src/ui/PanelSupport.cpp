@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -23,6 +24,27 @@ PauseHook& pauseHookSlot() {
     static PauseHook hook;
     return hook;
 }
+
+// Writes a tab for Ctrl+Tab into the text box it watches.
+class CtrlTabWritesTab final : public QObject {
+public:
+    explicit CtrlTabWritesTab(QPlainTextEdit& box) : QObject(&box), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_box && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier && !m_box.isReadOnly()) {
+                m_box.insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit& m_box;
+};
 
 } // namespace
 
@@ -172,4 +194,9 @@ void restoreNormalPointer() {
     while (QGuiApplication::overrideCursor() != nullptr) {
         QGuiApplication::restoreOverrideCursor();
     }
+}
+
+void letTabLeave(QPlainTextEdit& box) {
+    box.setTabChangesFocus(true);
+    box.installEventFilter(new CtrlTabWritesTab(box));
 }

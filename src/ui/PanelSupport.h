@@ -115,6 +115,10 @@ private:
 using ScopedModalPanelHook = ScopedHook<ModalPanelHook, &setModalPanelHook>;
 using ScopedPauseHook = ScopedHook<PauseHook, &setPauseHook>;
 
+// A multi-line text box that does not keep the keyboard: Tab and Shift+Tab go on to the next and previous controls
+// as from every other box of a panel, Ctrl+Tab writes a tab character into the text.
+void letTabLeave(class QPlainTextEdit& box);
+
 // Places a window at the centre of its owner (parent window), or of the screen when it has none.
 void centreOnOwner(QWidget& window);
 // Puts back the normal mouse pointer, whatever busy pointers were set before.

@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -159,10 +161,35 @@ void frmSaveImage::copyToClipboard() {
                                                 "contenitore"));
 }
 
+bool frmSaveImage::isPlainFileName(const QString& typedName) {
+    const QString name = typedName.trimmed();
+    if (name.isEmpty()) {
+        return true; // a generated name
+    }
+    const bool separator = name.contains(u'/') || name.contains(u'\\');
+    const bool onlyDots = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'.'; });
+    return !separator && !onlyDots;
+}
+
 void frmSaveImage::saveToFile() {
+    const QString typed = txtNomeFile->text().trimmed();
+    if (!isPlainFileName(typed)) {
+        // Only a name: the file always goes into the program folder, never into another folder.
+        ShowOkPanel(kColourRed, QStringLiteral("Nome del file non valido: ") + typed + kBlankLine +
+                                    QStringLiteral("Scrivete solo il nome del file, senza \\ o / e non di soli "
+                                                   "punti: il file è salvato nella cartella del programma."));
+        txtNomeFile->setFocus();
+        txtNomeFile->selectAll();
+        return;
+    }
     const Format format = chosenFormat();
-    const QString path = targetPath(txtNomeFile->text(), format);
+    const QString path = targetPath(typed, format);
     const FormatEntry& entry = entryOf(format);
+    if (QFileInfo(path).isFile() && AskYesNo(kColourRed, QStringLiteral("Il file ") + QDir::toNativeSeparators(path) +
+                                                             QStringLiteral(" esiste già.") + kBlankLine +
+                                                             QStringLiteral("Desiderate sostituirlo?")) != kAnswerOk) {
+        return;
+    }
     const bool written = entry.writer == nullptr
                              ? !m_picture.svg.isEmpty() && writeBytes(path, m_picture.svg)
                              : !m_picture.image.isNull() && m_picture.image.save(path, entry.writer);

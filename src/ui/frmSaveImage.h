@@ -1,6 +1,8 @@
 // The picture save panel frmSaveImage ("Salva grafo QO su file"): a chart panel hands it the picture of its chart;
 // the user puts it on the clipboard or writes it as a picture file (SVG - this platform's metafile -, BMP, JPEG or
-// PNG) into the program folder (the system's "C:\"), then may open the file with its associated application.
+// PNG) into the program folder (the system's "C:\"), then may open the file with its associated application. The
+// name typed is a file name only (a name with a folder in it is refused), and a file of that name is replaced only
+// when the user says so.
 //
 //     frmSaveImage save(context.installation(), ChartPicture{chart.picture(), chart.svg()}, this);
 //     openModalPanel(save);
@@ -36,6 +38,9 @@ public:
     // The file a save writes for a name typed (trimmed; an empty name gets an 8-character generated one) and a
     // format: the program folder, the name and the format's extension.
     [[nodiscard]] QString targetPath(const QString& typedName, Format format) const;
+    // Whether a typed name names a file of the program folder: no folder separator (/ or \), not only dots ("."
+    // or ".."). An empty name is one (it gets a generated name).
+    [[nodiscard]] static bool isPlainFileName(const QString& typedName);
 
     QLabel* PicPreview;
     std::array<QRadioButton*, 2> Option1;

@@ -219,6 +219,8 @@ TEST(Gallery, RendersEveryPanel) {
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_TRUE(result.unnamedControls.isEmpty()) << "controls without their name and description:\n"
                                                   << result.unnamedControls.join(u'\n').toStdString();
+    EXPECT_TRUE(result.misreadLabels.isEmpty()) << "labels read as something else than they show:\n"
+                                                << result.misreadLabels.join(u'\n').toStdString();
     for (const char* name : {"frmSplash", "frmIPE", "frmShellSwitches", "frmOKGrazie_short_red",
                              "frmSINOpiccola_long_green", "FRMspotTemporizzato", "frmSplashAutore",
                              "frmSchedaPazienteOQ_nuovo", "frmSchedaPazienteOQ_scheda", "frmManutenzione"}) {

@@ -1,11 +1,12 @@
 // The picture save panel: the clipboard, the four file formats into the program folder, the report and its
-// question, and a file that cannot be written.
+// question, a file that cannot be written, names that would leave the program folder, and a name already taken.
 #include "core/Installation.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 #include "ui/frmSaveImage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLineEdit>
@@ -102,18 +103,87 @@ TEST_F(SaveImageTest, TheClipboardTakesThePictureAndAFailedWriteIsNoReport) {
                              "funzione <incolla> in una altra applicazione contenitore"));
     EXPECT_NE(save.result(), QDialog::Accepted);
 
-    // A name that leads into a folder that is not there: no file, no report, the panel stays.
+    // A file that cannot be written (a folder holds its name): no file, no report, the panel stays.
     save.Option1[1]->setChecked(true);
     EXPECT_TRUE(save.FrameBitmapFormat->isVisible());
     save.Option2[3]->setChecked(true);
-    save.txtNomeFile->setText(QStringLiteral("manca/grafo"));
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("grafo.png")));
+    save.txtNomeFile->setText(QStringLiteral("grafo"));
     m_presenter->clearCalls();
     QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
-    ASSERT_EQ(m_presenter->calls().size(), 1);
-    EXPECT_EQ(m_presenter->calls()[0].kind, Kind::OkPanel);
-    EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
+    ASSERT_EQ(m_presenter->callsOf(Kind::OkPanel).size(), 1);
+    EXPECT_EQ(m_presenter->callsOf(Kind::OkPanel)[0].colourCode, kColourRed);
+    EXPECT_TRUE(m_presenter->callsOf(Kind::YesNo).isEmpty());
     EXPECT_NE(save.result(), QDialog::Accepted);
     EXPECT_TRUE(m_desktop.openedDocuments.isEmpty());
+}
+
+TEST_F(SaveImageTest, ANameThatIsNoPlainFileNameIsRefusedAndNothingIsWritten) {
+    // The program folder sits one level down, so that a file escaping it would be seen beside it.
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("programma")));
+    const QString programFolder = QDir(m_home.path()).filePath(QStringLiteral("programma"));
+    const char* refused[] = {"../fuori", "..\\fuori", "sotto/grafo", "sotto\\grafo", "/tmp/grafo",
+                             ".",        "..",        "...",         " .. "};
+    for (const char* name : refused) {
+        frmSaveImage save(Installation(programFolder), samplePicture());
+        save.load();
+        save.txtNomeFile->setText(QString::fromLatin1(name));
+        m_presenter->clearCalls();
+        QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+
+        ASSERT_EQ(m_presenter->calls().size(), 1) << name;
+        const ScriptedPresenter::Call& refusal = m_presenter->calls()[0];
+        EXPECT_EQ(refusal.kind, Kind::OkPanel) << name;
+        EXPECT_EQ(refusal.colourCode, kColourRed) << name;
+        EXPECT_TRUE(refusal.text.contains(QString::fromLatin1(name).trimmed())) << name;
+        EXPECT_NE(save.result(), QDialog::Accepted) << name;
+    }
+    EXPECT_TRUE(m_desktop.openedDocuments.isEmpty());
+    EXPECT_EQ(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "nothing beside the folder";
+    EXPECT_EQ(QDir(programFolder).entryList(QDir::Files | QDir::Hidden).size(), 0) << "nothing inside it";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/grafo.svg")));
+
+    // Names with dots among other characters are names like any other.
+    frmSaveImage save(Installation(programFolder), samplePicture());
+    save.load();
+    save.txtNomeFile->setText(QStringLiteral("grafo..v2"));
+    m_presenter->queueAnswer(kAnswerNo);
+    QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo(QDir(programFolder).filePath(QStringLiteral("grafo..v2.svg"))).isFile());
+}
+
+TEST_F(SaveImageTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+    const QString path = QDir(m_home.path()).filePath(QStringLiteral("QOGRAFO.svg"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    const auto readBack = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    frmSaveImage save(installation(), samplePicture());
+    save.load();
+
+    // NO: the earlier file stays as it was, the panel stays open.
+    m_presenter->queueAnswer(kAnswerNo);
+    QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].kind, Kind::YesNo);
+    EXPECT_TRUE(m_presenter->calls()[0].text.contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(readBack(), QByteArray("earlier"));
+    EXPECT_NE(save.result(), QDialog::Accepted);
+
+    // OK: replaced, then the report.
+    m_presenter->clearCalls();
+    m_presenter->queueAnswer(kAnswerOk);
+    m_presenter->queueAnswer(kAnswerNo);
+    QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+    ASSERT_EQ(m_presenter->calls().size(), 2);
+    EXPECT_TRUE(m_presenter->calls()[1].text.startsWith(QStringLiteral("REPORT: il file ")));
+    EXPECT_EQ(readBack(), samplePicture().svg);
+    EXPECT_EQ(save.result(), QDialog::Accepted);
 }
 
 } // namespace

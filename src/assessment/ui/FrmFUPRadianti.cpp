@@ -51,7 +51,8 @@ FrmFUPRadianti::FrmFUPRadianti(QWidget* parent) : QoPanel(QStringLiteral("FrmFUP
         Etichetta[slot]->setFrameShape(QFrame::Box);
         Etichetta[slot]->setGeometry(twipsRect(left, kMargin + kChartSide + kCaptionGap, kChartSide, kCaptionHeight));
         lbEtichetta[slot] = new QLabel(Etichetta[slot]);
-        nameControl(lbEtichetta[slot], arrayMemberName(QStringLiteral("lbEtichetta"), i + 1));
+        // The caption box shows the follow-up its opener puts there: read as what it shows.
+        valueLabel(lbEtichetta[slot], arrayMemberName(QStringLiteral("lbEtichetta"), i + 1));
         lbEtichetta[slot]->setAlignment(Qt::AlignCenter);
         auto* captionLayout = new QHBoxLayout(Etichetta[slot]);
         captionLayout->setContentsMargins(2, 2, 2, 2);

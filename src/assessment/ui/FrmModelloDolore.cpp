@@ -206,14 +206,14 @@ QWidget* FrmModelloDolore::buildDemonstration() {
         bar->setFormat(QStringLiteral("%v"));
         bar->setAlignment(Qt::AlignCenter);
     }
+    // Each score is read as its value, the answer it scores as its label.
     lbPunteggioSlider = new QLabel(frame);
-    nameControl(lbPunteggioSlider, QStringLiteral("lbPunteggioSlider"));
+    valueLabel(lbPunteggioSlider, QStringLiteral("lbPunteggioSlider"), Slider);
     lbPunteggioScroll = new QLabel(frame);
-    nameControl(lbPunteggioScroll, QStringLiteral("lbPunteggioScroll"));
+    valueLabel(lbPunteggioScroll, QStringLiteral("lbPunteggioScroll"), hscroll);
     auto* totalCaption = new QLabel(QStringLiteral("Punteggio indicatore (score) :"), frame);
     lbTotIndicatore = new QLabel(frame);
-    nameControl(lbTotIndicatore, QStringLiteral("lbTotIndicatore"));
-    labelControl(totalCaption, lbTotIndicatore);
+    valueLabel(lbTotIndicatore, QStringLiteral("lbTotIndicatore"), totalCaption);
 
     ListaEsami = new QListWidget(frame);
     nameControl(ListaEsami, QStringLiteral("ListaEsami"), QStringLiteral("Indagini strumentali"));

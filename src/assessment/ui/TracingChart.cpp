@@ -26,8 +26,10 @@ constexpr double rowAngle(int row) {
 
 } // namespace
 
-TracingChart::TracingChart(Kind kind, QWidget* parent) : QChartView(parent), m_kind(kind), m_chart(new QPolarChart) {
-    setChart(m_chart); // the view owns the chart
+// The view is made with its chart (which it owns from then on): a view made without one makes a chart of its own,
+// and setChart would then release that one to nobody.
+TracingChart::TracingChart(Kind kind, QWidget* parent)
+    : QChartView(new QPolarChart, parent), m_kind(kind), m_chart(static_cast<QPolarChart*>(chart())) {
     setRenderHint(QPainter::Antialiasing);
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->setMargins(QMargins(2, 2, 2, 2));

@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
@@ -136,6 +137,8 @@ frmDolore::frmDolore(AppContext& context, QWidget* parent)
 // --- building ---
 
 void frmDolore::build() {
+    // The header first, so that Tab goes from the sub-panel selector on into the sub-panel shown.
+    QWidget* header = buildHeader();
     auto* body = new QHBoxLayout;
     pannelli = new QStackedWidget(this);
     nameControl(pannelli, QStringLiteral("pannelli"));
@@ -151,7 +154,7 @@ void frmDolore::build() {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
-    layout->addWidget(buildHeader());
+    layout->addWidget(header);
     layout->addLayout(body, 1);
     layout->addWidget(buildButtons());
 }
@@ -182,7 +185,7 @@ QWidget* frmDolore::buildHeader() {
     txtOrdinaleFollowUp->setMaximumWidth(twips(600));
 
     lbNumeroPazienteSpia = new QLabel(header);
-    nameControl(lbNumeroPazienteSpia, QStringLiteral("lbNumeroPazienteSpia"));
+    valueLabel(lbNumeroPazienteSpia, QStringLiteral("lbNumeroPazienteSpia"));
     lbNumeroPazienteSpia->hide();
 
     auto* dateCaption = new QLabel(QStringLiteral("Data tracciato"), header);
@@ -215,9 +218,16 @@ QWidget* frmDolore::buildHeader() {
     cmdPannelloPrecedente->setFocusPolicy(Qt::StrongFocus);
     listaPannelliDoloreIta = new QComboBox(header);
     nameControl(listaPannelliDoloreIta, QStringLiteral("listaPannelliDoloreIta"), QStringLiteral("Pannello"));
+    // Each sub-panel has its key, Alt+1 to Alt+4 in the selector's order, told in the tooltips.
+    QStringList keys;
     for (SubPanel panel : {SubPanel::SVA, SubPanel::IQD, SubPanel::VID, SubPanel::VM}) {
+        const QString key = subPanelShortcut(panel).toString(QKeySequence::NativeText);
         listaPannelliDoloreIta->addItem(subPanelText(panel), subPanelCode(panel));
+        listaPannelliDoloreIta->setItemData(listaPannelliDoloreIta->count() - 1,
+                                            subPanelText(panel) + QStringLiteral(" (") + key + u')', Qt::ToolTipRole);
+        keys << key + QStringLiteral(" : ") + subPanelText(panel);
     }
+    listaPannelliDoloreIta->setToolTip(keys.join(u'\n'));
     listaPannelliDoloreIta->setMinimumWidth(twips(4200));
     cmdPannelloSuccessivo = new QToolButton(header);
     nameControl(cmdPannelloSuccessivo, QStringLiteral("cmdPannelloSuccessivo"), QStringLiteral("Pannello successivo"));
@@ -307,8 +317,7 @@ QLabel* frmDolore::addRawLabel(QGridLayout* grid, int row, Label label, const QS
     auto* captionLabel = new QLabel(caption, parent);
     captionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* value = new QLabel(m_sheet.text(label), parent);
-    nameControl(value, labelName(label));
-    labelControl(captionLabel, value);
+    valueLabel(value, labelName(label), captionLabel);
     value->setFrameShape(QFrame::StyledPanel);
     value->setMinimumWidth(twips(1200));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -587,11 +596,13 @@ QWidget* frmDolore::buildTotals() {
     }};
     auto* totals = new QVBoxLayout;
     totals->setSpacing(0);
+    int section = 0;
     for (const auto& [caption, total] : rows) {
         auto* item = new QListWidgetItem(QString::fromUtf8(caption), List5);
         item->setSizeHint(QSize(0, kListRowHeight));
         auto* value = new QLabel(m_sheet.text(total), PITtOTALEita);
-        nameControl(value, labelName(total));
+        // Each total is read with its section's row of List5 as its label.
+        valueLabel(value, labelName(total), List5, section++);
         value->setFixedHeight(kListRowHeight);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_labels[indexOf(total)] = value;
@@ -599,7 +610,7 @@ QWidget* frmDolore::buildTotals() {
     }
     List5->setFixedHeight(kListRowHeight * 5);
     auto* character = new QLabel(m_sheet.text(L::lbCDDtot), PITtOTALEita);
-    nameControl(character, labelName(L::lbCDDtot));
+    valueLabel(character, labelName(L::lbCDDtot), List5, 0);
     character->setFixedHeight(kListRowHeight);
     character->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     character->setToolTip(QStringLiteral("CDD"));
@@ -610,13 +621,13 @@ QWidget* frmDolore::buildTotals() {
     grid->addWidget(character, 1, 2, Qt::AlignTop);
 
     auto* mean = new QLabel(m_sheet.text(L::lbIPETOTOmbra), PITtOTALEita);
-    nameControl(mean, labelName(L::lbIPETOTOmbra));
+    valueLabel(mean, labelName(L::lbIPETOTOmbra));
     mean->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mean->setStyleSheet(QStringLiteral("color: #7a8794; font-style: italic;"));
     m_labels[indexOf(L::lbIPETOTOmbra)] = mean;
     auto* indexCaption = heading(QStringLiteral("lbVarenta"), QStringLiteral("Varenta :"), PITtOTALEita);
     auto* index = new QLabel(m_sheet.text(L::lbIPETOT), PITtOTALEita);
-    nameControl(index, labelName(L::lbIPETOT));
+    valueLabel(index, labelName(L::lbIPETOT), indexCaption);
     index->setAlignment(Qt::AlignCenter);
     QFont large = index->font();
     large.setBold(true);
@@ -625,7 +636,7 @@ QWidget* frmDolore::buildTotals() {
     index->setMinimumWidth(twips(1500));
     m_labels[indexOf(L::lbIPETOT)] = index;
     lbLivelloQO = new QLabel(PITtOTALEita);
-    nameControl(lbLivelloQO, QStringLiteral("lbLivelloQO"));
+    valueLabel(lbLivelloQO, QStringLiteral("lbLivelloQO"), indexCaption);
     lbLivelloQO->setAlignment(Qt::AlignCenter);
 
     grid->addWidget(mean, 2, 1);
@@ -731,6 +742,11 @@ void frmDolore::bindSheet() {
             desktopService().beep();
         }
     });
+    for (SubPanel panel : {SubPanel::SVA, SubPanel::IQD, SubPanel::VID, SubPanel::VM}) {
+        auto* key = new QShortcut(subPanelShortcut(panel), this);
+        connect(key, &QShortcut::activated, this,
+                [this, panel] { static_cast<void>(m_sheet.selectSubPanel(subPanelCode(panel))); });
+    }
     connect(cmdPannelloPrecedente, &QToolButton::clicked, &m_sheet, &TracingSheet::stepSubPanelBack);
     connect(cmdPannelloSuccessivo, &QToolButton::clicked, &m_sheet, &TracingSheet::stepSubPanelForward);
 
@@ -776,6 +792,9 @@ void frmDolore::showControl(Control control, int value) {
         const QSignalBlocker quiet(listaPannelliDoloreIta);
         listaPannelliDoloreIta->setCurrentIndex(value);
         pannelli->setCurrentIndex(value);
+        // Unless the focus went into the sub-panel with it, the next Tab goes there.
+        QWidget* focus = focusWidget();
+        m_focusBeforeSubPanel = focus != nullptr && !pannelli->currentWidget()->isAncestorOf(focus) ? focus : nullptr;
     }
     for (int exam = 0; exam < kExamCount; ++exam) {
         chkStrumenti[static_cast<std::size_t>(exam)]->setEnabled(m_sheet.isResultCheckEnabled(exam));
@@ -825,6 +844,33 @@ void frmDolore::syncCharts() {
     const ChartRowValues rows = chartRowValues(m_sheet);
     GraficoRadiante->showRows(rows);
     GraficoVenn->showRows(rows);
+}
+
+QKeySequence frmDolore::subPanelShortcut(SubPanel panel) {
+    return QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(panel)));
+}
+
+QWidget* frmDolore::firstControlOf(QWidget* frame) const {
+    // The first control of the frame in the order Tab goes through the panel.
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (frame->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled() &&
+            widget->isVisibleTo(this) && widget->focusProxy() == nullptr) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+bool frmDolore::focusNextPrevChild(bool next) {
+    QWidget* before = m_focusBeforeSubPanel;
+    m_focusBeforeSubPanel = nullptr;
+    if (next && before != nullptr && before == focusWidget()) {
+        if (QWidget* first = firstControlOf(pannelli->currentWidget())) {
+            first->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QoPanel::focusNextPrevChild(next);
 }
 
 // --- loading and the modes ---

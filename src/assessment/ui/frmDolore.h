@@ -22,7 +22,9 @@
 #include "assessment/TracingSheet.h"
 #include "ui/PanelSupport.h"
 
+#include <QKeySequence>
 #include <QList>
+#include <QPointer>
 #include <array>
 #include <initializer_list>
 
@@ -74,6 +76,8 @@ public:
     void switchCharts();
     // The chart that is in front: the radial chart while it is visible, else the group chart.
     [[nodiscard]] TracingChart* visibleChart() const;
+    // The key that brings a sub-panel to the front (Alt+1 to Alt+4 in the selector's order).
+    [[nodiscard]] static QKeySequence subPanelShortcut(SubPanel panel);
 
     // Header: patient, tracing, date.
     QLineEdit* txtPaziente;
@@ -122,6 +126,8 @@ public:
 
 protected:
     void onLoad() override;
+    // Tab right after the sub-panel changed goes to the new sub-panel's first control.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void build();
@@ -164,6 +170,7 @@ private:
     void openModel();
     // Command19: the follow-up radial window with the follow-up lines as its captions.
     void openFollowUpRadials();
+    [[nodiscard]] QWidget* firstControlOf(QWidget* frame) const;
 
     AppContext& m_context;
     TracingMode m_mode;
@@ -173,4 +180,6 @@ private:
     std::array<QWidget*, kControlCount> m_controls{};
     std::array<QProgressBar*, kControlCount> m_progress{};
     std::array<QLabel*, kLabelCount> m_labels{};
+    // Where the focus was when the sub-panel changed (empty once it moved, or when it went into the sub-panel).
+    QPointer<QWidget> m_focusBeforeSubPanel;
 };

@@ -43,10 +43,10 @@ QLabel* heading(QWidget* parent, const QString& name, const QString& text, const
     return shown;
 }
 
-// A value label, named by the caption beside it.
-QLabel* valueLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& place) {
+// A value label, read as the value it shows, the caption beside it as its label.
+QLabel* shownValue(QWidget* parent, const QString& name, QLabel* caption, const QRect& place) {
     QLabel* shown = label(parent, name, QString(), place);
-    shown->setAccessibleName(caption);
+    valueLabel(shown, name, caption);
     shown->setProperty("valore", true);
     shown->setFrameShape(QFrame::StyledPanel);
     return shown;
@@ -106,14 +106,15 @@ frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
     const QString casi = QStringLiteral("Casi registro");
     const QString tracciati = QStringLiteral("Tracciati QO");
     const QString casistiche = QStringLiteral("Casistiche");
-    label(this, QStringLiteral("lbCasiRegistro"), casi, twipsRect(300, 4200, 2100, 360));
-    lbNumeroCasi = valueLabel(this, QStringLiteral("lbNumeroCasi"), casi, twipsRect(2460, 4200, 1500, 360));
-    lbUltimaDataCaso = valueLabel(this, QStringLiteral("lbUltimaDataCaso"), casi, twipsRect(4080, 4200, 3000, 360));
-    label(this, QStringLiteral("lbTracciatiQO"), tracciati, twipsRect(300, 4740, 2100, 360));
+    QLabel* casiCaption = label(this, QStringLiteral("lbCasiRegistro"), casi, twipsRect(300, 4200, 2100, 360));
+    lbNumeroCasi = shownValue(this, QStringLiteral("lbNumeroCasi"), casiCaption, twipsRect(2460, 4200, 1500, 360));
+    lbUltimaDataCaso =
+        shownValue(this, QStringLiteral("lbUltimaDataCaso"), casiCaption, twipsRect(4080, 4200, 3000, 360));
+    QLabel* tracciatiCaption = label(this, QStringLiteral("lbTracciatiQO"), tracciati, twipsRect(300, 4740, 2100, 360));
     lbNumeroTracciati =
-        valueLabel(this, QStringLiteral("lbNumeroTracciati"), tracciati, twipsRect(2460, 4740, 1500, 360));
+        shownValue(this, QStringLiteral("lbNumeroTracciati"), tracciatiCaption, twipsRect(2460, 4740, 1500, 360));
     lbUltimaDataTracciato =
-        valueLabel(this, QStringLiteral("lbUltimaDataTracciato"), tracciati, twipsRect(4080, 4740, 3000, 360));
+        shownValue(this, QStringLiteral("lbUltimaDataTracciato"), tracciatiCaption, twipsRect(4080, 4740, 3000, 360));
     for (QLabel* value : {lbNumeroCasi, lbNumeroTracciati}) {
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -122,7 +122,8 @@ void frmSchedaPazienteOQ::buildControls() {
     const auto stripValue = [this, strip](const QString& caption, const QString& name) {
         auto* captionLabel = new QLabel(caption, picEditing);
         nameControl(captionLabel, name + QStringLiteral("Didascalia"));
-        auto* value = named(new QLabel(picEditing), name, caption);
+        auto* value = new QLabel(picEditing);
+        valueLabel(value, name, captionLabel);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         strip->addWidget(captionLabel);
         strip->addWidget(value);
@@ -218,6 +219,7 @@ void frmSchedaPazienteOQ::buildControls() {
                                twipsRect(360, 6000, 10980, 270));
     txtmemo = named(new QPlainTextEdit(this), QStringLiteral("txtmemo"), lbAnnotazioni->text());
     txtmemo->setGeometry(twipsRect(360, 6270, 10980, 1380));
+    letTabLeave(*txtmemo);
 
     for (auto [label, field] :
          std::initializer_list<std::pair<QLabel*, QWidget*>>{{lbCognome, txtCognome},
@@ -249,7 +251,14 @@ void frmSchedaPazienteOQ::buildControls() {
     cmdEsci = button(QStringLiteral("cmdEsci"), QString(), twipsRect(0, 0, 15, 15));
     cmdEsci->hide();
 
-    connect(CMDAzzera, &QPushButton::clicked, &m_model, &PatientChartModel::AZZERApannello);
+    connect(CMDAzzera, &QPushButton::clicked, this, [this] {
+        m_model.AZZERApannello();
+        // A date left half typed is no date in the model, so the reset does not change it there: the editors are
+        // shown again from the model to clear such digits.
+        for (ChartField date : {ChartField::DataDiNascita, ChartField::DataPrimaDiagnosiEndometriosi}) {
+            showField(date);
+        }
+    });
     connect(cmdRegistra, &QPushButton::clicked, this, &frmSchedaPazienteOQ::onRegistra);
     connect(cmdAggiorna, &QPushButton::clicked, this, &frmSchedaPazienteOQ::onAggiorna);
     connect(Command3, &QPushButton::clicked, this, &frmSchedaPazienteOQ::onDeroga);

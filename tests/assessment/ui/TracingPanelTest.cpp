@@ -19,13 +19,17 @@
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/AppContext.h"
+#include "support/LiveObjects.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
+#include "ui/ControlNames.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -647,6 +651,137 @@ TEST_F(AssessmentPanelTest, TheModelPanelsDocumentsAndAnimatedSimulation) {
     EXPECT_EQ(model.pbSlider->value(), model.Slider->value());
     EXPECT_EQ(model.lbPunteggioScroll->text(), QString::number(model.hscroll->value()) + QStringLiteral(",00"));
     EXPECT_EQ(scoreTextValue(model.lbTotIndicatore->text()), (model.Slider->value() + model.hscroll->value()) / 2.0);
+}
+
+TEST_F(AssessmentPanelTest, ValueLabelsAreReadAsTheValuesTheyShowWithTheirCaptionsAsLabels) {
+    frmDolore panel(context());
+    ASSERT_TRUE(load(panel));
+    panel.show();
+    // What reads as the labels of a control (a group box's title labels what it holds, too).
+    const auto captionsOf = [](QAccessibleInterface* read) {
+        QStringList captions;
+        for (const auto& [caption, relation] : read->relations(QAccessible::Label)) {
+            captions << caption->text(QAccessible::Name);
+        }
+        return captions;
+    };
+    const auto section = [&panel](int row) { return panel.List5->item(row)->text(); };
+    const std::pair<QLabel*, QString> values[] = {
+        {panel.label(L::lbSVAitaValore), QStringLiteral("IDM-IDP-DRS :")},
+        {panel.label(L::lbCDD), QStringLiteral("CDD :")},
+        {panel.label(L::LbLDD), QStringLiteral("LDD :")},
+        {panel.label(L::LBspa), QStringLiteral("SPA :")},
+        {panel.label(L::lbVM), QStringLiteral("VM :")},
+        {panel.label(L::lbIS), QStringLiteral("IS :")},
+        {panel.label(L::lbVMIS), QStringLiteral("VM-IS :")},
+        {panel.label(L::lbIQDStot), section(0)},
+        {panel.label(L::lbCDDtot), section(0)},
+        {panel.label(L::lbLDDtot), section(1)},
+        {panel.label(L::lbSPATOT), section(2)},
+        {panel.label(L::lbVMtot), section(3)},
+        {panel.label(L::lbIStot), section(4)},
+        {panel.label(L::lbIPETOT), QStringLiteral("Varenta :")},
+        {panel.lbLivelloQO, QStringLiteral("Varenta :")},
+    };
+    // A change, so that the values are not their first texts.
+    slider(panel, C::SliderIDM)->setValue(6);
+    slider(panel, C::hsvm2)->setValue(4);
+    for (const auto& [value, caption] : values) {
+        const std::string name = value->objectName().toStdString();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_FALSE(value->text().isEmpty()) << name;
+        EXPECT_EQ(read->text(QAccessible::Name), value->text()) << name;
+        EXPECT_EQ(read->text(QAccessible::Description), value->objectName()) << name;
+        EXPECT_TRUE(captionsOf(read).contains(caption)) << name << ": " << captionsOf(read).join(u'|').toStdString();
+    }
+    EXPECT_NE(panel.label(L::lbSVAitaValore)->text(), QStringLiteral("0,00"));
+    QAccessibleInterface* mean = QAccessible::queryAccessibleInterface(panel.label(L::lbIPETOTOmbra));
+    EXPECT_EQ(mean->text(QAccessible::Name), panel.label(L::lbIPETOTOmbra)->text());
+    EXPECT_TRUE(labelsNotReadAsShown(panel).isEmpty()) << labelsNotReadAsShown(panel).join(u'\n').toStdString();
+}
+
+TEST_F(AssessmentPanelTest, AClosedTracingPanelLeavesNoObjectBehind) {
+    // The panel as a user goes through it: both charts in front in turn, their line style and scale stepped (which
+    // rebuild their series and axes), an answer changed.
+    const auto openUseAndClose = [this] {
+        frmDolore panel(context());
+        ASSERT_TRUE(load(panel));
+        panel.show();
+        slider(panel, C::SliderIDM)->setValue(7);
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+                 panel.Command4, panel.Command5, panel.Command20, panel.Command4, panel.Command5, panel.Command20}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        panel.close();
+    };
+    openUseAndClose(); // the first time makes what the process keeps for good (styles, fonts, timers)
+    const LiveObjects live;
+    openUseAndClose();
+    EXPECT_EQ(live.survivors(), QStringList()) << "objects that nobody owns outlive the panel";
+}
+
+TEST_F(AssessmentPanelTest, SubPanelsHaveTheirKeysAndTabGoesIntoTheOneBroughtToTheFront) {
+    frmDolore panel(context());
+    ASSERT_TRUE(load(panel));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const auto frame = [&panel] { return panel.pannelli->currentWidget()->objectName(); };
+    const auto focused = [] {
+        return QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+
+    // The keys are told in the selector's tooltips.
+    EXPECT_TRUE(panel.listaPannelliDoloreIta->toolTip().contains(QStringLiteral("Alt+3 : Disfunzioni indotte")))
+        << panel.listaPannelliDoloreIta->toolTip().toStdString();
+    EXPECT_EQ(panel.listaPannelliDoloreIta->itemData(3, Qt::ToolTipRole).toString(),
+              QStringLiteral("Valutazione medica (Alt+4)"));
+
+    // Alt+4 from a button of the bottom row: the visit frame, and Tab goes to its first bar.
+    panel.Command16->setFocus();
+    QTest::keyClick(&panel, Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(frame(), QStringLiteral("picvisita"));
+    EXPECT_EQ(focused(), QStringLiteral("Command16"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hsvm1"));
+
+    // Alt+2 from inside the visit frame: the focus goes with the frame to its first bar, and Tab on from there.
+    tab();
+    ASSERT_EQ(focused(), QStringLiteral("hsvm2"));
+    QTest::keyClick(&panel, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(frame(), QStringLiteral("picIQDITA"));
+    EXPECT_EQ(focused(), QStringLiteral("hs1"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hs2"));
+
+    // The selector chosen from the keyboard: the next Tab goes into the frame it shows.
+    panel.listaPannelliDoloreIta->setFocus();
+    QTest::keyClick(panel.listaPannelliDoloreIta, Qt::Key_Down);
+    EXPECT_EQ(frame(), QStringLiteral("picVIDita"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("chkAA"));
+
+    // The arrow buttons likewise; without a change Tab goes on as usual.
+    panel.cmdPannelloPrecedente->setFocus();
+    QTest::keyClick(panel.cmdPannelloPrecedente, Qt::Key_Space);
+    EXPECT_EQ(frame(), QStringLiteral("picIQDITA"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hs1"));
+    panel.cmdPannelloPrecedente->setFocus();
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("listaPannelliDoloreIta"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("cmdPannelloSuccessivo"));
+    tab();
+    EXPECT_EQ(focused(), QStringLiteral("hs1")) << "the frame shown follows its selector";
+    QTest::keyClick(&panel, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(frame(), QStringLiteral("PICsvaita"));
+    EXPECT_EQ(focused(), QStringLiteral("SliderIDM"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("cmdPannelloSuccessivo"))
+        << "Shift+Tab goes back from the frame to its selector";
 }
 
 } // namespace

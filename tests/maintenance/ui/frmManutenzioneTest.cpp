@@ -14,6 +14,7 @@
 #include "support/ScriptedPresenter.h"
 #include "ui/ControlNames.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -116,7 +117,17 @@ TEST_F(MaintenancePanel, ShowsTheStatisticsOfTheRegistry) {
     EXPECT_EQ(panel.lbNumeroTracciati->text(), QStringLiteral("10"));
     EXPECT_EQ(panel.lbUltimaDataCaso->text(), QStringLiteral("01/01/2020 13:00:00"));
     EXPECT_EQ(panel.lbUltimaDataTracciato->text(), QStringLiteral("31/03/2020"));
-    EXPECT_EQ(panel.lbNumeroCasi->accessibleName(), QStringLiteral("Casi registro"));
+    // Each figure is read as itself, its caption as its label.
+    for (QLabel* value : {panel.lbNumeroCasi, panel.lbUltimaDataCaso}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), value->text());
+        EXPECT_EQ(read->text(QAccessible::Description), value->objectName());
+        const auto labels = read->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << value->objectName().toStdString();
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), QStringLiteral("Casi registro"));
+    }
+    EXPECT_TRUE(labelsNotReadAsShown(panel).isEmpty()) << labelsNotReadAsShown(panel).join(u'\n').toStdString();
     EXPECT_EQ(panel.cmbCentro->accessibleName(), QStringLiteral("Casistiche"));
     EXPECT_EQ(panel.cmbCentro->accessibleDescription(), QStringLiteral("cmbCentro"));
     EXPECT_EQ(unnamedControls(panel), QStringList()) << "every control is known by its name";

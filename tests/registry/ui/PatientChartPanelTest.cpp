@@ -14,6 +14,8 @@
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelSupport.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -74,9 +76,6 @@ TEST_F(PatientChartPanelTest, EveryControlCarriesItsNameAndCaptionForAssistiveTe
         {"chkInfertile", "Infertilità accertata"},
         {"chkCasoControllo", "si tratta di caso controllo"},
         {"txtmemo", "Annotazioni e commenti"},
-        {"LBID", "ID"},
-        {"lbGUID", "GUID"},
-        {"lbNumeroPaziente", "numero paziente"},
         {"cmdRegistra", "REGISTRA"},
         {"cmdAggiorna", "AGGIORNA"},
         {"CMDAzzera", "AZZERA"},
@@ -182,6 +181,57 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     EXPECT_EQ(finished.count(), 1);
 }
 
+TEST_F(PatientChartPanelTest, ABirthDateCorrectedInItsFieldKeepsTheDigitsAndGivesTheAgeAndCode) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    chart.show();
+    typeCase(chart);
+    ASSERT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-36"));
+    MaskedDateEdit* birth = chart.dtDataDiNascita;
+
+    // The last digit of the year rubbed out and typed again.
+    birth->setCursorPosition(10);
+    QTest::keyClick(birth, Qt::Key_Backspace);
+    EXPECT_EQ(birth->displayText(), QStringLiteral("15/06/198_"));
+    EXPECT_EQ(chart.nEta->value(), 0) << "no whole date, no age";
+    QTest::keyClicks(birth, QStringLiteral("9"));
+    EXPECT_EQ(birth->displayText(), QStringLiteral("15/06/1989"));
+    EXPECT_EQ(chart.nEta->value(), 35);
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-35"));
+
+    // The year selected and typed over.
+    birth->setSelection(6, 4);
+    QTest::keyClicks(birth, QStringLiteral("1990"));
+    EXPECT_EQ(birth->displayText(), QStringLiteral("15/06/1990"));
+    EXPECT_EQ(chart.model().chart().dataDiNascita, QDate(1990, 6, 15));
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-34"));
+
+    // Rubbed out wholly: the empty mask, no birth date.
+    birth->selectAll();
+    QTest::keyClick(birth, Qt::Key_Backspace);
+    EXPECT_EQ(birth->displayText(), QStringLiteral("__/__/____"));
+    EXPECT_EQ(chart.model().chart().dataDiNascita, QDate());
+    EXPECT_EQ(chart.txtCodice->text(), QStringLiteral("ROMAR-0"));
+}
+
+TEST_F(PatientChartPanelTest, TabLeavesTheAnnotationsForTheNextControlAndCtrlTabWritesATab) {
+    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    chart.load();
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chart));
+    chart.txtmemo->setFocus();
+    QTest::keyClicks(chart.txtmemo, QStringLiteral("dismenorrea"));
+    QTest::keyClick(chart.txtmemo, Qt::Key_Tab);
+    EXPECT_FALSE(chart.txtmemo->hasFocus()) << "the keyboard is not trapped in the box";
+    EXPECT_EQ(chart.txtmemo->toPlainText(), QStringLiteral("dismenorrea"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(chart.txtmemo->hasFocus()) << "Shift+Tab comes back";
+    chart.txtmemo->moveCursor(QTextCursor::End);
+    QTest::keyClick(chart.txtmemo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(chart.txtmemo->hasFocus());
+    EXPECT_EQ(chart.txtmemo->toPlainText(), QStringLiteral("dismenorrea\t"));
+}
+
 TEST_F(PatientChartPanelTest, YellowFieldsLeftEmptyRefuseTheRegistration) {
     frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
     chart.load();
@@ -275,7 +325,13 @@ TEST_F(PatientChartPanelTest, ResetEmptiesTheCaseButKeepsTheOperator) {
     typeCase(chart);
     chart.nP->setValue(1);
     chart.CHKfamiliare->setChecked(true);
+    // A first-diagnosis date half typed.
+    chart.dtDataPrimaDiagnosi->setFocus();
+    chart.dtDataPrimaDiagnosi->home(false);
+    QTest::keyClicks(chart.dtDataPrimaDiagnosi, QStringLiteral("0102"));
     chart.CMDAzzera->click();
+    EXPECT_EQ(chart.dtDataPrimaDiagnosi->displayText(), QStringLiteral("__/__/____"));
+    EXPECT_EQ(chart.dtDataDiNascita->displayText(), QStringLiteral("__/__/____"));
     EXPECT_TRUE(chart.txtCognome->text().isEmpty());
     EXPECT_TRUE(chart.txtNome->text().isEmpty());
     EXPECT_EQ(chart.nEta->value(), 0);
@@ -318,6 +374,18 @@ TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
     EXPECT_EQ(chart.lbNumeroPaziente->text(), QString::number(m_case.numeroPaziente));
     EXPECT_EQ(chart.LBID->text(), QString::number(m_case.id));
     EXPECT_EQ(chart.lbGUID->text(), m_case.campoGUID);
+    // The stored row's labels are read as the values they show, each labelled by its caption.
+    const std::pair<QLabel*, const char*> rowLabels[] = {
+        {chart.lbNumeroPaziente, "numero paziente"}, {chart.LBID, "ID"}, {chart.lbGUID, "GUID"}};
+    for (const auto& [value, caption] : rowLabels) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), value->text());
+        EXPECT_EQ(read->text(QAccessible::Description), value->objectName());
+        const auto labels = read->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << caption;
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), QString::fromUtf8(caption));
+    }
     for (QLineEdit* box : {chart.txtCodice, chart.txtCognome, chart.txtNome, chart.txtMedicoIntervista}) {
         EXPECT_TRUE(box->isReadOnly()) << box->objectName().toStdString();
     }
