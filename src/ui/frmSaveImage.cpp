@@ -3,6 +3,7 @@
 
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
+#include "core/UserOutputPath.h"
 #include "core/platform/PlatformLayer.h"
 #include "ui/ControlNames.h"
 #include "ui/Skins.h"
@@ -162,6 +163,11 @@ void frmSaveImage::copyToClipboard() {
 void frmSaveImage::saveToFile() {
     const Format format = chosenFormat();
     const QString path = targetPath(txtNomeFile->text(), format);
+    // The program folder also holds the installation's own files, and a name there may be a link to one of them.
+    if (const Status allowed = checkUserOutputPath(m_installation, path); !allowed) {
+        ShowOkPanel(kColourRed, QStringLiteral("Attenzione errore nella funzione") + kBlankLine + allowed.error());
+        return;
+    }
     const FormatEntry& entry = entryOf(format);
     const bool written = entry.writer == nullptr
                              ? !m_picture.svg.isEmpty() && writeBytes(path, m_picture.svg)

@@ -1,6 +1,7 @@
 // The picture save panel frmSaveImage ("Salva grafo QO su file"): a chart panel hands it the picture of its chart;
 // the user puts it on the clipboard or writes it as a picture file (SVG - this platform's metafile -, BMP, JPEG or
-// PNG) into the program folder (the system's "C:\"), then may open the file with its associated application.
+// PNG) into the program folder (the system's "C:\"), then may open the file with its associated application. A
+// name that would write over a file of the installation (checkUserOutputPath) is refused and nothing is written.
 //
 //     frmSaveImage save(context.installation(), ChartPicture{chart.picture(), chart.svg()}, this);
 //     openModalPanel(save);

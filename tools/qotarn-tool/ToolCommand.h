@@ -36,3 +36,10 @@ struct ToolStreams {
 
 // Writes text as UTF-8.
 std::ostream& operator<<(std::ostream& os, const QString& text);
+
+// A value read from a file, the registry or the command line as the tool's messages show it: control characters
+// (C0, DEL, C1: escape sequences, line breaks, NUL), the line and paragraph separators, and the bidirectional and
+// other invisible format characters (U+202E, U+2066, zero-width spaces, U+FEFF...) written as escapes, "\x1B",
+// "\u202E", so that nothing a file holds moves the cursor, recolours the terminal, ends the line or reorders it.
+// Every message that shows such a value shows it through this.
+[[nodiscard]] QString printable(const QString& value);
