@@ -56,7 +56,7 @@ constexpr std::array<ExportColumn, 19> kLeadingColumns{{
     {u"DataRegistrazione", u"p.DataRegistrazione", Role::ExactDate},
     {u"DataPrimaIntervista", u"p.DataPrimaIntervista", Role::ExactDate},
     {u"DataPrimaDiagnosiEndometriosi", u"p.DataPrimaDiagnosiEndometriosi", Role::ExactDate},
-    {u"MedicoIntervista", u"p.MedicoIntervista", Role::Plain},
+    {u"MedicoIntervista", u"p.MedicoIntervista", Role::Identifying},
     {u"CasoControllo", u"p.CasoControllo", Role::Plain},
     {u"Familiarità", u"p.Familiarità", Role::Plain},
     {u"Infertilità", u"p.Infertilità", Role::Plain},
@@ -118,8 +118,23 @@ void appendNumber(QByteArray& line, qint64 value) {
     line.append(digits.data(), error == std::errc() ? end - digits.data() : 0);
 }
 
-// A text field, in double quotes when it holds a comma, a quote or a line break (a quote inside written twice).
-void appendText(QByteArray& line, const QString& text) {
+// Whether a spreadsheet would take the cell for a formula.
+bool looksLikeFormula(const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    const char16_t first = text.front().unicode();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+// A text field, in double quotes when it holds a comma, a quote or a line break (a quote inside written twice); a
+// NUL written as U+FFFD; in the spreadsheet-safe form, an apostrophe before a cell a spreadsheet would run.
+void appendText(QByteArray& line, const QString& stored, bool spreadsheetSafe) {
+    QString text = stored;
+    text.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+    if (spreadsheetSafe && looksLikeFormula(text)) {
+        text.prepend(QLatin1Char('\''));
+    }
     const QByteArray utf8 = text.toUtf8();
     const bool quoted =
         std::any_of(utf8.begin(), utf8.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
@@ -139,7 +154,7 @@ void appendText(QByteArray& line, const QString& text) {
 
 // A stored value as written: whole numbers as they are, reals in their shortest exact form, texts as they are,
 // nothing for a null.
-void appendValue(QByteArray& line, const QVariant& value) {
+void appendValue(QByteArray& line, const QVariant& value, bool spreadsheetSafe) {
     switch (value.typeId()) {
     case QMetaType::LongLong:
         appendNumber(line, value.toLongLong());
@@ -148,10 +163,10 @@ void appendValue(QByteArray& line, const QVariant& value) {
         appendNumber(line, value.toDouble());
         return;
     case QMetaType::QString:
-        appendText(line, value.toString());
+        appendText(line, value.toString(), spreadsheetSafe);
         return;
     case QMetaType::QByteArray:
-        appendText(line, QString::fromUtf8(value.toByteArray()));
+        appendText(line, QString::fromUtf8(value.toByteArray()), spreadsheetSafe);
         return;
     default:
         return;
@@ -160,15 +175,17 @@ void appendValue(QByteArray& line, const QVariant& value) {
 
 class CsvSink {
 public:
-    explicit CsvSink(QIODevice& out) : m_out(out) { m_buffer.reserve(2 * kFlushBytes); }
+    CsvSink(QIODevice& out, bool spreadsheetSafe) : m_out(out), m_spreadsheetSafe(spreadsheetSafe) {
+        m_buffer.reserve(2 * kFlushBytes);
+    }
 
     void value(const QVariant& stored) {
         separate();
-        appendValue(m_buffer, stored);
+        appendValue(m_buffer, stored, m_spreadsheetSafe);
     }
     void text(const QString& text) {
         separate();
-        appendText(m_buffer, text);
+        appendText(m_buffer, text, m_spreadsheetSafe);
     }
     void number(qint64 number) {
         separate();
@@ -195,6 +212,7 @@ private:
     }
 
     QIODevice& m_out;
+    bool m_spreadsheetSafe;
     QByteArray m_buffer;
     bool m_atLineStart = true;
 };
@@ -343,7 +361,8 @@ QString patientPseudonym(QByteArrayView secret, qint64 patientNumber) {
 
 struct StatisticsExportRun::State {
     State(Database& database, QIODevice& device, const StatisticsExportOptions& chosen)
-        : db(database), out(device), options(chosen), snapshot(database), columns(queryColumns()), sink(device) {}
+        : db(database), out(device), options(chosen), snapshot(database), columns(queryColumns()),
+          sink(device, chosen.spreadsheetSafe) {}
 
     Database& db;
     QIODevice& out;

@@ -9,14 +9,20 @@
 //
 // Values are written as stored: whole numbers as they are, real numbers in their shortest exact decimal form with
 // the decimal POINT (the registry keeps scores rounded to two decimals, so 13.13 is written "13.13"), dates as the
-// stored ISO text ("2024-03-07"), nothing for a null.
+// stored ISO text ("2024-03-07"), nothing for a null. A NUL character inside a stored text is written as U+FFFD,
+// the replacement character: programs that read C strings would end the field (or the file) at a raw NUL byte.
 //
-// The de-identified form leaves out the surname, the name, the speaking code (made from them), the annotations and
-// every exact date; it keeps the age, the days since the first tracing and the ordinal, and writes instead of the
-// patient number a pseudonym: HMAC-SHA-256 of the number under a random secret of the installation, kept enciphered
-// in its configuration. The same installation always gives a case the same pseudonym; without the secret the
-// pseudonym cannot be turned back into the number. Its rows come in pseudonym order, so that their order tells
-// nothing about the numbers either.
+// A spreadsheet takes a cell beginning with "=", "+", "-" or "@" (or a tab or a carriage return before one) for a
+// formula and runs it. The spreadsheet-safe form writes an apostrophe before every text cell that begins with one
+// of them, which spreadsheets take as "text follows" and do not show; statistics programs would keep the
+// apostrophe as part of the value, so the default form writes the values as stored.
+//
+// The de-identified form leaves out the surname, the name, the speaking code (made from them), the interviewing
+// physician (a person's name, MedicoIntervista), the annotations and every exact date; it keeps the age, the days since
+// the first tracing and the ordinal, and writes instead of the patient number a pseudonym: HMAC-SHA-256 of the number
+// under a random secret of the installation, kept enciphered in its configuration. The same installation always gives a
+// case the same pseudonym; without the secret the pseudonym cannot be turned back into the number. Its rows come in
+// pseudonym order, so that their order tells nothing about the numbers either.
 //
 // The rows are read and written case by case, the cases in the order the registry stores their charts (then the
 // tracings that have no chart), each case's tracings by date: the registry is never held in memory as a whole. One
@@ -46,6 +52,8 @@ struct StatisticsExportOptions {
     bool deidentify = false;
     // The installation's pseudonym secret; needed (not empty) for the de-identified form.
     QByteArray pseudonymSecret;
+    // Text cells that a spreadsheet would run as formulas get an apostrophe before them.
+    bool spreadsheetSafe = false;
 };
 
 // A system column name as a statistics column name (see above).

@@ -7,7 +7,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <optional>
 
 namespace {
 
@@ -78,7 +81,101 @@ bool moveEntries(const QString& staging, const QString& target, const QString& l
     return true;
 }
 
+QString lockOf(const QString& folder) {
+    return folder + QStringLiteral(".lock");
+}
+
+// Six letters and digits for a staging folder's name. Drawn from the system's generator, not from the platform
+// layer's, whose sequence a seeded run (tests, demonstrations) must keep for itself.
+QString stagingSuffix() {
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix.append(alphabet.at(QRandomGenerator::global()->bounded(static_cast<int>(alphabet.size()))));
+    }
+    return suffix;
+}
+
+bool isEmptyFolder(const QString& path) {
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
+
+// ---- staging folders
+
+StagingFolder::StagingFolder(const QString& parent, const QString& prefix) {
+    static_cast<void>(removeStaleStagingFolders(parent, prefix));
+    const QDir folder(parent);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = prefix + stagingSuffix();
+        // The lock comes first: a folder without a lock is always one whose builder is gone.
+        auto lock = std::make_unique<QLockFile>(lockOf(folder.filePath(name)));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            continue;
+        }
+        if (QFileInfo::exists(folder.filePath(name)) || !folder.mkdir(name)) {
+            continue; // the lock goes with the object
+        }
+        m_path = folder.filePath(name);
+        static_cast<void>(restrictTreeToOwner(m_path));
+        m_lock = std::move(lock);
+        return;
+    }
+}
+
+StagingFolder::~StagingFolder() {
+    if (!m_path.isEmpty()) {
+        static_cast<void>(QDir(m_path).removeRecursively());
+    }
+    if (m_lock) {
+        m_lock->unlock();
+    }
+}
+
+void StagingFolder::release() {
+    m_path.clear();
+    if (m_lock) {
+        m_lock->unlock();
+    }
+}
+
+int removeStaleStagingFolders(const QString& parent, const QString& prefix) {
+    const QDir folder(parent);
+    if (prefix.isEmpty() || !folder.exists()) {
+        return 0;
+    }
+    QSet<QString> names;
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (!entry.startsWith(prefix) || entry.endsWith(QLatin1String(".rmlock"))) {
+            continue;
+        }
+        names.insert(entry.endsWith(QLatin1String(".lock")) ? entry.chopped(5) : entry);
+    }
+    int removed = 0;
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        // A builder killed between making its lock and writing itself into it leaves an empty lock.
+        removeAbandonedLockFile(lockOf(path));
+        QLockFile lock(lockOf(path));
+        lock.setStaleLockTime(0); // only a builder that no longer runs leaves its folder, however long it builds
+        if (!lock.tryLock(0)) {
+            continue;
+        }
+        const QFileInfo info(path);
+        const bool existed = info.exists() || info.isSymLink();
+        const bool gone =
+            !existed || (info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path));
+        lock.unlock();
+        if (existed && gone) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 QString factoryTreeRoot() {
     return QStringLiteral(":/factory");
@@ -108,7 +205,7 @@ bool MakeProgramFolder(const QString& folder, QString& error, const QString& fac
         error = QStringLiteral("cannot make %1 private to its owner").arg(target.programFolder());
         return false;
     }
-    QTemporaryDir staging(target.programFolder() + QStringLiteral("/.qotarn-new-XXXXXX"));
+    const StagingFolder staging(target.programFolder(), QString::fromLatin1(kStagingFolderPrefix));
     if (!staging.isValid()) {
         error = QStringLiteral("cannot write into %1").arg(target.programFolder());
         return false;
@@ -124,6 +221,60 @@ bool MakeProgramFolder(const QString& folder, QString& error, const QString& fac
     }
     const QString systemName = QFileInfo(staged.systemFolder()).fileName();
     return moveEntries(staging.path(), target.programFolder(), systemName, error);
+}
+
+Status makeProgramFolderBeside(const QString& folder, const StagedFolderMaker& make) {
+    const Installation target(folder);
+    if (target.isNull()) {
+        return Status::failure(QStringLiteral("no program folder given"));
+    }
+    const auto refusal = [&target]() -> std::optional<QString> {
+        const QFileInfo info(target.programFolder());
+        if (target.holdsInstallation()) {
+            return QStringLiteral("%1 already holds an installation (folder SYSTEM); nothing changed")
+                .arg(target.programFolder());
+        }
+        if (info.exists() && !info.isDir()) {
+            return QStringLiteral("%1 is a file, not a folder").arg(target.programFolder());
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<QString> refused = refusal()) {
+        return Status::failure(*refused);
+    }
+    const QFileInfo place(target.programFolder());
+    const QString parent = place.absolutePath();
+    if (!QDir().mkpath(parent)) {
+        return Status::failure(QStringLiteral("cannot create the folder %1").arg(parent));
+    }
+    StagingFolder staging(parent, QLatin1Char('.') + place.fileName() + QLatin1String(kStagingFolderPrefix));
+    if (!staging.isValid()) {
+        return Status::failure(QStringLiteral("cannot write into %1").arg(parent));
+    }
+    if (Status made = make(staging.path()); !made) {
+        return made;
+    }
+    // What killed makings left inside the target is no part of it.
+    static_cast<void>(removeStaleStagingFolders(target.programFolder(), QString::fromLatin1(kStagingFolderPrefix)));
+    if (const std::optional<QString> refused = refusal()) {
+        return Status::failure(*refused); // made meanwhile by someone else
+    }
+    if (!QFileInfo::exists(target.programFolder()) ||
+        (isEmptyFolder(target.programFolder()) && QDir().rmdir(target.programFolder()))) {
+        if (!QDir().rename(staging.path(), target.programFolder())) {
+            return Status::failure(
+                QStringLiteral("cannot move the new program folder into %1").arg(target.programFolder()));
+        }
+        staging.release();
+        return Status::success();
+    }
+    // A folder with files of its own: they stay, and the installation appears in it only when SYSTEM arrives.
+    QString error;
+    const QString systemName = QFileInfo(Installation(staging.path()).systemFolder()).fileName();
+    if (!moveEntries(staging.path(), target.programFolder(), systemName, error)) {
+        return Status::failure(error);
+    }
+    return Status::success();
 }
 
 int RestoreFromTemplates(const Installation& target) {

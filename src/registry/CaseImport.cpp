@@ -59,6 +59,43 @@ QString columnName(Column column) {
     return QString::fromUtf16(kColumns[static_cast<std::size_t>(column)].name);
 }
 
+// The embeddings, overrides and isolates that reorder what follows them on screen: in a name they would show it
+// other than it is stored.
+bool isDirectionControl(char32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+QString codePointName(char32_t code) {
+    return QStringLiteral("U+%1").arg(QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0'));
+}
+
+// What makes the text unfit for its field, or nothing. A one-line field (names, dates, numbers) takes no control
+// character at all (NUL, line breaks, tabs, escapes), no line or paragraph separator and no direction control; the
+// annotations keep their tabs and line breaks and take no other control character.
+std::optional<QString> forbiddenCharacter(const QString& text, bool oneLine) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        char32_t code = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, text.at(++i));
+        }
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_Control) {
+            if (!oneLine && (code == u'\t' || code == u'\n' || code == u'\r')) {
+                continue;
+            }
+            return QStringLiteral("holds the control character %1").arg(codePointName(code));
+        }
+        if (oneLine && (category == QChar::Separator_Line || category == QChar::Separator_Paragraph)) {
+            return QStringLiteral("holds the line break %1").arg(codePointName(code));
+        }
+        if (oneLine && isDirectionControl(code)) {
+            return QStringLiteral("holds the text direction control %1").arg(codePointName(code));
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<Column> columnFromHeader(const QString& header) {
     const QString key = header.trimmed().toCaseFolded();
     for (const ColumnName& known : kColumns) {
@@ -109,6 +146,14 @@ public:
         : m_record(record), m_places(places), m_today(today) {}
 
     [[nodiscard]] Result<CaseChart> read() {
+        // Ends of a cell are trimmed as before (a stray line end after a name); what remains is checked.
+        for (const ColumnName& known : kColumns) {
+            const bool oneLine = known.column != Column::Annotazioni;
+            const QString text = oneLine ? cell(known.column).trimmed() : cell(known.column);
+            if (const std::optional<QString> forbidden = forbiddenCharacter(text, oneLine)) {
+                return fail(known.column, *forbidden);
+            }
+        }
         CaseChart chart;
         chart.cognome = blankApostrophes(cell(Column::Cognome)).trimmed();
         chart.nome = blankApostrophes(cell(Column::Nome)).trimmed();
@@ -117,6 +162,9 @@ public:
             if (cell(required).trimmed().isEmpty()) {
                 return fail(required, QStringLiteral("missing"));
             }
+            if (normalizedNameForComparison(cell(required)).isEmpty()) {
+                return fail(required, QStringLiteral("holds only invisible characters"));
+            }
         }
         const std::optional<QDate> birth = date(Column::DataDiNascita);
         if (!birth) {
@@ -124,6 +172,10 @@ public:
         }
         if (!birth->isValid()) {
             return fail(Column::DataDiNascita, QStringLiteral("missing"));
+        }
+        if (*birth < QDate(1900, 1, 1)) {
+            return fail(Column::DataDiNascita,
+                        QStringLiteral("%1 is before 01/01/1900").arg(cell(Column::DataDiNascita).trimmed()));
         }
         chart.dataDiNascita = *birth;
         chart.etaPaziente = chartAge(*birth, m_today);

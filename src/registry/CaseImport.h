@@ -7,6 +7,12 @@
 // Infertilita), CasoControllo, Annotazioni (optional: a missing column or an empty cell takes the chart's default,
 // today for the interview date, empty for the first diagnosis, 0 for counts and flags). Dates are dd/mm/yyyy, counts
 // whole numbers from 0 to 99, flags 0 or 1.
+//
+// A file may come from anywhere: a row is refused, by its line and field, when a one-line field (every field but
+// the annotations) holds a control character, a line or paragraph separator or a text direction control
+// (U+202A-U+202E, U+2066-U+2069) once its ends are trimmed, when the annotations hold a control character other than
+// tab and line ends, when a surname, name or operator is made of invisible characters only (see
+// normalizedNameForComparison), and when the birth date is before 01/01/1900 or after today.
 #pragma once
 
 #include "core/Result.h"

@@ -135,7 +135,40 @@ Result<QString> newGuid() {
 } // namespace
 
 QString homonymKey(const QString& text) {
-    return text.trimmed().normalized(QString::NormalizationForm_C).toCaseFolded();
+    // Letters that differ only by case, composition, invisible characters or spacing make the same name.
+    return normalizedNameForComparison(text);
+}
+
+bool isInvisibleCharacter(char32_t code) {
+    if (QChar::category(code) == QChar::Other_Format) {
+        return true;
+    }
+    return code == 0x034F || code == 0x115F || code == 0x1160 || code == 0x17B4 || code == 0x17B5 ||
+           (code >= 0x180B && code <= 0x180F) || code == 0x3164 || (code >= 0xFE00 && code <= 0xFE0F) ||
+           code == 0xFFA0 || (code >= 0xE0100 && code <= 0xE01EF);
+}
+
+QString normalizedNameForComparison(const QString& text) {
+    QString visible;
+    visible.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        char32_t code = unit.unicode();
+        qsizetype units = 1;
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, text.at(i + 1));
+            units = 2;
+        }
+        if (!isInvisibleCharacter(code)) {
+            visible.append(text.mid(i, units));
+        }
+        i += units - 1;
+    }
+    // Folding can leave a text that is no longer composed: composed again after it.
+    return visible.normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C)
+        .simplified();
 }
 
 Result<QList<Homonym>> findHomonyms(Database& db, const QString& surname, const QString& name) {

@@ -42,9 +42,20 @@ struct Homonym {
     QString nome;
 };
 
-// The form in which surnames and names are compared for homonyms: trimmed, composed (NFC) and case-folded, so that
-// "Èrcoli", "èrcoli" and "ÈRCOLI" compare equal.
+// The form in which surnames and names are compared for homonyms (normalizedNameForComparison): composed (NFC),
+// case-folded, without invisible characters and with the blanks collapsed, so that "Èrcoli", "èrcoli", "ÈRCOLI"
+// and "Èr\u200Bcoli" compare equal.
 [[nodiscard]] QString homonymKey(const QString& text);
+// The form in which two names are the same name, whatever a keyboard, a spreadsheet or a hostile file put in them:
+// the invisible characters removed (isInvisibleCharacter), composed (NFC), case-folded, and every run of white
+// space (blanks, tabs, line breaks, no-break spaces...) made one blank, none at either end. "Ro\u200Bssi",
+// " ROSSI " and "rossi" give "rossi"; a name of invisible characters only gives the empty text.
+[[nodiscard]] QString normalizedNameForComparison(const QString& text);
+// The characters that show nothing and take no room: the format characters (soft hyphen U+00AD, zero-width space,
+// non-joiner and joiner U+200B-U+200D, the direction marks, embeddings, overrides and isolates, word joiner
+// U+2060, U+FEFF...) and the other characters the standard names default-ignorable (combining grapheme joiner,
+// Hangul fillers, variation selectors).
+[[nodiscard]] bool isInvisibleCharacter(char32_t code);
 // The stored cases whose plain surname and name equal the given ones without regard to case.
 [[nodiscard]] Result<QList<Homonym>> findHomonyms(Database& db, const QString& surname, const QString& name);
 

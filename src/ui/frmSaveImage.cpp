@@ -3,6 +3,7 @@
 
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
+#include "core/UserOutputPath.h"
 #include "core/platform/PlatformLayer.h"
 #include "ui/ControlNames.h"
 #include "ui/Skins.h"
@@ -184,6 +185,11 @@ void frmSaveImage::saveToFile() {
     }
     const Format format = chosenFormat();
     const QString path = targetPath(typed, format);
+    // The program folder also holds the installation's own files, and a name there may be a link to one of them.
+    if (const Status allowed = checkUserOutputPath(m_installation, path); !allowed) {
+        ShowOkPanel(kColourRed, QStringLiteral("Attenzione errore nella funzione") + kBlankLine + allowed.error());
+        return;
+    }
     const FormatEntry& entry = entryOf(format);
     if (QFileInfo(path).isFile() && AskYesNo(kColourRed, QStringLiteral("Il file ") + QDir::toNativeSeparators(path) +
                                                              QStringLiteral(" esiste già.") + kBlankLine +

@@ -1,8 +1,8 @@
 // The picture save panel frmSaveImage ("Salva grafo QO su file"): a chart panel hands it the picture of its chart;
 // the user puts it on the clipboard or writes it as a picture file (SVG - this platform's metafile -, BMP, JPEG or
 // PNG) into the program folder (the system's "C:\"), then may open the file with its associated application. The
-// name typed is a file name only (a name with a folder in it is refused), and a file of that name is replaced only
-// when the user says so.
+// name typed is a file name only (a name with a folder in it is refused), a name that would write over a file of
+// the installation (checkUserOutputPath) is refused, and a file of that name is replaced only when the user says so.
 //
 //     frmSaveImage save(context.installation(), ChartPicture{chart.picture(), chart.svg()}, this);
 //     openModalPanel(save);

@@ -1,17 +1,24 @@
 // The demonstration registry: synthetic cases registered like charts, their dated tracings numbered by date and
-// scored by the tracing sheet, all three levels present; and qotarn-tool demo on a new program folder.
+// scored by the tracing sheet, all three levels present; and qotarn-tool demo on a new program folder, also after a
+// demonstration that was killed.
 #include "assessment/DemoRegistry.h"
 #include "assessment/ScoreMath.h"
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
+#include "core/Installation.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 #include "support/FixedClock.h"
+#include "support/ProgramFolderTest.h"
 #include "support/ToolRunner.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -143,6 +150,77 @@ TEST(DemoCommand, FillsANewProgramFolderAndRefusesAnExistingOne) {
         EXPECT_EQ(run.code, 1) << wrong.join(u' ').toStdString();
         EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("altro"))).exists()) << "nothing is made";
     }
+}
+
+// The entries of folder whose names begin with prefix.
+QStringList entriesStarting(const QString& folder, const QString& prefix) {
+    QStringList found;
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.startsWith(prefix)) {
+            found << entry;
+        }
+    }
+    found.sort();
+    return found;
+}
+
+TEST(DemoCommand, WhatKilledDemonstrationsLeftIsRemovedAndStopsNoOne) {
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("demo"));
+    const QString beside = QStringLiteral(".demo.qotarn-new-");
+    // Beside the place: a staging folder without its lock, one whose builder is gone, one still being built.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(beside + "OLD111/SYSTEM")));
+    writeBytes(dir.filePath(beside + "OLD111/SYSTEM/qo.cvd"), "registro vuoto");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(beside + "DEAD22/SYSTEM")));
+    writeLockOfAGoneProcess(dir.filePath(beside + "DEAD22.lock"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(beside + "LIVE33")));
+    QLockFile living(dir.filePath(beside + "LIVE33.lock"));
+    ASSERT_TRUE(living.tryLock(0));
+    // In the place: a half-made program folder (what an older making moved in before SYSTEM, and its staging).
+    ASSERT_TRUE(QDir().mkpath(home + "/QOTARN/works"));
+    ASSERT_TRUE(QDir().mkpath(home + "/.qotarn-new-ABC123/SYSTEM/templates"));
+
+    const ToolRun run =
+        runTool(&runDemoCommand, {QStringLiteral("--home"), home, QStringLiteral("--cases"), QStringLiteral("4")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find(": 4 cases, "), std::string::npos) << run.out;
+    EXPECT_TRUE(QFileInfo::exists(home + "/SYSTEM/qo.cvd"));
+    EXPECT_EQ(entriesStarting(dir.path(), beside), (QStringList{beside + "LIVE33", beside + "LIVE33.lock"}));
+    EXPECT_TRUE(entriesStarting(home, QStringLiteral(".qotarn-new-")).isEmpty());
+}
+
+TEST(DemoCommand, ADemonstrationKilledWhileFillingLeavesNoInstallation) {
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("demo"));
+    const QString beside = QStringLiteral(".demo.qotarn-new-");
+    QProcess tool;
+    tool.start(QStringLiteral(QOTARN_TOOL_PATH), {QStringLiteral("demo"), QStringLiteral("--home"), home,
+                                                  QStringLiteral("--cases"), QStringLiteral("1000000")});
+    ASSERT_TRUE(tool.waitForStarted());
+    // Killed once its staging folder holds a whole program folder, while its registry is being filled.
+    QString staging;
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (staging.isEmpty() && !deadline.hasExpired() && tool.state() == QProcess::Running) {
+        for (const QString& entry : entriesStarting(dir.path(), beside)) {
+            const QString path = dir.filePath(entry);
+            if (QFileInfo::exists(path + "/SYSTEM/qo.cvd") &&
+                entriesStarting(path, QStringLiteral(".qotarn")).isEmpty()) {
+                staging = path;
+            }
+        }
+        tool.waitForFinished(20);
+    }
+    ASSERT_FALSE(staging.isEmpty()) << tool.readAllStandardError().toStdString();
+    tool.kill();
+    ASSERT_TRUE(tool.waitForFinished());
+    EXPECT_FALSE(Installation(home).holdsInstallation()) << "nothing is in place before it is whole";
+    EXPECT_TRUE(QFileInfo::exists(staging));
+
+    const ToolRun run =
+        runTool(&runDemoCommand, {QStringLiteral("--home"), home, QStringLiteral("--cases"), QStringLiteral("3")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(Installation(home).holdsInstallation());
+    EXPECT_TRUE(entriesStarting(dir.path(), beside).isEmpty()) << "the killed demonstration's folder is gone";
 }
 
 } // namespace

@@ -72,7 +72,8 @@ protected:
     QByteArray exportBytes(bool deidentify, const QByteArray& secret = QByteArrayLiteral("secret-one")) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        const Result<qint64> written = writeStatisticsCsv(m_db, buffer, {deidentify, secret});
+        const Result<qint64> written =
+            writeStatisticsCsv(m_db, buffer, {.deidentify = deidentify, .pseudonymSecret = secret});
         EXPECT_TRUE(written.ok()) << written.error().toStdString();
         return buffer.data();
     }
@@ -178,13 +179,14 @@ TEST_F(StatisticsExportTest, DeidentifiedFileHoldsNothingIdentifying) {
          {QStringLiteral("Zàmbrini"), QStringLiteral("Ghisolfa"), kName, QStringLiteral("Orsi"),
           QStringLiteral("ROSSI"), QStringLiteral("MARIA"), QStringLiteral("ZAOR"), QStringLiteral("ROMA"),
           QStringLiteral("154"), QStringLiteral("2087"), QStringLiteral("1982"), QStringLiteral("2023"),
-          QStringLiteral("2024"), QStringLiteral("2021")}) {
+          QStringLiteral("2024"), QStringLiteral("2021"), QStringLiteral("Verdi")}) {
         EXPECT_FALSE(text.contains(identifying, Qt::CaseInsensitive)) << identifying.toStdString();
     }
     const QList<CsvRecord> records = parse(bytes);
     ASSERT_EQ(records.size(), 5);
     EXPECT_EQ(records[0].fields, statisticsColumns(true));
     EXPECT_FALSE(records[0].fields.contains(QStringLiteral("NumeroPaziente")));
+    EXPECT_FALSE(records[0].fields.contains(QStringLiteral("MedicoIntervista"))) << "a person's name";
 
     // The known case keeps its age, ordinals and days; its rows carry the pseudonym of its number.
     const QString pseudonym = patientPseudonym("secret-one", 154);
@@ -209,6 +211,50 @@ TEST_F(StatisticsExportTest, DeidentifiedFileHoldsNothingIdentifying) {
     EXPECT_FALSE(QString::fromUtf8(exportBytes(true, "secret-two")).contains(pseudonym));
 }
 
+TEST_F(StatisticsExportTest, NoNulIsWrittenAndCellsThatRunAsFormulasAreDefusedOnRequest) {
+    Statement patient = m_db.prepare(
+        QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CodicePaziente, CognomeInChiaro, Nome, MedicoIntervista, "
+                       "Annotazioni) VALUES (7, ?1, ?2, ?3, ?4, ?5)"));
+    const QString code = QStringLiteral("-FORM");
+    const QString surname = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
+    const QString name = QStringLiteral("\r\n+39 333");
+    const QString notes = QStringLiteral("\tnota") + QChar(0) + QStringLiteral("coda");
+    ASSERT_TRUE(patient.bindText(1, code) && patient.bindText(2, surname) && patient.bindText(3, name) &&
+                patient.bindText(4, QStringLiteral("@SUM(A1)")) && patient.bindText(5, notes) && patient.run())
+        << patient.errorText().toStdString();
+    const qint64 tracing = registry_rows::insertTracing(m_db, 7, 1, code, QDate(2024, 1, 5));
+    ASSERT_TRUE(m_db.exec(QStringLiteral("UPDATE Tracciati SET \"IS\" = -1.25 WHERE ID = %1").arg(tracing)));
+
+    const QString replaced = QStringLiteral("\tnota\uFFFDcoda");
+    const struct {
+        const char* column;
+        QString plain;
+        QString safe;
+    } cells[] = {
+        {"CodicePaziente", code, "'" + code},
+        {"CognomeInChiaro", surname, "'" + surname},
+        {"Nome", name, "'" + name},
+        {"MedicoIntervista", QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {"Annotazioni", replaced, "'" + replaced},
+        {"IS", QStringLiteral("-1.25"), QStringLiteral("-1.25")}, // a number is no formula
+        {"DataTracciato", QStringLiteral("2024-01-05"), QStringLiteral("2024-01-05")},
+    };
+    for (const bool safe : {false, true}) {
+        StatisticsExportOptions options;
+        options.spreadsheetSafe = safe;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(writeStatisticsCsv(m_db, buffer, options).ok());
+        EXPECT_FALSE(buffer.data().contains('\0')) << "no raw NUL byte";
+        const QList<CsvRecord> records = parse(buffer.data());
+        ASSERT_EQ(records.size(), 2);
+        for (const auto& c : cells) {
+            EXPECT_EQ(field(records, 1, QString::fromLatin1(c.column)), safe ? c.safe : c.plain)
+                << c.column << (safe ? " (spreadsheet-safe)" : "");
+        }
+    }
+}
+
 TEST_F(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
     for (qint64 number = 1; number <= 40; ++number) {
         registry_rows::insertTracing(m_db, number, 1, QStringLiteral("X"), QDate(2024, 1, 1));
@@ -227,7 +273,7 @@ TEST_F(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
 TEST_F(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_FALSE(writeStatisticsCsv(m_db, buffer, {true, {}}).ok());
+    EXPECT_FALSE(writeStatisticsCsv(m_db, buffer, {.deidentify = true, .pseudonymSecret = {}}).ok());
     EXPECT_TRUE(buffer.data().isEmpty());
 }
 
@@ -374,6 +420,38 @@ TEST_F(ExportCommandTest, ShowsItsProgressOnlyOnATerminal) {
         EXPECT_NE(shown.find("\rexporting: 5/5 cases (100%)\n"), std::string::npos) << shown;
         EXPECT_EQ(shown.back(), '\n') << "the line is ended";
     }
+}
+
+TEST_F(ExportCommandTest, NeverWritesOverAFileOfTheInstallation) {
+    const QString home = makeHome(QStringLiteral("uno"));
+    const QString system = home + QStringLiteral("/SYSTEM/");
+    writeBytes(system + QStringLiteral("qobak.cvd"), "copia di riserva");
+    const QStringList owned{QStringLiteral("qo.cvd"), QStringLiteral("qobak.cvd"), QStringLiteral("sys.key"),
+                            QStringLiteral("staff.cvd")};
+    QList<QByteArray> before;
+    for (const QString& name : owned) {
+        before << readBytes(system + name);
+    }
+    ASSERT_TRUE(QFile::link(system + QStringLiteral("qo.cvd"), out(QStringLiteral("innocuo.csv"))));
+    ASSERT_TRUE(QFile::link(system + QStringLiteral("nuovo.csv"), out(QStringLiteral("nuovo.csv"))));
+    for (const QString& target :
+         {system + QStringLiteral("qo.cvd"), system + QStringLiteral("qobak.cvd"), system + QStringLiteral("sys.key"),
+          home + QStringLiteral("/QOTARN/../SYSTEM/staff.cvd"), out(QStringLiteral("innocuo.csv")),
+          out(QStringLiteral("nuovo.csv"))}) {
+        const ToolRun run = runTool(&runQotarnTool, {QStringLiteral("export"), QStringLiteral("--home"), home, target});
+        EXPECT_EQ(run.code, 1) << target.toStdString();
+        EXPECT_EQ(run.errLines(), 1) << run.err;
+        EXPECT_NE(run.err.find(target.toStdString()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("system folder"), std::string::npos) << run.err;
+    }
+    for (qsizetype i = 0; i < owned.size(); ++i) {
+        EXPECT_EQ(readBytes(system + owned[i]), before[i]) << owned[i].toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(system + QStringLiteral("nuovo.csv")));
+
+    const ToolRun safe = runTool(&runQotarnTool, {QStringLiteral("export"), QStringLiteral("--home"), home,
+                                                  QStringLiteral("--spreadsheet-safe"), out(QStringLiteral("s.csv"))});
+    EXPECT_EQ(safe.code, 0) << safe.err;
 }
 
 TEST_F(ExportCommandTest, RefusesWithOneLineAndWritesNothing) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 
 namespace {
 
@@ -19,6 +20,31 @@ QStringList treeOf(const QString& folder) {
     }
     entries.sort();
     return entries;
+}
+
+// The entries of folder (not below it) whose names begin with prefix.
+QStringList entriesStarting(const QString& folder, const QString& prefix) {
+    QStringList found;
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.startsWith(prefix)) {
+            found << entry;
+        }
+    }
+    found.sort();
+    return found;
+}
+
+// What makings killed in folder leave, named prefix + a tag: a half-built folder without its lock, one whose lock
+// names a process that is gone; and one whose builder (the returned lock) still works.
+std::unique_ptr<QLockFile> leaveStagingFolders(const QString& folder, const QString& prefix) {
+    EXPECT_TRUE(QDir().mkpath(folder + '/' + prefix + "OLD111/SYSTEM"));
+    writeBytes(folder + '/' + prefix + "OLD111/SYSTEM/qo.cvd", "registro a metà");
+    EXPECT_TRUE(QDir().mkpath(folder + '/' + prefix + "DEAD22/SYSTEM"));
+    writeLockOfAGoneProcess(folder + '/' + prefix + "DEAD22.lock");
+    EXPECT_TRUE(QDir().mkpath(folder + '/' + prefix + "LIVE33"));
+    auto living = std::make_unique<QLockFile>(folder + '/' + prefix + "LIVE33.lock");
+    EXPECT_TRUE(living->tryLock(0));
+    return living;
 }
 
 } // namespace
@@ -120,4 +146,71 @@ TEST_F(MakeProgramFolderTest, TemplatesRestoreOnlyWhatIsMissing) {
     EXPECT_EQ(readBytes(home() + "/SYSTEM/sys.key"), readBytes(home() + "/SYSTEM/templates/sys.key.stampo"));
     EXPECT_EQ(readBytes(home() + "/SYSTEM/qo.cvd"), QByteArray("registro in uso"));
     EXPECT_FALSE(QFile::exists(home() + "/SYSTEM/CartiglioInferioreCliente.rtf")); // no template: no copy
+}
+
+TEST_F(MakeProgramFolderTest, StagingFoldersOfKilledMakingsAreRemovedAndAWorkingOneIsKept) {
+    const std::unique_ptr<QLockFile> living = leaveStagingFolders(home(), kStagingFolderPrefix);
+    QString error;
+    ASSERT_TRUE(MakeProgramFolder(home(), error)) << error.toStdString();
+    EXPECT_EQ(entriesStarting(home(), kStagingFolderPrefix),
+              (QStringList{".qotarn-new-LIVE33", ".qotarn-new-LIVE33.lock"}));
+    EXPECT_TRUE(Installation(home()).holdsInstallation());
+}
+
+TEST_F(MakeProgramFolderTest, BesideItsPlaceAProgramFolderAppearsOnlyWhenWhole) {
+    const QString beside = "." + QFileInfo(home()).fileName() + kStagingFolderPrefix;
+    const auto make = [this](bool succeed) {
+        return [this, succeed](const QString& staging) {
+            EXPECT_EQ(QFileInfo(staging).absolutePath(), m_parent.path()) << "built beside its place";
+            QString error;
+            EXPECT_TRUE(MakeProgramFolder(staging, error)) << error.toStdString();
+            EXPECT_FALSE(Installation(home()).holdsInstallation()) << "nothing in place while it is built";
+            return succeed ? Status::success() : Status::failure(QStringLiteral("disco pieno"));
+        };
+    };
+    Status made = makeProgramFolderBeside(home(), make(false));
+    EXPECT_EQ(made.error(), QStringLiteral("disco pieno"));
+    EXPECT_FALSE(QFileInfo::exists(home()));
+    EXPECT_TRUE(entriesStarting(m_parent.path(), beside).isEmpty());
+
+    // Made at a missing folder, over an empty one, into one with files of its own (kept).
+    for (const char* place : {"missing", "empty", "own files"}) {
+        ASSERT_TRUE(QDir(home()).removeRecursively());
+        if (QByteArray(place) != "missing") {
+            ASSERT_TRUE(QDir().mkpath(home()));
+        }
+        if (QByteArray(place) == "own files") {
+            writeBytes(home() + "/note.txt", "mie note");
+        }
+        made = makeProgramFolderBeside(home(), make(true));
+        ASSERT_TRUE(made.ok()) << place << ": " << made.error().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(home() + "/SYSTEM/qo.cvd")) << place;
+        EXPECT_TRUE(entriesStarting(m_parent.path(), beside).isEmpty()) << place;
+        EXPECT_TRUE(entriesStarting(home(), kStagingFolderPrefix).isEmpty()) << place;
+    }
+    EXPECT_EQ(readBytes(home() + "/note.txt"), QByteArray("mie note"));
+
+    bool called = false;
+    made = makeProgramFolderBeside(home(), [&called](const QString&) {
+        called = true;
+        return Status::success();
+    });
+    EXPECT_TRUE(made.error().contains("already holds an installation")) << made.error().toStdString();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(MakeProgramFolderTest, AMakingBesideRemovesWhatKilledMakingsLeftThereAndInItsPlace) {
+    const QString beside = "." + QFileInfo(home()).fileName() + kStagingFolderPrefix;
+    const std::unique_ptr<QLockFile> living = leaveStagingFolders(m_parent.path(), beside);
+    // A half-made place: what an older making moved in before SYSTEM, and its staging folder.
+    ASSERT_TRUE(QDir().mkpath(home() + "/QOTARN/works"));
+    ASSERT_TRUE(QDir().mkpath(home() + "/.qotarn-new-ABC123/SYSTEM"));
+    const Status made = makeProgramFolderBeside(home(), [](const QString& staging) {
+        QString error;
+        return MakeProgramFolder(staging, error) ? Status::success() : Status::failure(error);
+    });
+    ASSERT_TRUE(made.ok()) << made.error().toStdString();
+    EXPECT_TRUE(Installation(home()).holdsInstallation());
+    EXPECT_EQ(entriesStarting(m_parent.path(), beside), (QStringList{beside + "LIVE33", beside + "LIVE33.lock"}));
+    EXPECT_TRUE(entriesStarting(home(), kStagingFolderPrefix).isEmpty());
 }

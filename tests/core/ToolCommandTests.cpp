@@ -108,3 +108,32 @@ TEST_F(ToolCommandTest, ConfigNeedsAnInstallationAndAKnownAction) {
     EXPECT_EQ(runTool(&runConfigCommand, {"decrypt", "--home", home()}).code, 1);
     EXPECT_EQ(runTool(&runConfigCommand, {"--help"}).code, 0);
 }
+
+TEST_F(ToolCommandTest, DecryptNeverWritesOverAFileOfTheInstallation) {
+    const QString link = m_parent.path() + "/config.ini";
+    ASSERT_TRUE(QFile::link(systemFile("sys.key"), link));
+    const QByteArray before = readBytes(systemFile("sys.key"));
+    for (const QString& out : {systemFile("sys.key"), systemFile("templates/sys.key.stampo"), link}) {
+        const ToolRun refused = runTool(&runConfigCommand, {"decrypt", "--home", home(), out});
+        EXPECT_EQ(refused.code, 1) << out.toStdString();
+        EXPECT_EQ(refused.errLines(), 1) << refused.err;
+        EXPECT_NE(refused.err.find(out.toStdString()), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(readBytes(systemFile("sys.key")), before);
+}
+
+TEST(ToolMessages, ValuesAreShownWithTheirControlCharactersEscaped) {
+    const std::pair<QString, const char*> cases[] = {
+        {QStringLiteral("Rossi"), "Rossi"},
+        {QStringLiteral("Èrcoli D'Angelo"), "Èrcoli D'Angelo"},
+        {QStringLiteral("a\x1b[2Jb"), "a\\x1B[2Jb"},
+        {QStringLiteral("a\x1b]0;titolo\x07"), "a\\x1B]0;titolo\\x07"},
+        {QStringLiteral("riga\r\nriga\ttab"), "riga\\x0D\\x0Ariga\\x09tab"},
+        {QString(QChar(0)) + QStringLiteral("x\u007F\u0085\u009B"), "\\x00x\\x7F\\x85\\x9B"},
+        {QStringLiteral("ab\u202Edc\u2066\u2069\u200B\uFEFF\u2028"), "ab\\u202Edc\\u2066\\u2069\\u200B\\uFEFF\\u2028"},
+        {QStringLiteral("\U000E0001\U0001F600"), "\\U000E0001\U0001F600"}, // a tag character; an emoji stays
+    };
+    for (const auto& [value, shown] : cases) {
+        EXPECT_EQ(printable(value), QString::fromUtf8(shown)) << shown;
+    }
+}

@@ -261,4 +261,25 @@ TEST_F(MaintenanceCommand, EveryKeptCopyStillOpensAfterThePasswordChanges) {
     }
 }
 
+TEST_F(MaintenanceCommand, ACopyNeverGoesIntoTheSystemFolderByAnotherName) {
+    const QString home = folder(QStringLiteral("home"));
+    init(home);
+    const QString system = home + "/SYSTEM";
+    ASSERT_TRUE(QFile::link(system, folder("chiavetta")));
+    ASSERT_TRUE(QDir().mkpath(folder("usb")));
+    ASSERT_TRUE(QFile::link(system + "/sys.key", folder("usb/qobak.key")));
+    const QByteArray configuration = readBytes(system + "/sys.key");
+    for (const QString& to :
+         {system + "/templates", system + "/logs", home + "/QOTARN/../SYSTEM", folder("chiavetta"), folder("usb")}) {
+        const ToolRun refused = runTool(&runBackupCommand, {"--home", home, "--to", to});
+        EXPECT_EQ(refused.code, 1) << to.toStdString();
+        EXPECT_EQ(refused.errLines(), 1) << refused.err;
+        EXPECT_NE(refused.err.find("system folder"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(QFile::exists(system + "/templates/qobak.cvd"));
+    EXPECT_FALSE(QFile::exists(system + "/logs/qobak.cvd"));
+    EXPECT_FALSE(QFile::exists(folder("usb/qobak.cvd")));
+    EXPECT_EQ(readBytes(system + "/sys.key"), configuration);
+}
+
 } // namespace

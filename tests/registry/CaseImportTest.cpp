@@ -131,6 +131,62 @@ TEST(CaseFile, ABadRowIsNamedByItsLineAndField) {
     }
 }
 
+TEST(CaseFile, HostileCharactersAndImpossibleBirthDatesAreRefusedByLineAndField) {
+    const auto row = [](const QString& cells) {
+        return QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,Annotazioni\n") + cells.toUtf8() + '\n';
+    };
+    const std::pair<QString, const char*> cases[] = {
+        {QStringLiteral("Ros\0si,Maria,Dott,15/06/1988,").replace(u'\0', QChar(0)),
+         "line 2: Cognome: holds the control character U+0000"},
+        {QStringLiteral("Rossi,\"Ma\nria\",Dott,15/06/1988,"), "line 2: Nome: holds the control character U+000A"},
+        {QStringLiteral("Rossi,\"Ma\rria\",Dott,15/06/1988,"), "line 2: Nome: holds the control character U+000D"},
+        {QStringLiteral("Rossi,Maria,Dott\x1b[2J,15/06/1988,"),
+         "line 2: MedicoIntervista: holds the control character U+001B"},
+        {QStringLiteral("Rossi,Ma\u0085ria,Dott,15/06/1988,"), "line 2: Nome: holds the control character U+0085"},
+        {QStringLiteral("Rossi,Ma\u2028ria,Dott,15/06/1988,"), "line 2: Nome: holds the line break U+2028"},
+        {QStringLiteral("Ros\u202Eis,Maria,Dott,15/06/1988,"),
+         "line 2: Cognome: holds the text direction control U+202E"},
+        {QStringLiteral("Rossi,\u2066Maria\u2069,Dott,15/06/1988,"),
+         "line 2: Nome: holds the text direction control U+2066"},
+        {QStringLiteral("Rossi,Maria,Dott,15/06\t/1988,"), "line 2: DataDiNascita: holds the control character U+0009"},
+        {QStringLiteral("\u200B\u200C\u200D,Maria,Dott,15/06/1988,"),
+         "line 2: Cognome: holds only invisible characters"},
+        {QStringLiteral("Rossi,\u2060\uFEFF\u00AD,Dott,15/06/1988,"), "line 2: Nome: holds only invisible characters"},
+        {QStringLiteral("Rossi,Maria,Dott,31/12/1899,"), "line 2: DataDiNascita: 31/12/1899 is before 01/01/1900"},
+        {QStringLiteral("Rossi,Maria,Dott,08/03/2024,"), "line 2: DataDiNascita: 08/03/2024 is after today"},
+        {QStringLiteral("Rossi,Maria,Dott,15/06/1988,nota\x07"),
+         "line 2: Annotazioni: holds the control character U+0007"},
+    };
+    for (const auto& [cells, error] : cases) {
+        const Result<QList<ImportRow>> rows = parseCaseFile(row(cells), kToday);
+        ASSERT_FALSE(rows.ok()) << cells.toStdString();
+        EXPECT_EQ(rows.error(), QString::fromUtf8(error)) << cells.toStdString();
+    }
+    // What stays welcome: the annotations' tabs and line breaks, a line end trimmed off a name, the first day of
+    // 1900, accented and apostrophed names.
+    const Result<QList<ImportRow>> rows =
+        parseCaseFile(row(QStringLiteral("\"D'Èrcole\r\n\",Maria,Dott,01/01/1900,\"prima\triga\r\nseconda\"")), kToday);
+    ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+    EXPECT_EQ(rows->front().chart.cognome, QStringLiteral("D Èrcole"));
+    EXPECT_EQ(rows->front().chart.annotazioni, QStringLiteral("prima\triga\r\nseconda"));
+}
+
+TEST(NameComparison, InvisibleCharactersLetterCaseAndSpacesMakeNoDifference) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Rossi"), QStringLiteral("rossi")},
+        {QStringLiteral("Ro\u200Bssi"), QStringLiteral("rossi")},
+        {QStringLiteral("\uFEFFRos\u00ADsi\u2060"), QStringLiteral("rossi")},
+        {QStringLiteral("Ros\u200C\u200Dsi\u202E"), QStringLiteral("rossi")},
+        {QStringLiteral("  De \t Luca\u00A0 Bianchi "), QStringLiteral("de luca bianchi")},
+        {QStringLiteral("E\u0300rcoli"), QStringLiteral("èrcoli")}, // decomposed
+        {QStringLiteral("ÈRCOLI"), QStringLiteral("èrcoli")},
+        {QStringLiteral("\u200B\u2060\uFEFF"), QString()},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(normalizedNameForComparison(name), expected) << name.toStdString();
+    }
+}
+
 class CaseImportTest : public RegistryDatabaseTest {};
 
 TEST_F(CaseImportTest, EveryRowIsRegisteredLikeAChartInOneTransaction) {
@@ -188,14 +244,15 @@ TEST_F(CaseImportTest, HomonymsInTheFileOrTheRegistryRefuseTheFileUnlessAllowed)
     const QByteArray csv = withHeader("ROSSI,maria,Dott,15/06/1988,,\n"
                                       "Èrcoli,Anna,Dott,01/01/1990,,\n"
                                       "Bianchi,Lucia,Dott,01/01/1990,,\n"
-                                      "èrcoli,ANNA,Dott,01/01/1991,,\n");
+                                      "èr\u200Bcoli,ANNA,Dott,01/01/1991,,\n");
     Result<ImportReport> report = importCases(m_db, csv, false);
     ASSERT_TRUE(report.ok()) << report.error().toStdString();
     EXPECT_TRUE(report->refused);
     EXPECT_EQ(report->imported, 0);
     ASSERT_EQ(report->homonyms.size(), 2);
     EXPECT_TRUE(report->homonyms[0].startsWith(QLatin1String("line 2: ROSSI maria is already in the registry")));
-    EXPECT_EQ(report->homonyms[1], QStringLiteral("line 5: èrcoli ANNA is also on line 3"));
+    // A name that differs only by an invisible character (a zero-width space here) is the same name.
+    EXPECT_EQ(report->homonyms[1], QStringLiteral("line 5: èr\u200Bcoli ANNA is also on line 3"));
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
 
     report = importCases(m_db, csv, true);
@@ -304,6 +361,13 @@ TEST_F(ImportCommandTest, ImportsAFileAndRefusesABadOneWithOneLine) {
     run = import(withHeader("ROSSI,MARIA,Dott,15/06/1988,,\n"), {QStringLiteral("--allow-homonyms")});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("1 cases imported"), std::string::npos) << run.out;
+
+    // A value of the file reaches the terminal escaped: no escape sequence, no second line.
+    run = import(QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,\x1b]0;x\x07\x1b[2J\nRossi\n"));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.errLines(), 1) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'\\x1B]0;x\\x07\\x1B[2J' is not a column of the import"), std::string::npos) << run.err;
 
     run = runTool(&runImportCommand, {QStringLiteral("--home"), m_dir.filePath(QStringLiteral("home")),
                                       m_dir.filePath(QStringLiteral("manca.csv"))});

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 
 QByteArray readBytes(const QString& path) {
     QFile file(path);
@@ -13,6 +14,11 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void writeLockOfAGoneProcess(const QString& path) {
+    // Above the kernel's largest process number (pid_max is at most 2^22).
+    writeBytes(path, "99999999\nqotarn-tool\n" + QSysInfo::machineHostName().toUtf8() + '\n');
 }
 
 void ProgramFolderTest::SetUp() {

@@ -15,6 +15,8 @@
 
 [[nodiscard]] QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
+// A lock file (QLockFile) as a process that is gone left it: its owner is a process number no process holds.
+void writeLockOfAGoneProcess(const QString& path);
 
 class ProgramFolderTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The picture save panel: the clipboard, the four file formats into the program folder, the report and its
-// question, a file that cannot be written, names that would leave the program folder, and a name already taken.
+// question, a file that cannot be written, names that would leave the program folder, a name already taken,
+// and a name that would write over a file of the installation.
 #include "core/Installation.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
@@ -184,6 +185,43 @@ TEST_F(SaveImageTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(m_presenter->calls()[1].text.startsWith(QStringLiteral("REPORT: il file ")));
     EXPECT_EQ(readBack(), samplePicture().svg);
     EXPECT_EQ(save.result(), QDialog::Accepted);
+}
+
+TEST_F(SaveImageTest, TheInstallationsFilesAreNeverWrittenOver) {
+    const QString home = m_home.path();
+    ASSERT_TRUE(QDir().mkpath(home + "/SYSTEM"));
+    const QByteArray registry("registro");
+    {
+        QFile file(home + "/SYSTEM/qo.cvd");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(registry) == registry.size());
+    }
+    // Plain names in the program folder that are links into the system folder, to a file or to none yet.
+    ASSERT_TRUE(QFile::link(home + "/SYSTEM/qo.cvd", home + "/QOGRAFO.svg"));
+    ASSERT_TRUE(QFile::link(home + "/SYSTEM/nuovo.png", home + "/grafo.png"));
+    const struct {
+        int option;
+        const char* name;
+        const char* refused; // the file the refusal names
+    } cases[] = {{0, "QOGRAFO", "QOGRAFO.svg"}, {3, "grafo", "grafo.png"}};
+    for (const auto& c : cases) {
+        frmSaveImage save(installation(), samplePicture());
+        save.load();
+        save.Option1[1]->setChecked(true);
+        save.Option2[static_cast<std::size_t>(c.option)]->setChecked(true);
+        save.txtNomeFile->setText(QString::fromLatin1(c.name));
+        m_presenter->clearCalls();
+        QTest::mouseClick(save.cmdSalvaBitmapNI, Qt::LeftButton);
+        ASSERT_EQ(m_presenter->calls().size(), 1) << c.name;
+        EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed) << c.name;
+        EXPECT_TRUE(m_presenter->calls()[0].text.contains(home + '/' + QString::fromLatin1(c.refused)))
+            << m_presenter->calls()[0].text.toStdString();
+        EXPECT_NE(save.result(), QDialog::Accepted) << c.name;
+    }
+    QFile file(home + "/SYSTEM/qo.cvd");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), registry);
+    EXPECT_EQ(QDir(home + "/SYSTEM").entryList(QDir::Files), QStringList{QStringLiteral("qo.cvd")});
+    EXPECT_TRUE(m_desktop.openedDocuments.isEmpty());
 }
 
 } // namespace

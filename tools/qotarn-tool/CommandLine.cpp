@@ -74,7 +74,8 @@ std::optional<Installation> CommandLine::existingInstallation(ToolStreams& io) c
 }
 
 int CommandLine::fail(ToolStreams& io, const QString& message) const {
-    io.err << "qotarn-tool " << m_command << ": " << message << '\n';
+    // The reasons carry paths, names and database texts: shown escaped, they stay one harmless line.
+    io.err << "qotarn-tool " << m_command << ": " << printable(message) << '\n';
     return 1;
 }
 

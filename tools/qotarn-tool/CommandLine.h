@@ -38,7 +38,8 @@ public:
     // The installation of home() that must already exist; nothing after a one-line error.
     [[nodiscard]] std::optional<Installation> existingInstallation(ToolStreams& io) const;
 
-    // One line "qotarn-tool <command>: <message>" on standard error; returns 1, the status to exit with.
+    // One line "qotarn-tool <command>: <message>" on standard error, the message shown through printable();
+    // returns 1, the status to exit with.
     [[nodiscard]] int fail(ToolStreams& io, const QString& message) const;
     // A command line the command cannot run: the reason and where the usage is; returns 1.
     [[nodiscard]] int usageError(ToolStreams& io, const QString& message) const;

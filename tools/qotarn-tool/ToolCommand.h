@@ -44,3 +44,10 @@ struct InstanceLockHolder {
     QString text;
 };
 [[nodiscard]] InstanceLockHolder instanceLockHolder(const QString& lockFile);
+
+// A value read from a file, the registry or the command line as the tool's messages show it: control characters
+// (C0, DEL, C1: escape sequences, line breaks, NUL), the line and paragraph separators, and the bidirectional and
+// other invisible format characters (U+202E, U+2066, zero-width spaces, U+FEFF...) written as escapes, "\x1B",
+// "\u202E", so that nothing a file holds moves the cursor, recolours the terminal, ends the line or reorders it.
+// Every message that shows such a value shows it through this.
+[[nodiscard]] QString printable(const QString& value);

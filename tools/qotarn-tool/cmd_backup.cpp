@@ -6,6 +6,7 @@
 #include "ToolCommand.h"
 #include "core/Installation.h"
 #include "core/Settings.h"
+#include "core/UserOutputPath.h"
 #include "core/platform/PlatformLayer.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/RegistryRestore.h"
@@ -23,7 +24,8 @@ constexpr const char* kBackupUsage =
     "Makes a reserve copy of the installation's registry: qobak.cvd, exported by the database engine\n"
     "(compacted, enciphered with the registry's password), and its companion qobak.key, which carries\n"
     "what opening the copy needs (the password, enciphered) so that `restore` can bring it back on another\n"
-    "installation. Both go into the registry's system folder, or into FOLDER. The new copy is proven\n"
+    "installation. Both go into the registry's system folder, or into FOLDER (which may not be in the\n"
+    "installation's system folder, however it is named: links and .. are followed). The new copy is proven\n"
     "(opens, integrity check, row counts equal the registry's) before it replaces the previous one; on any\n"
     "failure the previous copy is kept, one line says why and the exit status is 1.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
@@ -57,7 +59,7 @@ std::optional<RegistryAccess> installationRegistry(const CommandLine& line, Tool
 void printTableCounts(std::ostream& os, const TableCounts& counts) {
     for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
         if (!count.key().startsWith(QLatin1String("sqlite_"))) {
-            os << count.key().leftJustified(18) << QString::number(count.value()).rightJustified(8) << '\n';
+            os << printable(count.key()).leftJustified(18) << QString::number(count.value()).rightJustified(8) << '\n';
         }
     }
 }
@@ -92,6 +94,8 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
         folder = QFileInfo(registry->file).absolutePath();
     } else if (!QFileInfo(folder).isDir()) {
         return line.fail(io, QStringLiteral("not a folder: ") + folder);
+    } else if (const Status allowed = checkUserOutputPath(*found, folder); !allowed) {
+        return line.fail(io, allowed.error() + QStringLiteral("; no copy was made"));
     }
 
     ReserveCopyRequest request;
@@ -110,8 +114,8 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     if (!made) {
         return line.fail(io, made.error());
     }
-    io.out << "reserve copy: " << request.destination << '\n'
-           << "companion:    " << companionFile(request.destination) << '\n';
+    io.out << "reserve copy: " << printable(request.destination) << '\n'
+           << "companion:    " << printable(companionFile(request.destination)) << '\n';
     printTableCounts(io.out, *made);
     return 0;
 }
@@ -159,7 +163,7 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
         if (!checked) {
             return line.fail(io, checked.error());
         }
-        io.out << "reserve copy " << copyFile << ": ok\n";
+        io.out << "reserve copy " << printable(copyFile) << ": ok\n";
         printTableCounts(io.out, checked->counts);
         return 0;
     }
@@ -167,9 +171,9 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
     if (!restored) {
         return line.fail(io, restored.error());
     }
-    io.out << "registry restored: " << registry->file << '\n';
+    io.out << "registry restored: " << printable(registry->file) << '\n';
     if (!restored->previousRegistry.isEmpty()) {
-        io.out << "previous registry kept as: " << restored->previousRegistry << '\n';
+        io.out << "previous registry kept as: " << printable(restored->previousRegistry) << '\n';
     }
     printTableCounts(io.out, restored->counts);
     return 0;

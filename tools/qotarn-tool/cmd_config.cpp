@@ -3,6 +3,7 @@
 #include "ToolCommand.h"
 #include "core/ConfigFile.h"
 #include "core/Installation.h"
+#include "core/UserOutputPath.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -16,7 +17,8 @@ constexpr const char* kUsage =
     "Usage: qotarn-tool config decrypt --home DIR OUT\n"
     "       qotarn-tool config encrypt --home DIR IN\n\n"
     "decrypt  writes the installation's configuration (SYSTEM/sys.key deciphered, or SYSTEM/sys.sys when\n"
-    "         that plain override exists) as plain text into OUT; OUT '-' is the standard output.\n"
+    "         that plain override exists) as plain text into OUT; OUT '-' is the standard output. OUT may\n"
+    "         not be a file of the installation (its system folder, spia.sys, a reserve copy's files).\n"
     "encrypt  stores the plain configuration IN ('-' is the standard input) back: it is enciphered into\n"
     "         SYSTEM/sys.key, which is replaced in one step (and written into SYSTEM/sys.sys too when that\n"
     "         override exists, since start-up enciphers it again). The previous sys.key is kept beside it as\n"
@@ -36,6 +38,9 @@ int decrypt(const CommandLine& line, const QString& out, ToolStreams& io) {
         io.out.write(plain->constData(), plain->size());
         io.out.flush();
         return io.out ? 0 : 1;
+    }
+    if (const Status allowed = checkUserOutputPath(installation(), out); !allowed) {
+        return line.fail(io, allowed.error() + QStringLiteral("; nothing was written"));
     }
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(*plain) != plain->size() || !file.commit()) {
@@ -60,7 +65,7 @@ int encrypt(const CommandLine& line, const QString& in, ToolStreams& io) {
     if (!StorePlainConfig(plain, error)) {
         return line.fail(io, error);
     }
-    io.out << "configuration stored in " << installation().configFile() << '\n';
+    io.out << "configuration stored in " << printable(installation().configFile()) << '\n';
     return 0;
 }
 

@@ -66,12 +66,12 @@ int check(const CommandLine& line, ToolStreams& io) {
         return line.fail(io, QStringLiteral("database file %1 lacks the registry tables: %2")
                                  .arg(file, missing.join(QStringLiteral(", "))));
     }
-    io.out << "registry database: " << file << '\n' << "integrity check: ok\n";
+    io.out << "registry database: " << printable(file) << '\n' << "integrity check: ok\n";
     if (journalRemoved) {
-        io.out << "dead journal removed: " << journalFile(file) << '\n';
+        io.out << "dead journal removed: " << printable(journalFile(file)) << '\n';
     }
     for (const TableRowCount& count : report.rowCounts) {
-        io.out << count.table.leftJustified(18) << QString::number(*count.rows).rightJustified(8) << '\n';
+        io.out << printable(count.table).leftJustified(18) << QString::number(*count.rows).rightJustified(8) << '\n';
     }
     return 0;
 }
@@ -127,7 +127,7 @@ int passwd(const CommandLine& line, ToolStreams& io) {
     }
     io.out << (kind == DatabaseKind::Staff ? "staff" : "registry") << " database password changed"
            << (line.isSet(kStdin) ? "" : " to a new random one") << "; it is kept only in "
-           << installation().configFile() << " (enciphered) and in its template\n";
+           << printable(installation().configFile()) << " (enciphered) and in its template\n";
     return 0;
 }
 

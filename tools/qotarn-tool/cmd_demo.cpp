@@ -4,6 +4,7 @@
 #include "ToolCommand.h"
 #include "assessment/DemoRegistry.h"
 #include "core/Installation.h"
+#include "core/ProgramFolder.h"
 #include "registry/InstallationRegistry.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabasePasswords.h"
@@ -19,7 +20,9 @@ constexpr const char* kUsage =
     "Makes DIR a new program folder (as init does) and fills its registry with N synthetic cases: invented\n"
     "names, marked as demonstration data in their annotations, each with 1 to 6 dated tracings whose answers\n"
     "are scored by the tracing model, spread over the three index levels. The same seed (default 1) gives the\n"
-    "same cases. A folder that already holds an installation is refused and left untouched.\n"
+    "same cases. A folder that already holds an installation is refused and left untouched. The folder is\n"
+    "made beside its place and put there only when whole: a demonstration stopped half-way leaves nothing in\n"
+    "the way of the next, which removes what it left.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 const QString kCases = QStringLiteral("cases");
@@ -58,26 +61,33 @@ int runDemoCommand(const QStringList& args, ToolStreams& io) {
     if (home.isEmpty()) {
         return line.fail(io, QStringLiteral("no program folder: give --home DIR or set QOTARN_HOME"));
     }
-    // A program folder like any other (private, with its own database passwords), then filled.
-    QString error;
-    if (!MakePrivateProgramFolder(home, error)) {
-        return line.fail(io, error);
+    // A program folder like any other (private, with its own database passwords), made and filled beside its place
+    // and put there only when whole: a demonstration killed half-way leaves no installation in the way of the next.
+    std::optional<DemoReport> report;
+    const Status made = makeProgramFolderBeside(home, [&](const QString& staging) {
+        QString error;
+        if (!MakePrivateProgramFolder(staging, error)) {
+            return Status::failure(error);
+        }
+        const ScopedInstallation scoped{Installation(staging)};
+        const SettingsRestorer restorer;
+        Result<Database> opened = openInstallationRegistry();
+        if (!opened) {
+            return opened.status();
+        }
+        const Result<DemoReport> filled =
+            fillDemoRegistry(opened.value(), static_cast<int>(*cases), static_cast<quint32>(*seed));
+        if (!filled) {
+            return Status::failure(filled.error() + QStringLiteral("; nothing was made"));
+        }
+        report = *filled;
+        return Status::success();
+    });
+    if (!made) {
+        return line.fail(io, made.error());
     }
-    const ScopedInstallation scoped{Installation(home)};
-    const SettingsRestorer restorer;
-    Result<Database> opened = openInstallationRegistry();
-    if (!opened) {
-        return line.fail(io, opened.error());
-    }
-    Database& registry = opened.value();
-    const Result<DemoReport> report = fillDemoRegistry(registry, static_cast<int>(*cases), static_cast<quint32>(*seed));
-    if (!report) {
-        return line.fail(io,
-                         report.error() +
-                             QStringLiteral("; the registry of %1 was left empty").arg(installation().programFolder()));
-    }
-    io.out << "demonstration registry made in " << installation().programFolder() << ": " << report->cases << " cases, "
-           << report->tracings << " tracings (level 0: " << report->tracingsPerLevel[0]
+    io.out << "demonstration registry made in " << printable(Installation(home).programFolder()) << ": "
+           << report->cases << " cases, " << report->tracings << " tracings (level 0: " << report->tracingsPerLevel[0]
            << ", level 1: " << report->tracingsPerLevel[1] << ", level 2: " << report->tracingsPerLevel[2] << ")\n";
     return 0;
 }

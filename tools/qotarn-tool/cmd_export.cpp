@@ -4,6 +4,7 @@
 #include "ToolCommand.h"
 #include "assessment/StatisticsExport.h"
 #include "core/Installation.h"
+#include "core/UserOutputPath.h"
 #include "registry/InstallationRegistry.h"
 #include "registry/db/Database.h"
 
@@ -12,19 +13,27 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: qotarn-tool export --home DIR [--deidentify] OUT.csv\n\n"
+    "Usage: qotarn-tool export --home DIR [--deidentify] [--spreadsheet-safe] OUT.csv\n\n"
     "Writes every tracing of the installation's registry as one row of OUT.csv (RFC 4180, UTF-8, CR LF): the\n"
     "case's chart fields, the follow-up ordinal and date, the days since the case's first tracing, every answer,\n"
     "raw group value, group total, the index QO and its level LivelloQO. Column names hold only letters, digits\n"
     "and underscore. Numbers are written as stored, with the decimal point; dates as stored (yyyy-MM-dd,\n"
     "a moment yyyy-MM-ddTHH:mm:ss).\n"
-    "--deidentify leaves out surname, name, patient code, annotations and every exact date, and writes a\n"
-    "pseudonym instead of the patient number: the same for a case on every export of this installation, made\n"
-    "with a secret of the installation (made on first use and kept enciphered in its configuration).\n"
-    "OUT.csv is written whole or not at all. On a terminal, the progress is shown on standard error.\n"
+    "--deidentify leaves out surname, name, patient code, interviewing physician (MedicoIntervista),\n"
+    "annotations and every exact date, and writes a pseudonym instead of the patient number: the same for a\n"
+    "case on every export of this installation, made with a secret of the installation (made on first use and\n"
+    "kept enciphered in its configuration).\n"
+    "--spreadsheet-safe puts an apostrophe before every text cell that begins with =, +, -, @, a tab or a\n"
+    "carriage return, so that a spreadsheet shows it as text instead of running it as a formula; leave it out\n"
+    "for statistics programs, which would read the apostrophe as part of the value.\n"
+    "A NUL character stored in a text is written as U+FFFD (the replacement character).\n"
+    "OUT.csv is written whole or not at all; it may not be a file of the installation (its system folder,\n"
+    "spia.sys, a reserve copy's files), however it is named (links and .. are followed).\n"
+    "On a terminal, the progress is shown on standard error.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 const QString kDeidentify = QStringLiteral("deidentify");
+const QString kSpreadsheetSafe = QStringLiteral("spreadsheet-safe");
 
 } // namespace
 
@@ -32,6 +41,7 @@ int runExportCommand(const QStringList& args, ToolStreams& io) {
     CommandLine line("export", QString::fromUtf8(kUsage));
     line.addHomeOption();
     line.addOption(kDeidentify);
+    line.addOption(kSpreadsheetSafe);
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;
     }
@@ -46,13 +56,19 @@ int runExportCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
+    const QString outPath = line.positional().first();
     Result<Database> opened = openInstallationRegistry();
     if (!opened) {
         return line.fail(io, opened.error());
     }
+    // Checked once the configuration is read, so that the system folder of a network volume counts too.
+    if (const Status allowed = checkUserOutputPath(*found, outPath); !allowed) {
+        return line.fail(io, allowed.error() + QStringLiteral("; nothing was written"));
+    }
     Database& registry = opened.value();
     StatisticsExportOptions options;
     options.deidentify = line.isSet(kDeidentify);
+    options.spreadsheetSafe = line.isSet(kSpreadsheetSafe);
     if (options.deidentify) {
         const Result<QByteArray> secret = installationPseudonymSecret();
         if (!secret) {
@@ -60,7 +76,6 @@ int runExportCommand(const QStringList& args, ToolStreams& io) {
         }
         options.pseudonymSecret = *secret;
     }
-    const QString outPath = line.positional().first();
     // On a terminal, one line redrawn in place as the cases are written; the line is ended before anything else is
     // printed after it.
     int shownPercent = -1;
@@ -82,6 +97,6 @@ int runExportCommand(const QStringList& args, ToolStreams& io) {
         return line.fail(io, written.error());
     }
     io.out << *written << (options.deidentify ? " tracings exported, de-identified, to " : " tracings exported to ")
-           << outPath << '\n';
+           << printable(outPath) << '\n';
     return 0;
 }

@@ -25,9 +25,11 @@ constexpr const char* kUsage =
     "            Familiarità or Familiarita, Infertilità or Infertilita, CasoControllo (0 or 1), Annotazioni\n"
     "Dates are dd/mm/yyyy; a missing optional column or an empty cell takes the chart's default.\n\n"
     "The whole file goes in one transaction: a bad row (a missing required field, an unreadable or impossible\n"
-    "date, an age of 0) refuses the file with one line naming its line in the file and the field, and nothing\n"
-    "is written. Cases whose surname and name (without regard to case) are those of a stored case or of\n"
-    "another row are listed, and the file is refused unless --allow-homonyms is given.\n"
+    "date, an age of 0, a birth date before 01/01/1900 or after today, a control character or a text direction\n"
+    "control inside a name or another one-line field, a name of invisible characters only) refuses the file with\n"
+    "one line naming its line in the file and the field, and nothing is written. Cases whose surname and name\n"
+    "(without regard to case) are those of a stored case or of another row are listed, and the file is refused\n"
+    "unless --allow-homonyms is given. Values of the file in messages show their control characters escaped.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 const QString kAllowHomonyms = QStringLiteral("allow-homonyms");
@@ -72,15 +74,15 @@ int runImportCommand(const QStringList& args, ToolStreams& io) {
     }
     if (report->refused) {
         for (const QString& homonym : report->homonyms) {
-            io.err << "qotarn-tool import: " << homonym << '\n';
+            io.err << "qotarn-tool import: " << printable(homonym) << '\n';
         }
         io.err << "qotarn-tool import: the file was refused for its homonyms and nothing was written (give "
                   "--allow-homonyms to import them)\n";
         return 1;
     }
     for (const QString& homonym : report->homonyms) {
-        io.out << "homonym: " << homonym << '\n';
+        io.out << "homonym: " << printable(homonym) << '\n';
     }
-    io.out << report->imported << " cases imported into " << registry.path() << '\n';
+    io.out << report->imported << " cases imported into " << printable(registry.path()) << '\n';
     return 0;
 }

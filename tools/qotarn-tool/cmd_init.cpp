@@ -37,6 +37,6 @@ int runInitCommand(const QStringList& args, ToolStreams& io) {
     if (!MakePrivateProgramFolder(home, error)) {
         return line.fail(io, error);
     }
-    io.out << "program folder made: " << Installation(home).programFolder() << '\n';
+    io.out << "program folder made: " << printable(Installation(home).programFolder()) << '\n';
     return 0;
 }

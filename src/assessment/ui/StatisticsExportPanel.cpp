@@ -4,6 +4,7 @@
 #include "assessment/StatisticsExport.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
+#include "core/UserOutputPath.h"
 #include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 
@@ -139,6 +140,10 @@ bool exportStatistics(AppContext& context, QWidget& owner) {
                                                      now().toString(QStringLiteral("yyyyMMdd"))));
     const QString path = chooseFile(owner, suggested);
     if (path.isEmpty()) {
+        return false;
+    }
+    if (const Status allowed = checkUserOutputPath(context.installation(), path); !allowed) {
+        ShowOkPanel(kColourRed, kFailed + QStringLiteral("\r\n") + allowed.error(), kTitle);
         return false;
     }
     if (options.deidentify) {

@@ -25,7 +25,8 @@ class QPushButton;
 class QWidget;
 class StatisticsFileExport;
 
-// Asks, writes, tells. True when the file was written.
+// Asks, writes, tells. True when the file was written. A file of the installation (checkUserOutputPath) is refused
+// before anything is written.
 bool exportStatistics(AppContext& context, QWidget& owner);
 
 // The choice of the file: given the owner and a suggested path, the path chosen, empty when the user cancelled.

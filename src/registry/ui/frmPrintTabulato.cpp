@@ -5,6 +5,7 @@
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
+#include "core/UserOutputPath.h"
 #include "registry/AppContext.h"
 #include "registry/ui/ListingOutput.h"
 #include "registry/ui/frmMettiInClipBoard.h"
@@ -91,7 +92,7 @@ QString listingPreviewTitle(const QDateTime& moment) {
            QStringLiteral(")");
 }
 
-void openListingPreview(QTableView& grid, QWidget& owner, const QStringList& header) {
+void openListingPreview(const Installation& installation, QTableView& grid, QWidget& owner, const QStringList& header) {
     QPrinter printer(QPrinter::HighResolution);
     if (!printer.isValid()) {
         ShowOkPanel(kColourNone, QStringLiteral("Spiacente, la periferica di stampa è attualmente occupata!"));
@@ -109,7 +110,18 @@ void openListingPreview(QTableView& grid, QWidget& owner, const QStringList& hea
     preview.setObjectName(QStringLiteral("PrintPreview"));
     preview.setWindowTitle(listingPreviewTitle(now()));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&listing, &header](QPrinter* target) { paintListing(*target, listing, header); });
+                     [&installation, &listing, &header](QPrinter* target) {
+                         // A print into a file: nothing is painted, so nothing is made, where the installation's
+                         // own files lie.
+                         if (const QString file = target->outputFileName(); !file.isEmpty()) {
+                             if (const Status allowed = checkUserOutputPath(installation, file); !allowed) {
+                                 ShowOkPanel(kColourRed, QStringLiteral("STAMPA SU FILE NON ESEGUITA") +
+                                                             QStringLiteral("\r\n") + allowed.error());
+                                 return;
+                             }
+                         }
+                         paintListing(*target, listing, header);
+                     });
     openModalPanel(preview);
 }
 
@@ -131,12 +143,12 @@ void AnteprimaTabulato(AppContext& context, QTableView& grid, QWidget& owner, co
     }
     const QStringList header = listingHeader(browserCaption, now());
     if (previewAsked(context, grid, owner)) {
-        openListingPreview(grid, owner, header);
+        openListingPreview(context.installation(), grid, owner, header);
     }
 }
 
 void StampaTabulato(AppContext& context, QTableView& grid, QWidget& owner) {
     if (previewAsked(context, grid, owner)) {
-        openListingPreview(grid, owner, {});
+        openListingPreview(context.installation(), grid, owner, {});
     }
 }

@@ -2,7 +2,8 @@
 // picture button "tabulato della griglia casi" (checks the grid, puts the browser's caption and the moment in the
 // header) and the toolbar button "Stampa tabulato". When the panel is left with "ANTEPRIMA STAMPA", Qt's print
 // preview of the listing opens under the system's title "QO-TARN  Processore tabulati (<moment>)"; printing and
-// saving as PDF are done from there. "ESPORTA IN MEMORIA" opens the clipboard panel over the print panel.
+// saving as PDF are done from there (never onto a file of the installation). "ESPORTA IN MEMORIA" opens the clipboard
+// panel over the print panel.
 //
 //     AnteprimaTabulato(context, *GrigliaDati, browser, browser.windowTitle());
 #pragma once
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 class AppContext;
+class Installation;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -51,5 +53,8 @@ void StampaTabulato(AppContext& context, QTableView& grid, QWidget& owner);
 [[nodiscard]] QStringList listingHeader(const QString& browserCaption, const QDateTime& moment);
 // The title of the preview window at the moment.
 [[nodiscard]] QString listingPreviewTitle(const QDateTime& moment);
-// Opens Qt's print preview of the listing with the header lines (modally, through openModalPanel).
-void openListingPreview(QTableView& grid, QWidget& owner, const QStringList& header);
+// Opens Qt's print preview of the listing with the header lines (modally, through openModalPanel). Qt's preview
+// lets the print dialog choose a PDF file and gives no say on it; the file is checked (checkUserOutputPath) when the
+// listing is asked to paint into it, and one of the installation's own is refused before a page is painted, so it
+// is never made.
+void openListingPreview(const Installation& installation, QTableView& grid, QWidget& owner, const QStringList& header);

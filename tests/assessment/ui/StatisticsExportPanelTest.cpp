@@ -1,6 +1,6 @@
 // The browser's statistics export on a demonstration program folder with the scripted presenter: the question,
-// the file chosen (or not), the file written plain or de-identified, and a failure told and leaving no file; the
-// progress panel, its slices and ANNULLA.
+// the file chosen (or not), the file written plain or de-identified, a failure told and leaving no file, a file of
+// the installation refused; the progress panel, its slices and ANNULLA.
 #include "assessment/ui/StatisticsExportPanel.h"
 
 #include "ToolCommand.h"
@@ -127,6 +127,26 @@ TEST_F(StatisticsExportPanelTest, AsksWritesAndTellsTheOutcome) {
                 << c.what << ": " << surname.toStdString();
         }
     }
+}
+
+TEST_F(StatisticsExportPanelTest, AFileOfTheInstallationIsRefusedAndLeftAsItWas) {
+    const QString registry = m_home + QStringLiteral("/SYSTEM/qo.cvd");
+    const QByteArray before = readBytes(registry);
+    const QString link = m_dir.filePath(QStringLiteral("stat.csv"));
+    ASSERT_TRUE(QFile::link(registry, link));
+    for (const QString& chosen : {registry, m_home + QStringLiteral("/SYSTEM/stat.csv"), link}) {
+        m_presenter->clearCalls();
+        m_presenter->queueAnswer(kAnswerNo);
+        setExportFileChooser([&chosen](QWidget&, const QString&) { return chosen; });
+        EXPECT_FALSE(exportStatistics(*m_context, m_owner)) << chosen.toStdString();
+        setExportFileChooser({});
+        const auto& calls = m_presenter->calls();
+        ASSERT_EQ(calls.size(), 2) << chosen.toStdString();
+        EXPECT_EQ(calls[1].colourCode, kColourRed);
+        EXPECT_TRUE(calls[1].text.contains(QDir::toNativeSeparators(chosen))) << calls[1].text.toStdString();
+    }
+    EXPECT_EQ(readBytes(registry), before);
+    EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("/SYSTEM/stat.csv")));
 }
 
 TEST_F(StatisticsExportPanelTest, RunsUnderAProgressPanelThatCanStopIt) {

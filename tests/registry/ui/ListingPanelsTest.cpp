@@ -1,7 +1,7 @@
 // The listing of the registry's grid and its three panels, on a temporary program folder with the scripted
 // presenter: the listing's columns, rows and texts (a lazy model fetched to its end), its printed pages, the column
 // chooser, the print panel with the two print flows and the preview's title, and the clipboard panel with its
-// work file, its question and its failure.
+// work file, its question and its failure; a print into a file of the installation refused.
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "registry/AppContext.h"
@@ -346,6 +346,43 @@ TEST_F(ListingPanelsTest, PrintFlowsRefuseOrOpenThePreviewUnderTheSystemsTitle) 
         }
     }
     EXPECT_EQ(lazy.rowCount(), 95) << "the preview holds every row";
+}
+
+TEST_F(ListingPanelsTest, ThePreviewNeverPrintsIntoAFileOfTheInstallation) {
+    writeBytes(inSystem(QStringLiteral("qo.cvd")), "registro");
+    const QString link = m_dir.filePath(QStringLiteral("tabulato.pdf"));
+    ASSERT_TRUE(QFile::link(inSystem(QStringLiteral("qo.cvd")), link));
+    const QString allowed = m_dir.filePath(QStringLiteral("stampa.pdf"));
+    for (const QString& file :
+         {inSystem(QStringLiteral("qo.cvd")), link, inSystem(QStringLiteral("nuovo.pdf")), allowed}) {
+        m_presenter->clearCalls();
+        const ScopedModalPanelHook hook([&file](QDialog& dialog) {
+            if (auto* panel = qobject_cast<frmPrintTabulato*>(&dialog)) {
+                panel->Command2->click();
+                return panel->result();
+            }
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog)) {
+                // The preview's printer as its print dialog leaves it when the listing is printed into a file.
+                QPrinter* printer = preview->printer();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(file);
+                emit preview->paintRequested(printer);
+            }
+            return static_cast<int>(QDialog::Rejected);
+        });
+        StampaTabulato(*m_context, m_grid, m_grid);
+        if (file == allowed) {
+            EXPECT_TRUE(m_presenter->calls().isEmpty());
+            EXPECT_GE(pdfPageCount(readBytes(allowed)), 1);
+            continue;
+        }
+        ASSERT_EQ(m_presenter->calls().size(), 1) << file.toStdString();
+        EXPECT_EQ(m_presenter->calls().front().colourCode, kColourRed);
+        EXPECT_TRUE(m_presenter->calls().front().text.contains(QDir::toNativeSeparators(file)))
+            << m_presenter->calls().front().text.toStdString();
+    }
+    EXPECT_EQ(readBytes(inSystem(QStringLiteral("qo.cvd"))), QByteArray("registro"));
+    EXPECT_FALSE(QFile::exists(inSystem(QStringLiteral("nuovo.pdf"))));
 }
 
 TEST_F(ListingPanelsTest, ClipboardPanelPutsTheListingOnTheClipboard) {
