@@ -42,11 +42,13 @@ function(qo_test name)
                    LABELS "${name}")
 endfunction()
 
-# Adds a sub-folder when it holds a CMakeLists.txt, so that folders can appear one at a time.
+# Adds the listed sub-folders in their order. A listed folder without a CMakeLists.txt stops the configuration: a
+# list names only the folders that exist, so that none is silently left out of the build.
 function(qo_add_subdirectories)
     foreach(dir IN LISTS ARGN)
-        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-            add_subdirectory(${dir})
+        if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+            message(FATAL_ERROR "qo_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
         endif()
+        add_subdirectory(${dir})
     endforeach()
 endfunction()
