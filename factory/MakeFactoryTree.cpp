@@ -151,8 +151,8 @@ int main(int argc, char* argv[]) {
 
     // The configuration template, enciphered in memory: its plain text with the passwords never reaches the disk.
     const QString configTemplate = out + QStringLiteral("/SYSTEM/templates/sys.key.stampo");
-    if (!encipherConfigFile(config.content(), configTemplate, error)) {
-        return fail(QStringLiteral("cannot encipher the factory configuration: %1").arg(error));
+    if (const Status stored = encipherConfigFile(config.content(), configTemplate); !stored) {
+        return fail(QStringLiteral("cannot encipher the factory configuration: %1").arg(stored.error()));
     }
 
     const Status registry = createRegistryDatabase(out + QStringLiteral("/SYSTEM/templates/qo.cvd.stampo"), password);

@@ -656,9 +656,8 @@ Result<QByteArray> installationPseudonymSecret() {
         return Result<QByteArray>::failure(QStringLiteral("the pseudonym secret cannot be enciphered"));
     }
     live.setValue(section, kSecretKey, enciphered);
-    QString error;
-    if (!storeConfiguration(live.content(), error)) {
-        return Result<QByteArray>::failure(error);
+    if (Status stored = storeConfiguration(live.content()); !stored) {
+        return Result<QByteArray>::failure(stored.error());
     }
     // The template keeps it too, so that a configuration restored from it gives the same pseudonyms. A template
     // that does not decipher with the key in use would not be read anyway.
@@ -668,8 +667,8 @@ Result<QByteArray> installationPseudonymSecret() {
         IniFile copy;
         copy.setContent(templateText.plain);
         copy.setValue(section, kSecretKey, enciphered);
-        if (!encipherConfigFile(copy.content(), templateFile, error)) {
-            return Result<QByteArray>::failure(error);
+        if (Status stored = encipherConfigFile(copy.content(), templateFile); !stored) {
+            return Result<QByteArray>::failure(stored.error());
         }
     }
     return secret;

@@ -78,11 +78,10 @@ bool writeSection(const char* section, const QString& givenPath) {
     if (sectionName == QLatin1String(kSectionUserProfile)) {
         ini.setValue(sectionName, QString::fromUtf8(kKeyLetterheadLogoWritten), record.FileLogoTestata);
     }
-    QString error;
     if (!isCipheredConfig(path) && !ini.save(path)) {
         return false;
     }
-    return encipherConfigFile(ini.content(), installation().configFile(), error);
+    return encipherConfigFile(ini.content(), installation().configFile()).ok();
 }
 
 // The reasons a technician's configuration cannot be stored; empty when it can.
@@ -182,37 +181,34 @@ ConfigText readConfiguration() {
     return result;
 }
 
-bool encipherConfigFile(const QByteArray& plain, const QString& path, QString& error) {
+Status encipherConfigFile(const QByteArray& plain, const QString& path) {
     QByteArray bytes = plain;
     if (!bytes.isEmpty()) {
         clsTwofish cipher;
         cipher.EncryptByte(bytes, fixedCipherKey());
         if (cipher.status() != CipherStatus::Ok) {
-            error = QStringLiteral("cannot encipher %1: %2").arg(path, cipher.errorText());
-            return false;
+            return Status::failure(QStringLiteral("cannot encipher %1: %2").arg(path, cipher.errorText()));
         }
     }
     // Written beside the file and renamed over it once complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("cannot write %1: %2; it is unchanged").arg(path, file.errorString());
-        return false;
+        return Status::failure(QStringLiteral("cannot write %1: %2; it is unchanged").arg(path, file.errorString()));
     }
-    return true;
+    return Status::success();
 }
 
-bool storeConfiguration(const QByteArray& plain, QString& error) {
+Status storeConfiguration(const QByteArray& plain) {
     const Installation& inst = installation();
     if (QFileInfo(inst.plainConfigFile()).isFile()) {
         // Start-up enciphers the override again: it must hold the same text.
         IniFile ini;
         ini.setContent(plain);
         if (!ini.save(inst.plainConfigFile())) {
-            error = QStringLiteral("cannot write %1; nothing stored").arg(inst.plainConfigFile());
-            return false;
+            return Status::failure(QStringLiteral("cannot write %1; nothing stored").arg(inst.plainConfigFile()));
         }
     }
-    return encipherConfigFile(plain, inst.configFile(), error);
+    return encipherConfigFile(plain, inst.configFile());
 }
 
 QString ConfigSource() {
@@ -272,8 +268,7 @@ bool WriteConfigValue(const QString& file, const QString& section, const QString
     }
     ini.setValue(section, key, value);
     // The source ConfigSource() names may be sys.key itself: it stays ciphered.
-    QString error;
-    return isCipheredConfig(file) ? encipherConfigFile(ini.content(), file, error) : ini.save(file);
+    return isCipheredConfig(file) ? encipherConfigFile(ini.content(), file).ok() : ini.save(file);
 }
 
 bool EncipherPlainOverride() {
@@ -285,35 +280,31 @@ bool EncipherPlainOverride() {
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    QString error;
-    return encipherConfigFile(file.readAll(), installation().configFile(), error);
+    return encipherConfigFile(file.readAll(), installation().configFile()).ok();
 }
 
-std::optional<QByteArray> ReadPlainConfig(QString& error) {
+Result<QByteArray> ReadPlainConfig() {
     QFile::remove(installation().configCopyFile());
     ConfigText text = readConfiguration();
     if (text.status != ConfigReadStatus::Ok) {
-        error = text.error;
-        return std::nullopt;
+        return Result<QByteArray>::failure(text.error);
     }
     return text.plain;
 }
 
-bool StorePlainConfig(const QByteArray& plain, QString& error) {
+Status StorePlainConfig(const QByteArray& plain) {
     IniFile ini;
     ini.setContent(plain);
     if (const QString problem = configurationProblem(ini); !problem.isEmpty()) {
-        error = problem + QStringLiteral("; nothing stored");
-        return false;
+        return Status::failure(problem + QStringLiteral("; nothing stored"));
     }
     const Installation& inst = installation();
     const QString key = inst.configFile();
     if (QFileInfo::exists(key) && !copyFileReplacing(key, inst.configBackupFile())) {
-        error =
-            QStringLiteral("cannot keep the previous configuration as %1; nothing stored").arg(inst.configBackupFile());
-        return false;
+        return Status::failure(QStringLiteral("cannot keep the previous configuration as %1; nothing stored")
+                                   .arg(inst.configBackupFile()));
     }
-    return storeConfiguration(ini.content(), error);
+    return storeConfiguration(ini.content());
 }
 
 int removeStrayConfigFiles(const Installation& where) {

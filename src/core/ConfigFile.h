@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/Installation.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,9 +45,9 @@ void DropConfigCopy(const QString& path);
 // The technician's access (qotarn-tool config): the whole plain configuration, and storing an edited one back.
 // The store refuses a text that is no whole configuration (no [STRUTTURA SISTEMA] section, or no database
 // passwords PWDBRecords and "PWDBStaff " that decipher with the cipher key in use) and keeps the previous sys.key
-// as sys.key.bak beside it. error receives a one-line reason on failure.
-[[nodiscard]] std::optional<QByteArray> ReadPlainConfig(QString& error);
-[[nodiscard]] bool StorePlainConfig(const QByteArray& plain, QString& error);
+// as sys.key.bak beside it. A failure carries a one-line reason.
+[[nodiscard]] Result<QByteArray> ReadPlainConfig();
+[[nodiscard]] Status StorePlainConfig(const QByteArray& plain);
 
 // How a configuration file was read.
 enum class ConfigReadStatus {
@@ -68,9 +69,9 @@ struct ConfigText {
 // The configuration in use: sys.sys when it exists, else sys.key deciphered in memory.
 [[nodiscard]] ConfigText readConfiguration();
 // Enciphers the plain text in memory into the ciphered file, replacing it in one step.
-[[nodiscard]] bool encipherConfigFile(const QByteArray& plain, const QString& path, QString& error);
+[[nodiscard]] Status encipherConfigFile(const QByteArray& plain, const QString& path);
 // Stores a whole configuration as the writers do: into sys.sys too when that override exists, then sys.key.
-[[nodiscard]] bool storeConfiguration(const QByteArray& plain, QString& error);
+[[nodiscard]] Status storeConfiguration(const QByteArray& plain);
 
 // The keys of STRUTTURA SISTEMA that hold the database passwords, enciphered with the text cipher, and the keys
 // of a password change in progress (see registry/db/DatabasePasswords.h).

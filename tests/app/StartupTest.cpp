@@ -111,11 +111,11 @@ protected:
 
     // The run's configuration, changed by edit and left as the plain override sys.sys.
     void editConfiguration(const std::function<void(QByteArray&)>& edit) {
-        QString error;
-        std::optional<QByteArray> plain = ReadPlainConfig(error);
-        ASSERT_TRUE(plain) << error.toStdString();
-        edit(*plain);
-        writeText(inProgram(QStringLiteral("SYSTEM/sys.sys")), *plain);
+        Result<QByteArray> plain = ReadPlainConfig();
+        ASSERT_TRUE(plain) << plain.error().toStdString();
+        QByteArray text = *plain;
+        edit(text);
+        writeText(inProgram(QStringLiteral("SYSTEM/sys.sys")), text);
     }
 
     QTemporaryDir m_home;

@@ -381,9 +381,8 @@ TEST_F(ExportCommandTest, ExportsEveryTracingAndKeepsPseudonymsPerInstallation) 
     // The secret is kept enciphered in the configuration; another installation has its own.
     {
         const ScopedInstallation scoped{Installation(home)};
-        QString error;
-        const std::optional<QByteArray> plain = ReadPlainConfig(error);
-        ASSERT_TRUE(plain) << error.toStdString();
+        const Result<QByteArray> plain = ReadPlainConfig();
+        ASSERT_TRUE(plain) << plain.error().toStdString();
         EXPECT_TRUE(plain->contains("ChiavePseudonimi"));
         const Result<QByteArray> secret = installationPseudonymSecret();
         ASSERT_TRUE(secret.ok()) << secret.error().toStdString();
@@ -480,13 +479,13 @@ TEST_F(ExportCommandTest, TwoFirstExportsAtOnceMakeOneSecret) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         // No secret yet: both exports find none and would each make one.
-        QString error;
-        std::optional<QByteArray> plain = ReadPlainConfig(error);
-        ASSERT_TRUE(plain) << error.toStdString();
+        const Result<QByteArray> plain = ReadPlainConfig();
+        ASSERT_TRUE(plain) << plain.error().toStdString();
         IniFile ini;
         ini.setContent(*plain);
         ini.remove(QString::fromLatin1(kSectionSystemStructure), QStringLiteral("ChiavePseudonimi"));
-        ASSERT_TRUE(StorePlainConfig(ini.content(), error)) << error.toStdString();
+        const Status stored = StorePlainConfig(ini.content());
+        ASSERT_TRUE(stored) << stored.error().toStdString();
 
         std::array<Result<QByteArray>, 2> secrets{Result<QByteArray>::failure({}), Result<QByteArray>::failure({})};
         std::atomic<int> ready{0};

@@ -254,16 +254,15 @@ TEST_F(ConfigFileTest, SingleValueWriterTouchesOnlyTheGivenFile) {
 TEST_F(ConfigFileTest, TechnicianReadsAndStoresThePlainConfiguration) {
     const QByteArray whole = withPasswords(kPlain);
     storeKey(whole);
-    QString error;
-    const std::optional<QByteArray> plain = ReadPlainConfig(error);
-    ASSERT_TRUE(plain.has_value()) << error.toStdString();
+    const Result<QByteArray> plain = ReadPlainConfig();
+    ASSERT_TRUE(plain) << plain.error().toStdString();
     EXPECT_EQ(*plain, whole);
     EXPECT_FALSE(tempCopyExists());
 
     QByteArray edited = *plain;
     edited.replace("SuonoAudio=0", "SuonoAudio=-1");
     edited.replace("\r\n", "\n"); // an editor that writes LF only
-    ASSERT_TRUE(StorePlainConfig(edited, error)) << error.toStdString();
+    ASSERT_TRUE(StorePlainConfig(edited).ok());
     EXPECT_FALSE(tempCopyExists());
     QByteArray expected = whole;
     expected.replace("SuonoAudio=0", "SuonoAudio=-1");
@@ -277,11 +276,11 @@ TEST_F(ConfigFileTest, TechnicianStoreKeepsThePreviousFileAsBackup) {
     QString error;
     QByteArray second = first;
     second.replace("SuonoAudio=0", "SuonoAudio=-1");
-    ASSERT_TRUE(StorePlainConfig(second, error)) << error.toStdString();
+    ASSERT_TRUE(StorePlainConfig(second).ok());
     EXPECT_EQ(readBytes(inSystem("sys.key.bak")), firstCiphered);
 
     const QByteArray secondCiphered = readBytes(inSystem("sys.key"));
-    ASSERT_TRUE(StorePlainConfig(first, error)) << error.toStdString();
+    ASSERT_TRUE(StorePlainConfig(first).ok());
     EXPECT_EQ(readBytes(inSystem("sys.key.bak")), secondCiphered); // replaced each time
     EXPECT_EQ(decipheredKey(), first);
 }
@@ -306,8 +305,9 @@ TEST_F(ConfigFileTest, TechnicianStoreRefusesAConfigurationThatIsNotWhole) {
         {foreign, "\"PWDBRecords\" and \"PWDBStaff \" does not decipher with the cipher key in use"},
     };
     for (const auto& c : cases) {
-        QString error;
-        EXPECT_FALSE(StorePlainConfig(c.text, error));
+        const Status refused = StorePlainConfig(c.text);
+        const QString error = refused.error();
+        EXPECT_FALSE(refused.ok());
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
         EXPECT_FALSE(error.contains('\n'));
         EXPECT_EQ(readBytes(inSystem("sys.key")), before);
@@ -347,27 +347,26 @@ TEST_F(ConfigFileTest, StrayFilesOfKilledWritersAreRemoved) {
 TEST_F(ConfigFileTest, TextWithoutSectionsIsNotStored) {
     storeKey(kPlain);
     const QByteArray before = readBytes(inSystem("sys.key"));
-    QString error;
-    EXPECT_FALSE(StorePlainConfig("just some words\n", error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(StorePlainConfig({}, error));
+    const Status words = StorePlainConfig("just some words\n");
+    EXPECT_FALSE(words.ok());
+    EXPECT_FALSE(words.error().isEmpty());
+    EXPECT_FALSE(StorePlainConfig({}).ok());
     EXPECT_EQ(readBytes(inSystem("sys.key")), before);
     EXPECT_FALSE(tempCopyExists());
 }
 
 TEST_F(ConfigFileTest, TechnicianGetsAClearReasonWhenThereIsNothingToRead) {
-    QString error;
-    EXPECT_FALSE(ReadPlainConfig(error).has_value());
+    QString error = ReadPlainConfig().error();
     EXPECT_TRUE(error.contains("sys.key not found")) << error.toStdString();
     writeBytes(inSystem("sys.key"), QByteArray(32, 'x'));
-    EXPECT_FALSE(ReadPlainConfig(error).has_value());
+    error = ReadPlainConfig().error();
     EXPECT_TRUE(error.contains("does not decipher")) << error.toStdString();
     EXPECT_FALSE(tempCopyExists());
 
     // A file that cannot be read is not blamed on the key (a folder in its place: permissions do not stop root).
     QFile::remove(inSystem("sys.key"));
     ASSERT_TRUE(QDir().mkpath(inSystem("sys.key")));
-    EXPECT_FALSE(ReadPlainConfig(error).has_value());
+    error = ReadPlainConfig().error();
     EXPECT_TRUE(error.startsWith("cannot read " + inSystem("sys.key"))) << error.toStdString();
     EXPECT_FALSE(ReadSystemStructure());
 }

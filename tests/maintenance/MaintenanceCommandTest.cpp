@@ -65,13 +65,13 @@ protected:
         ASSERT_TRUE(db.open(access.file, access.password));
         ASSERT_TRUE(db.rekey(password));
         const ScopedInstallation scoped{Installation(home)};
-        QString error;
-        const std::optional<QByteArray> plain = ReadPlainConfig(error);
-        ASSERT_TRUE(plain.has_value()) << error.toStdString();
+        const Result<QByteArray> plain = ReadPlainConfig();
+        ASSERT_TRUE(plain) << plain.error().toStdString();
         IniFile ini;
         ini.setContent(*plain);
         ini.setValue(QString::fromLatin1(kSectionSystemStructure), QStringLiteral("PWDBRecords"), CifraTesto(password));
-        ASSERT_TRUE(StorePlainConfig(ini.content(), error)) << error.toStdString();
+        const Status stored = StorePlainConfig(ini.content());
+        ASSERT_TRUE(stored) << stored.error().toStdString();
     }
 
     QTemporaryDir m_parent;

@@ -263,22 +263,11 @@ TEST_F(PrivateFolderTest, ACheckNamesTheConfigurationWhenItIsTheCause) {
         {"damaged", [&] { writeBytes(configFile(), QByteArray(33, 'x')); }, "does not decipher"},
         {"another cipher key", [&] { qputenv("QOTARN_CIPHER_KEY", "un'altra chiave"); }, "QOTARN_CIPHER_KEY"},
         {"deciphers to no configuration",
-         [&] {
-             QString error;
-             ASSERT_TRUE(encipherConfigFile("garbled words\r\n", configFile(), error));
-         },
+         [&] { ASSERT_TRUE(encipherConfigFile("garbled words\r\n", configFile()).ok()); },
          "deciphers to no configuration"},
-        {"no password",
-         [&] {
-             QString error;
-             ASSERT_TRUE(encipherConfigFile(noPassword, configFile(), error));
-         },
+        {"no password", [&] { ASSERT_TRUE(encipherConfigFile(noPassword, configFile()).ok()); },
          "holds no database password \"PWDBRecords\""},
-        {"password under another key",
-         [&] {
-             QString error;
-             ASSERT_TRUE(encipherConfigFile(foreignPassword, configFile(), error));
-         },
+        {"password under another key", [&] { ASSERT_TRUE(encipherConfigFile(foreignPassword, configFile()).ok()); },
          "\"PWDBRecords\" in"},
     };
     for (const auto& c : cases) {

@@ -29,10 +29,9 @@ constexpr const char* kUsage =
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 int decrypt(const CommandLine& line, const QString& out, ToolStreams& io) {
-    QString error;
-    const std::optional<QByteArray> plain = ReadPlainConfig(error);
+    const Result<QByteArray> plain = ReadPlainConfig();
     if (!plain) {
-        return line.fail(io, error);
+        return line.fail(io, plain.error());
     }
     if (out == QLatin1String("-")) {
         io.out.write(plain->constData(), plain->size());
@@ -61,9 +60,8 @@ int encrypt(const CommandLine& line, const QString& in, ToolStreams& io) {
         }
         plain = file.readAll();
     }
-    QString error;
-    if (!StorePlainConfig(plain, error)) {
-        return line.fail(io, error);
+    if (Status stored = StorePlainConfig(plain); !stored) {
+        return line.fail(io, stored.error());
     }
     io.out << "configuration stored in " << printable(installation().configFile()) << '\n';
     return 0;

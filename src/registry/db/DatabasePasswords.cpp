@@ -108,7 +108,8 @@ bool editConfigurations(const std::function<void(IniFile&)>& edit, QString& erro
         return false;
     }
     edit(*live);
-    if (!storeConfiguration(live->content(), error)) {
+    if (Status stored = storeConfiguration(live->content()); !stored) {
+        error = stored.error();
         return false;
     }
     const QString templateFile = installation().configTemplateFile();
@@ -119,7 +120,11 @@ bool editConfigurations(const std::function<void(IniFile&)>& edit, QString& erro
     IniFile copy;
     copy.setContent(text.plain);
     edit(copy);
-    return encipherConfigFile(copy.content(), templateFile, error);
+    if (Status stored = encipherConfigFile(copy.content(), templateFile); !stored) {
+        error = stored.error();
+        return false;
+    }
+    return true;
 }
 
 bool stoppedAfter(int step, QString& error) {
@@ -333,7 +338,11 @@ bool keyNewInstallation(const Installation& staging, QString& error) {
         }
         ini.setValue(structureSection(), passwordKey(database.kind), TextCipher().encipher(password));
     }
-    return encipherConfigFile(ini.content(), templateFile, error);
+    if (Status stored = encipherConfigFile(ini.content(), templateFile); !stored) {
+        error = stored.error();
+        return false;
+    }
+    return true;
 }
 
 bool MakePrivateProgramFolder(const QString& folder, QString& error, const QString& factoryRoot) {
