@@ -1,5 +1,5 @@
-// The one place where the main menu's buttons meet the panels they open. A new panel reached from the menu adds
-// one line to mainMenuActionsFor().
+// The one place where the main menu's buttons meet the panels they open, through the run's panel opener. A new
+// panel reached from the menu adds one line to mainMenuActionsFor().
 #pragma once
 
 #include "app/frmIPE.h"

@@ -1,6 +1,7 @@
 // Start-up's windows on screen.
 #include "app/WidgetStartupScreens.h"
 
+#include "app/AppPanelOpener.h"
 #include "app/MainMenuWiring.h"
 #include "app/frmIPE.h"
 #include "app/frmShellSwitches.h"
@@ -46,6 +47,8 @@ void WidgetStartupScreens::closeSplash() {
 }
 
 void WidgetStartupScreens::showMainMenu(AppContext& context, std::function<void()> onUnloaded) {
+    m_opener = std::make_unique<AppPanelOpener>(context);
+    context.setOpener(m_opener.get());
     const Settings& record = context.settings();
     m_menu = std::make_unique<frmIPE>(MainMenuFacts{record.VolumeLAN, record.NomeCapo}, mainMenuActionsFor(context),
                                       CleanWorkFiles);

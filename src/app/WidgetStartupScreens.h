@@ -8,6 +8,7 @@
 #include <memory>
 
 class QWidget;
+class AppPanelOpener;
 class frmIPE;
 class frmSplash;
 
@@ -33,5 +34,6 @@ public:
 
 private:
     std::unique_ptr<frmSplash> m_splash;
+    std::unique_ptr<AppPanelOpener> m_opener; // the run's, given to its context with the menu
     std::unique_ptr<frmIPE> m_menu;
 };

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/Installation.h"
+#include "core/PanelOpener.h"
 #include "core/Result.h"
 #include "registry/db/Database.h"
 
@@ -37,6 +38,11 @@ public:
     [[nodiscard]] Database& registry() { return m_registry; }
     [[nodiscard]] Database& staff() { return m_staff; }
 
+    // How panels open other panels (core/PanelOpener.h): the program's opener, or one that opens nothing until
+    // one is given. The opener must outlive the context, or be taken back (nullptr) before it goes.
+    [[nodiscard]] PanelOpener& opener() const { return m_opener != nullptr ? *m_opener : noPanelOpener(); }
+    void setOpener(PanelOpener* opener) { m_opener = opener; }
+
     // Takes over open connections (start-up's connection tests).
     void adoptConnections(Database registry, Database staff);
     // Opens the registry from the run's connection string when it is not open.
@@ -49,4 +55,5 @@ private:
     Settings& m_settings;
     Database m_registry;
     Database m_staff;
+    PanelOpener* m_opener = nullptr;
 };

@@ -1,4 +1,4 @@
-// The main menu, the splash, the switch help and the gallery.
+// The main menu, the splash, the switch help and the gallery (what the menu's buttons open: PanelOpenerTest).
 #include "app/MainMenuWiring.h"
 #include "app/PanelGallery.h"
 #include "app/frmIPE.h"
@@ -6,8 +6,6 @@
 #include "app/frmSplash.h"
 #include "app/frmSplashAutore.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
-#include "registry/RegistrySchema.h"
 #include "support/TestPaths.h"
 #include "ui/PanelSupport.h"
 #include "ui/Skins.h"
@@ -74,27 +72,6 @@ TEST(MainMenu, ButtonsWithoutAPanelAreDisabledAndTheOthersOpenTheirs) {
         menu.Command2->click();
         EXPECT_EQ(ran, (QStringList{QStringLiteral("registro frmIPE"), QStringLiteral("manutenzione")}));
     }
-}
-
-TEST(MainMenu, NuovoCasoOpensThePatientChartForANewCase) {
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("qo.cvd"));
-    ASSERT_TRUE(createRegistryDatabase(file, QStringLiteral("plumbata")).ok());
-    Database registry;
-    ASSERT_TRUE(registry.open(file, QStringLiteral("plumbata")));
-    AppContext context(Installation(folder.path()), settings());
-    context.adoptConnections(std::move(registry), Database());
-
-    QStringList captions;
-    const ScopedModalPanelHook hook([&captions](QDialog& panel) {
-        captions << panel.objectName() + QStringLiteral(" / ") + panel.windowTitle();
-        return 0;
-    });
-    frmIPE menu({}, mainMenuActionsFor(context), {});
-    ASSERT_TRUE(menu.BTNuovoRecord->isEnabled());
-    QTest::mouseClick(menu.BTNuovoRecord, Qt::LeftButton);
-    EXPECT_EQ(captions,
-              QStringList{QStringLiteral("frmSchedaPazienteOQ / QO-TARN : Nuovo profilo anagrafico e anamnestico")});
 }
 
 TEST(MainMenu, ChiudiRemovesWorkFilesTheCloseBoxDoesNot) {

@@ -1,10 +1,10 @@
 // The rows, series and scales of the tracing panel's charts, and the model panel's demonstration.
-#include "QtPrinters.h"
 #include "assessment/ModelSimulation.h"
 #include "assessment/ScoreText.h"
 #include "assessment/TracingChartData.h"
 #include "assessment/TracingSheet.h"
 #include "core/platform/PlatformLayer.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

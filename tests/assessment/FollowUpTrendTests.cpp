@@ -1,8 +1,8 @@
 // The index of a case over its follow-ups read from a registry file, and the trend chart's bands and points.
-#include "QtPrinters.h"
-#include "RegistryFixture.h"
 #include "assessment/FollowUpTrend.h"
 #include "registry/db/DatabaseServices.h"
+#include "support/QtPrinters.h"
+#include "support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 

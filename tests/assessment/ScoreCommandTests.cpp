@@ -1,5 +1,5 @@
 // qotarn-tool score run in-process: JSON in, JSON out, and its errors.
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "support/ToolRunner.h"
 
 #include <QJsonDocument>

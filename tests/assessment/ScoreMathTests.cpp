@@ -1,6 +1,6 @@
 // Means, normalisation, the exam table and the index levels.
-#include "QtPrinters.h"
 #include "assessment/ScoreMath.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
 #include <cmath>

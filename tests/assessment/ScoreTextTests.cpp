@@ -1,6 +1,6 @@
 // Score texts: two-decimal rounding, reading label texts back, weight texts.
-#include "QtPrinters.h"
 #include "assessment/ScoreText.h"
+#include "support/QtPrinters.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // The statistics export: its columns and the values of a known tracing, the CSV quoting, the days since the first
 // tracing, the de-identified form (nothing identifying anywhere in the file, pseudonyms stable within one
 // installation and different between two), and qotarn-tool export on a program folder.
-#include "RegistryFixture.h"
 #include "ToolCommand.h"
 #include "assessment/StatisticsExport.h"
 #include "assessment/TracingRow.h"
@@ -14,6 +13,7 @@
 #include "registry/db/Database.h"
 #include "support/FixedClock.h"
 #include "support/ProgramFolderTest.h"
+#include "support/RegistryFixture.h"
 #include "support/ToolRunner.h"
 
 #include <QBuffer>

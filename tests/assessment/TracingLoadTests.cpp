@@ -1,9 +1,9 @@
 // Loading a stored tracing into the sheet and storing the sheet's scores.
-#include "QtPrinters.h"
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The tracing sheet: group evaluations, totals, index, reset, reactions and what the views are told.
-#include "QtPrinters.h"
 #include "assessment/TracingSheet.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The tracing record in a registry file: selecting a patient's tracings, the register command's checks and texts,
 // and storing a registration with its chart files in one transaction.
-#include "QtPrinters.h"
-#include "RegistryFixture.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/TracingStore.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 #include "support/ProgramFolderTest.h"
+#include "support/QtPrinters.h"
+#include "support/RegistryFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The indicator weights in a registry file: what a tracing panel loads (with the system's notices) and the weights
 // grid's model, which saves its changes in one transaction.
-#include "QtPrinters.h"
-#include "RegistryFixture.h"
 #include "assessment/WeightStore.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
+#include "support/QtPrinters.h"
+#include "support/RegistryFixture.h"
 #include "support/ScriptedPresenter.h"
 
 #include <QTemporaryDir>

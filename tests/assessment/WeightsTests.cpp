@@ -1,8 +1,8 @@
 // Indicator weights: defaults, the derived extremes and the loader over PesiIndicatori rows.
-#include "QtPrinters.h"
 #include "assessment/IndicatorExtremes.h"
 #include "assessment/ScoreText.h"
 #include "assessment/WeightLoader.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -4,9 +4,9 @@
 
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/CopyStatus.h"
-#include "maintenance/MaintenanceTestSupport.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
+#include "support/MaintenanceTestSupport.h"
 #include "support/RecordingDesktop.h"
 
 #include <QCoreApplication>

@@ -7,13 +7,13 @@
 #include "core/platform/FileLock.h"
 #include "crypto/CipherProcedures.h"
 #include "maintenance/CopyCompanion.h"
-#include "maintenance/MaintenanceTestSupport.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "registry/db/Database.h"
 #include "registry/db/Journal.h"
 #include "registry/db/Transaction.h"
+#include "support/MaintenanceTestSupport.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #include "crypto/CipherProcedures.h"
 #include "maintenance/CopyCompanion.h"
-#include "maintenance/MaintenanceTestSupport.h"
 #include "registry/db/Database.h"
+#include "support/MaintenanceTestSupport.h"
 
 #include <QFileInfo>
 #include <QLockFile>

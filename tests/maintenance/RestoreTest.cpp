@@ -2,11 +2,11 @@
 // enciphered with the installation's password, the replaced registry kept, and nothing changed by any failure.
 #include "core/Settings.h"
 #include "maintenance/CopyCompanion.h"
-#include "maintenance/MaintenanceTestSupport.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "registry/AppContext.h"
 #include "registry/db/ConnectionString.h"
+#include "support/MaintenanceTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

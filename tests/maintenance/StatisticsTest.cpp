@@ -1,8 +1,8 @@
 // The maintenance panel's statistics: the five queries, latest dates a registry does not know yet, and a failure.
 #include "maintenance/MaintenanceStatistics.h"
-#include "maintenance/MaintenanceTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
+#include "support/MaintenanceTestSupport.h"
 
 namespace {
 

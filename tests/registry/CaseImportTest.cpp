@@ -2,7 +2,6 @@
 // homonyms, and qotarn-tool import on a program folder.
 #include "registry/CaseImport.h"
 
-#include "CaseTestSupport.h"
 #include "core/Clock.h"
 #include "core/ProgramFolder.h"
 #include "core/Utilities.h"
@@ -11,6 +10,7 @@
 #include "registry/CsvReader.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
+#include "support/CaseTestSupport.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>

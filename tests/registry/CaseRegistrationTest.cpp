@@ -3,10 +3,10 @@
 // unique index.
 #include "registry/CaseRegistration.h"
 
-#include "CaseTestSupport.h"
 #include "core/Utilities.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/RegistryUpgrade.h"
+#include "support/CaseTestSupport.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 // qotarn-tool db check, run in-process on program folders made in a temporary folder.
 #include "crypto/CipherProcedures.h"
-#include "registry/db/DbTestSupport.h"
+#include "support/DbTestSupport.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>

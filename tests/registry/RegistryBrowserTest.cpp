@@ -5,8 +5,8 @@
 #include "registry/RegistryBrowser.h"
 
 #include "registry/CaseRegistration.h"
-#include "registry/CaseTestSupport.h"
 #include "registry/db/DatabaseServices.h"
+#include "support/CaseTestSupport.h"
 
 #include <QDir>
 #include <QFile>

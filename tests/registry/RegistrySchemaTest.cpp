@@ -4,7 +4,7 @@
 #include "registry/RegistryQueries.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseFactory.h"
-#include "registry/db/DbTestSupport.h"
+#include "support/DbTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,9 @@
 // The temporary program folder fixture.
 #include "support/ProgramFolderTest.h"
 
+#include "core/ConfigFile.h"
+#include "core/ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
@@ -23,11 +26,19 @@ void writeLockOfAGoneProcess(const QString& path) {
 
 void ProgramFolderTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
-    ASSERT_TRUE(QDir().mkpath(system()));
+    if (fromFactoryTree()) {
+        QString error;
+        ASSERT_TRUE(MakeProgramFolder(home(), error)) << error.toStdString();
+    } else {
+        ASSERT_TRUE(QDir().mkpath(system()));
+    }
     m_installation.emplace(Installation(m_dir.path()));
     m_fixedClock.emplace();
     m_clock = &**m_fixedClock;
     settings() = defaultSettings();
+    if (fromFactoryTree()) {
+        ASSERT_TRUE(ReadSystemStructure());
+    }
 }
 
 void ProgramFolderTest::TearDown() {

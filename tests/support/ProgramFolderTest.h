@@ -1,5 +1,7 @@
 // A test fixture: a program folder in a temporary folder, installed as the installation of
-// the run, with a fixed clock and fresh settings.
+// the run, with a fixed clock and fresh settings. The folder holds an empty SYSTEM folder, or, for a fixture that
+// needs the whole installation (configuration, templates, documents, the factory registry), is made from the factory
+// tree with its configuration read into the settings, as start-up leaves it (the test binary links qo_factory).
 #pragma once
 
 #include "core/Installation.h"
@@ -28,6 +30,8 @@ protected:
     [[nodiscard]] QString system() const { return m_dir.path() + QStringLiteral("/SYSTEM"); }
     [[nodiscard]] QString inSystem(const QString& name) const { return system() + QLatin1Char('/') + name; }
     [[nodiscard]] bool tempCopyExists() const;
+    // True for a fixture whose program folder is made from the factory tree.
+    [[nodiscard]] virtual bool fromFactoryTree() const { return false; }
 
     QTemporaryDir m_dir;
     FixedClock* m_clock = nullptr;

@@ -20,6 +20,7 @@
 
 #include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
+#include "core/PanelOpener.h"
 #include "ui/PanelSupport.h"
 
 #include <QKeySequence>
@@ -41,14 +42,6 @@ class QStackedWidget;
 class QToolButton;
 class QWidget;
 class TracingChart;
-
-enum class TracingMode { NewFirstTracing, NewFollowUp, OpenStored, Simulation };
-
-// A tracing: its patient number and follow-up ordinal.
-struct TracingKey {
-    qint64 patientNumber = 0;
-    int ordinal = 0;
-};
 
 class frmDolore final : public QoPanel {
     Q_OBJECT

@@ -4,9 +4,6 @@
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
 #include "assessment/TracingStore.h"
-#include "assessment/ui/StatisticsExportPanel.h"
-#include "assessment/ui/frmDolore.h"
-#include "assessment/ui/frmGrafico.h"
 #include "core/Clock.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
@@ -14,7 +11,6 @@
 #include "core/Utilities.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmPrintTabulato.h"
-#include "registry/ui/frmSchedaPazienteOQ.h"
 #include "registry/ui/frmSelettoreColonneGriglia.h"
 #include "ui/ControlNames.h"
 #include "ui/ScreenShot.h"
@@ -587,20 +583,14 @@ void frmQODB::onApriScheda() {
         desktopService().beep();
         return;
     }
-    {
-        frmSchedaPazienteOQ chart(m_context, ChartMode::ExistingChart, number, this);
-        openModalPanel(chart);
-    }
+    m_context.opener().openPatientChart(*this, ChartMode::ExistingChart, number);
     CollegaADOControlloPazienti(txtFrammento->text().trimmed());
     selectPatientRow(number);
 }
 
 void frmQODB::onNuovoCaso() {
     ShowTimedNotice(QStringLiteral("APERTURA PANNELLO PER LA COMPILAZIONE [NUOVO CASO]"), 1500);
-    {
-        frmSchedaPazienteOQ chart(m_context, ChartMode::NewCase, this);
-        openModalPanel(chart);
-    }
+    m_context.opener().openPatientChart(*this, ChartMode::NewCase, 0);
     CollegaADOControlloPazienti(txtFrammento->text().trimmed());
 }
 
@@ -615,10 +605,7 @@ void frmQODB::onApriTracciato() {
     }
     const qint64 number = m_tracings->value(row, QStringLiteral("NumeroPaziente")).toLongLong();
     const int ordinal = m_tracings->value(row, QStringLiteral("OrdinaleFollowup")).toInt();
-    {
-        frmDolore tracing(m_context, TracingMode::OpenStored, {number, ordinal}, this);
-        openModalPanel(tracing);
-    }
+    static_cast<void>(m_context.opener().openTracing(*this, TracingMode::OpenStored, {number, ordinal}));
     PuntaADOControlloTracciati(selectedPatientNumber());
     selectTracingRow(ordinal, false);
 }
@@ -660,11 +647,8 @@ void frmQODB::onNuovoFollowUp() {
     }
     PuntaADOControlloTracciati(number);
     selectTracingRow(created->ordinal, true);
-    bool registered = false;
-    {
-        frmDolore tracing(m_context, TracingMode::NewFollowUp, {number, created->ordinal}, this);
-        registered = openModalPanel(tracing) == QDialog::Accepted;
-    }
+    const bool registered = m_context.opener().openTracing(*this, TracingMode::NewFollowUp,
+                                                           {number, created->ordinal}) == QDialog::Accepted;
     // A follow-up closed without registering would stay as an empty tracing taking the first ordinal and pushing the
     // real visits down: it goes (and the renumbering with it).
     if (!registered) {
@@ -792,13 +776,14 @@ void frmQODB::showTrend() {
         return;
     }
     const QString surname = m_patients->value(row, QStringLiteral("CognomeInChiaro")).toString();
-    if (openFollowUpTrend(m_context, m_patients->patientNumber(row), surname, this) && m_tracings->rowCount() > 0) {
+    if (m_context.opener().openFollowUpTrend(*this, m_patients->patientNumber(row), surname) &&
+        m_tracings->rowCount() > 0) {
         GrigliaTracciati->setCurrentIndex(m_tracings->index(0, 0));
     }
 }
 
 void frmQODB::exportStatistics() {
-    static_cast<void>(::exportStatistics(m_context, *this));
+    m_context.opener().openStatisticsExport(*this);
 }
 
 void openRegistryBrowser(AppContext& context, QWidget& owner) {

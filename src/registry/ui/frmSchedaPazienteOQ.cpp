@@ -1,7 +1,6 @@
 // The patient chart frmSchedaPazienteOQ.
 #include "registry/ui/frmSchedaPazienteOQ.h"
 
-#include "assessment/ui/frmDolore.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
@@ -469,8 +468,8 @@ void frmSchedaPazienteOQ::onRegistra() {
     emit caseRegistered(registered->numeroPaziente);
 
     // The case's first tracing, over the chart; the chart closes when it does.
-    frmDolore firstTracing(m_context, TracingMode::NewFirstTracing, TracingKey{registered->numeroPaziente, 1}, this);
-    openModalPanel(firstTracing);
+    static_cast<void>(
+        m_context.opener().openTracing(*this, TracingMode::NewFirstTracing, {registered->numeroPaziente, 1}));
     QMetaObject::invokeMethod(cmdEsci, &QPushButton::click, Qt::QueuedConnection);
 }
 
@@ -520,19 +519,4 @@ void frmSchedaPazienteOQ::onDeroga() {
 void frmSchedaPazienteOQ::onStampa() {
     static_cast<void>(ScreenShotToFile(this, m_context.settings().ModuleEXEVisualizzatore, true, QString(),
                                        QStringLiteral("QO-TARN : SCHEDA PAZIENTE")));
-}
-
-void openPatientChart(QWidget& owner, AppContext& context, ChartMode mode, qint64 patientNumber) {
-    if (frmSchedaPazienteOQ* loaded = frmSchedaPazienteOQ::loadedInstance()) {
-        loaded->raise();
-        loaded->activateWindow();
-        return;
-    }
-    if (mode == ChartMode::ExistingChart) {
-        frmSchedaPazienteOQ chart(context, mode, patientNumber, &owner);
-        openModalPanel(chart);
-    } else {
-        frmSchedaPazienteOQ chart(context, mode, &owner);
-        openModalPanel(chart);
-    }
 }

@@ -10,6 +10,7 @@
 //     openModalPanel(chart); // not shown when the chart cannot be read
 #pragma once
 
+#include "core/PanelOpener.h"
 #include "registry/CaseRegistration.h"
 #include "registry/PatientChart.h"
 #include "ui/PanelSupport.h"
@@ -26,11 +27,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-
-enum class ChartMode {
-    NewCase,       // "NUOVO CASO" of the main menu or of the browser
-    ExistingChart, // "APRI SCHEDA" of the browser
-};
 
 class frmSchedaPazienteOQ final : public QoPanel {
     Q_OBJECT
@@ -121,6 +117,3 @@ private:
     PatientChartModel m_model;
     std::optional<StoredCase> m_stored; // the row read, or the one just registered
 };
-
-// Opens the chart modally over its owner, or brings up the one already loaded (a single instance).
-void openPatientChart(QWidget& owner, AppContext& context, ChartMode mode, qint64 patientNumber = 0);

@@ -1,19 +1,12 @@
-// The browser's statistics export on a demonstration program folder with the scripted presenter: the question,
-// the file chosen (or not), the file written plain or de-identified, a failure told and leaving no file, a file of
-// the installation refused; the progress panel, its slices and ANNULLA.
+// The browser's statistics export on a program folder of demonstration cases with the scripted presenter: the
+// question, the file chosen (or not), the file written plain or de-identified, a failure told and leaving no file, a
+// file of the installation refused; the progress panel, its slices and ANNULLA.
 #include "assessment/ui/StatisticsExportPanel.h"
 
-#include "ToolCommand.h"
+#include "assessment/DemoRegistry.h"
 #include "assessment/StatisticsExport.h"
-#include "core/Installation.h"
-#include "core/Settings.h"
-#include "registry/AppContext.h"
 #include "registry/CsvReader.h"
-#include "registry/InstallationRegistry.h"
-#include "support/FixedClock.h"
-#include "support/ProgramFolderTest.h"
-#include "support/ScriptedPresenter.h"
-#include "support/ToolRunner.h"
+#include "support/PanelTest.h"
 #include "ui/ControlNames.h"
 #include "ui/PanelSupport.h"
 
@@ -22,7 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -31,45 +23,26 @@
 
 namespace {
 
-class StatisticsExportPanelTest : public ::testing::Test {
+// A program folder made from the factory tree (its configuration keeps the pseudonyms' secret) whose registry holds
+// four demonstration cases; the files are written into the program folder.
+class StatisticsExportPanelTest : public PanelTest {
 protected:
-    void SetUp() override {
-        m_home = m_dir.filePath(QStringLiteral("home"));
-        const ToolRun run = runTool(&runDemoCommand,
-                                    {QStringLiteral("--home"), m_home, QStringLiteral("--cases"), QStringLiteral("4")});
-        ASSERT_EQ(run.code, 0) << run.err;
-        m_installation.emplace(Installation(m_home));
-        const Result<InstallationRegistry> located = locateInstallationRegistry();
-        ASSERT_TRUE(located.ok()) << located.error().toStdString();
-        Database registry;
-        ASSERT_TRUE(registry.openConnectionString(located->connection));
-        m_context = std::make_unique<AppContext>(installation(), settings());
-        m_context->adoptConnections(std::move(registry), Database());
-    }
-
-    void TearDown() override {
-        m_context.reset();
-        m_installation.reset();
-        settings() = m_savedSettings;
+    [[nodiscard]] bool fromFactoryTree() const override { return true; }
+    void fillRegistry(Database& registry) override {
+        const Result<DemoReport> filled = fillDemoRegistry(registry, 4);
+        ASSERT_TRUE(filled.ok()) << filled.error().toStdString();
     }
 
     // The surnames of the demonstration cases.
     QStringList surnames() {
         QStringList names;
-        Statement read = m_context->registry().prepare(QStringLiteral("SELECT CognomeInChiaro FROM Pazienti"));
+        Statement read = db().prepare(QStringLiteral("SELECT CognomeInChiaro FROM Pazienti"));
         while (read.step() == Statement::Step::Row) {
             names << read.columnText(0).value_or(QString());
         }
         return names;
     }
 
-    const Settings m_savedSettings = settings();
-    QTemporaryDir m_dir;
-    QString m_home;
-    ScopedFixedClock m_clock;
-    std::optional<ScopedInstallation> m_installation;
-    std::unique_ptr<AppContext> m_context;
-    ScopedScriptedPresenter m_presenter;
     QWidget m_owner;
 };
 
@@ -96,7 +69,7 @@ TEST_F(StatisticsExportPanelTest, AsksWritesAndTellsTheOutcome) {
             suggested = proposed;
             return c.chosen;
         });
-        EXPECT_EQ(exportStatistics(*m_context, m_owner), c.written) << c.what;
+        EXPECT_EQ(exportStatistics(context(), m_owner), c.written) << c.what;
         setExportFileChooser({});
 
         EXPECT_TRUE(suggested.endsWith(c.answer == kAnswerOk ? QStringLiteral("-anonima-20240307.csv")
@@ -130,15 +103,15 @@ TEST_F(StatisticsExportPanelTest, AsksWritesAndTellsTheOutcome) {
 }
 
 TEST_F(StatisticsExportPanelTest, AFileOfTheInstallationIsRefusedAndLeftAsItWas) {
-    const QString registry = m_home + QStringLiteral("/SYSTEM/qo.cvd");
+    const QString registry = home() + QStringLiteral("/SYSTEM/qo.cvd");
     const QByteArray before = readBytes(registry);
     const QString link = m_dir.filePath(QStringLiteral("stat.csv"));
     ASSERT_TRUE(QFile::link(registry, link));
-    for (const QString& chosen : {registry, m_home + QStringLiteral("/SYSTEM/stat.csv"), link}) {
+    for (const QString& chosen : {registry, home() + QStringLiteral("/SYSTEM/stat.csv"), link}) {
         m_presenter->clearCalls();
         m_presenter->queueAnswer(kAnswerNo);
         setExportFileChooser([&chosen](QWidget&, const QString&) { return chosen; });
-        EXPECT_FALSE(exportStatistics(*m_context, m_owner)) << chosen.toStdString();
+        EXPECT_FALSE(exportStatistics(context(), m_owner)) << chosen.toStdString();
         setExportFileChooser({});
         const auto& calls = m_presenter->calls();
         ASSERT_EQ(calls.size(), 2) << chosen.toStdString();
@@ -146,7 +119,7 @@ TEST_F(StatisticsExportPanelTest, AFileOfTheInstallationIsRefusedAndLeftAsItWas)
         EXPECT_TRUE(calls[1].text.contains(QDir::toNativeSeparators(chosen))) << calls[1].text.toStdString();
     }
     EXPECT_EQ(readBytes(registry), before);
-    EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("/SYSTEM/stat.csv")));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/SYSTEM/stat.csv")));
 }
 
 TEST_F(StatisticsExportPanelTest, RunsUnderAProgressPanelThatCanStopIt) {
@@ -178,7 +151,7 @@ TEST_F(StatisticsExportPanelTest, RunsUnderAProgressPanelThatCanStopIt) {
             return progress->result();
         });
         m_presenter->queueAnswer(kAnswerNo);
-        EXPECT_TRUE(exportStatistics(*m_context, m_owner));
+        EXPECT_TRUE(exportStatistics(context(), m_owner));
     }
     EXPECT_GE(slices, 1);
     ASSERT_TRUE(shown.has_value());
@@ -213,7 +186,7 @@ TEST_F(StatisticsExportPanelTest, RunsUnderAProgressPanelThatCanStopIt) {
             return progress.result();
         });
         m_presenter->queueAnswer(kAnswerNo);
-        EXPECT_FALSE(exportStatistics(*m_context, m_owner)) << stop.how;
+        EXPECT_FALSE(exportStatistics(context(), m_owner)) << stop.how;
         EXPECT_EQ(outcome, frmEsportazioneStatistica::Outcome::Cancelled) << stop.how;
         EXPECT_EQ(readBytes(out), QByteArray("prima")) << stop.how;
         EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("stat.csv")}) << stop.how;
@@ -227,7 +200,7 @@ TEST_F(StatisticsExportPanelTest, RunsUnderAProgressPanelThatCanStopIt) {
     m_presenter->clearCalls();
     m_presenter->queueAnswer(kAnswerNo);
     m_owner.show();
-    EXPECT_TRUE(exportStatistics(*m_context, m_owner));
+    EXPECT_TRUE(exportStatistics(context(), m_owner));
     EXPECT_EQ(readBytes(out), whole);
     setExportFileChooser({});
 }

@@ -1,8 +1,6 @@
 // The tracing panel driven through its real widgets on a temporary program folder: the modes, a change reaching
 // labels, totals, index, level and charts, keyboard and assistive-technology use, the register command with its
 // checks, the charts' buttons and the companion panels it opens.
-#include "../QtPrinters.h"
-#include "../RegistryFixture.h"
 #include "app/MainMenuWiring.h"
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
@@ -14,14 +12,12 @@
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/frmDolore.h"
 #include "assessment/ui/frmSettingPesiQO.h"
-#include "core/ConfigFile.h"
-#include "core/ProgramFolder.h"
 #include "core/Settings.h"
-#include "crypto/CipherProcedures.h"
 #include "registry/AppContext.h"
 #include "support/LiveObjects.h"
-#include "support/RecordingDesktop.h"
-#include "support/ScriptedPresenter.h"
+#include "support/PanelTest.h"
+#include "support/QtPrinters.h"
+#include "support/RegistryFixture.h"
 #include "ui/ControlNames.h"
 
 #include <QAccessible>
@@ -41,12 +37,9 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <memory>
-#include <optional>
 
 namespace {
 
@@ -57,48 +50,12 @@ using Kind = ScriptedPresenter::Kind;
 
 constexpr qint64 kPatient = 1540021;
 
-// A program folder made from the factory tree, with the run's settings read from it and a context over its
-// registry, as start-up leaves them.
-class AssessmentPanelTest : public ::testing::Test {
+// A program folder made from the factory tree (its documents, configuration and registry), as start-up leaves it.
+class AssessmentPanelTest : public PanelTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_home.isValid());
-        QString error;
-        ASSERT_TRUE(MakeProgramFolder(home(), error)) << error.toStdString();
-        m_installation.emplace(Installation(home()));
-        settings() = defaultSettings();
-        ASSERT_TRUE(ReadSystemStructure());
-        Database registry;
-        ASSERT_TRUE(registry.open(home() + QStringLiteral("/SYSTEM/qo.cvd"), DecifraTesto(settings().PWDBRecords)))
-            << registry.lastError().toStdString();
-        m_context = std::make_unique<AppContext>(Installation(home()), settings());
-        m_context->adoptConnections(std::move(registry), Database());
-    }
-    void TearDown() override {
-        m_context.reset();
-        settings() = defaultSettings();
-    }
-
-    [[nodiscard]] QString home() const { return m_home.path(); }
-    [[nodiscard]] Database& db() { return m_context->registry(); }
-    [[nodiscard]] AppContext& context() { return *m_context; }
-
-    // The panel loaded as its opener's openModalPanel would load it; true when it may show.
-    static bool load(frmDolore& panel) {
-        PanelOpenOk() = true;
-        panel.load();
-        const bool ok = PanelOpenOk();
-        PanelOpenOk() = true;
-        return ok;
-    }
+    [[nodiscard]] bool fromFactoryTree() const override { return true; }
 
     [[nodiscard]] QList<ScriptedPresenter::Call> calls(Kind kind) { return m_presenter->callsOf(kind); }
-
-    QTemporaryDir m_home;
-    std::optional<ScopedInstallation> m_installation;
-    std::unique_ptr<AppContext> m_context;
-    ScopedScriptedPresenter m_presenter;
-    ScopedRecordingDesktop m_desktop;
 };
 
 QAbstractSlider* slider(const frmDolore& panel, Control control) {
@@ -137,19 +94,14 @@ TEST_F(AssessmentPanelTest, SimulationOpensWithThePartsCaptionsAndStates) {
     EXPECT_EQ(panel.control(C::chkAU)->toolTip(), QStringLiteral("Enfatizzatore Urinario : 1 x"));
     EXPECT_EQ(panel.label(L::lbSVAitaValore)->toolTip(), QStringLiteral("Peso collezione = 2"));
 
-    // The main menu's "SIMULAZIONE" opens this panel in this mode.
-    QStringList opened;
-    const ScopedModalPanelHook hook([&opened](QDialog& dialog) {
-        auto& tracing = dynamic_cast<frmDolore&>(dialog);
-        opened << dialog.objectName() +
-                      (tracing.mode() == TracingMode::Simulation ? QStringLiteral(" simulazione") : QString());
-        return 0;
-    });
+    // The main menu's "SIMULAZIONE" opens this panel in this mode, over the menu.
     QWidget menu;
     const MainMenuActions actions = mainMenuActionsFor(context());
     ASSERT_TRUE(actions.simulation);
     actions.simulation(menu);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("frmDolore simulazione")});
+    ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("tracing")});
+    EXPECT_EQ(m_opener->openings()[0].tracingMode, TracingMode::Simulation);
+    EXPECT_EQ(m_opener->openings()[0].owner, &menu);
 }
 
 TEST_F(AssessmentPanelTest, AChangeReachesTheLabelsTotalsIndexLevelAndCharts) {

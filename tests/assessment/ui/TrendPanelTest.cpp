@@ -1,8 +1,6 @@
 // The follow-up trend panel and the radial charts per follow-up, driven through their widgets on a temporary
 // program folder: opening for a case (and refusing with fewer than two follow-ups), the points, bands and legend
 // on the chart, the emphasis and its blinking, the picture to the clipboard and into a file, the demonstration.
-#include "../QtPrinters.h"
-#include "../RegistryFixture.h"
 #include "assessment/FollowUpTrend.h"
 #include "assessment/TracingRow.h"
 #include "assessment/ui/FrmFUPRadianti.h"
@@ -14,10 +12,9 @@
 #include "core/platform/PlatformLayer.h"
 #include "registry/AppContext.h"
 #include "registry/db/DatabaseServices.h"
-#include "support/ProgramFolderTest.h"
-#include "support/RecordingDesktop.h"
-#include "support/RegistryPanelTest.h"
-#include "support/ScriptedPresenter.h"
+#include "support/PanelTest.h"
+#include "support/QtPrinters.h"
+#include "support/RegistryFixture.h"
 #include "ui/frmSaveImage.h"
 
 #include <QCheckBox>
@@ -38,10 +35,8 @@ namespace {
 using Kind = ScriptedPresenter::Kind;
 constexpr qint64 kPatient = 3120007;
 
-class TrendPanelTest : public RegistryPanelTest {
+class TrendPanelTest : public PanelTest {
 protected:
-    AppContext& context() { return *m_context; }
-
     void addTracing(int ordinal, const std::optional<QDate>& date, const QVariant& qo) {
         const qint64 id = registry_rows::insertTracing(db(), kPatient, ordinal, QStringLiteral("ERCMAR80"), date);
         ASSERT_TRUE(EseguiComandoSQL(db(), QStringLiteral("UPDATE Tracciati SET QO = ?1 WHERE ID = ?2"), {qo, id}));
@@ -53,15 +48,6 @@ protected:
         addTracing(3, QDate(2025, 1, 20), 36.75);
     }
 
-    // The panel as openModalPanel loads it.
-    static void load(QoPanel& panel) {
-        PanelOpenOk() = true;
-        panel.load();
-        ASSERT_TRUE(PanelOpenOk());
-    }
-
-    ScopedScriptedPresenter m_presenter;
-    ScopedRecordingDesktop m_desktop;
     // The panels opened modally, by name; each is handed to m_inspect while it is open.
     QStringList m_opened;
     std::function<void(QDialog&)> m_inspect;
@@ -198,7 +184,7 @@ QColor bandOnWhite(int level) {
 TEST_F(TrendPanelTest, ThePictureShowsTheLevelBandsBehindEachVisitsPoint) {
     addThreeVisits();
     frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
-    load(panel);
+    ASSERT_TRUE(load(panel));
     panel.Chart->resize(600, 420);
     const QImage picture = panel.Chart->picture();
     const TrendGeometry geometry = panel.Chart->geometryNow();
@@ -223,7 +209,7 @@ TEST_F(TrendPanelTest, ThePictureShowsTheLevelBandsBehindEachVisitsPoint) {
 TEST_F(TrendPanelTest, TheActiveBoxBlinksTheTrendLineOnTheTimersTicks) {
     addThreeVisits();
     frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
-    load(panel);
+    ASSERT_TRUE(load(panel));
     ASSERT_EQ(panel.Chart->pen().width, 16);
     panel.chkTrendLampeggiante->click();
     EXPECT_TRUE(panel.TimerTrendLampeggiante->isActive());
@@ -243,7 +229,7 @@ TEST_F(TrendPanelTest, TheActiveBoxBlinksTheTrendLineOnTheTimersTicks) {
 TEST_F(TrendPanelTest, ClipboardAndSaveHandOverTheChartsPicture) {
     addThreeVisits();
     frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
-    load(panel);
+    ASSERT_TRUE(load(panel));
     panel.Chart->resize(500, 360);
 
     panel.Picture2->click();
@@ -280,7 +266,7 @@ TEST_F(TrendPanelTest, ClipboardAndSaveHandOverTheChartsPicture) {
 TEST_F(TrendPanelTest, TheDemonstrationButtonTellsAndOpensTheRadialCharts) {
     addThreeVisits();
     frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
-    load(panel);
+    ASSERT_TRUE(load(panel));
     panel.Command1->click();
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmFUPRadianti")});
     const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);

@@ -5,13 +5,11 @@
 
 #include "core/Settings.h"
 #include "maintenance/CopyStatus.h"
-#include "maintenance/MaintenanceTestSupport.h"
 #include "maintenance/ReserveCopy.h"
-#include "registry/AppContext.h"
-#include "registry/db/ConnectionString.h"
+#include "maintenance/SyntheticRegistry.h"
 #include "registry/db/Database.h"
-#include "support/RecordingDesktop.h"
-#include "support/ScriptedPresenter.h"
+#include "support/MaintenanceTestSupport.h"
+#include "support/PanelTest.h"
 #include "ui/ControlNames.h"
 
 #include <QAccessible>
@@ -39,23 +37,22 @@ struct ToldOutcome {
     const char* text; // the beginning of the text told
 };
 
-class MaintenancePanel : public MaintenanceFolder {
+// A registry of five synthetic cases (two tracings each) in the system folder, the reserve copy beside it.
+class MaintenancePanel : public PanelTest {
 protected:
-    void SetUp() override {
-        MaintenanceFolder::SetUp();
-        m_record = defaultSettings();
-        m_record.registryConnection = makeConnectionString(registry(), kRegistryPassword);
-        m_context = std::make_unique<AppContext>(Installation(m_dir.path()), m_record);
-        ASSERT_TRUE(m_context->openRegistry().ok());
+    [[nodiscard]] QString registryPassword() const override { return kRegistryPassword; }
+    void fillRegistry(Database& registry) override {
+        const Status added = insertSyntheticCases(registry, {5, 2, 64});
+        ASSERT_TRUE(added.ok()) << added.error().toStdString();
     }
 
-    [[nodiscard]] QList<ScriptedPresenter::Call> calls() { return m_presenter->calls(); }
-    [[nodiscard]] TableCounts registryRows() { return *countTableRows(m_context->registry()); }
+    // A path in the registry's folder.
+    [[nodiscard]] QString path(const QString& name) const { return inSystem(name); }
+    [[nodiscard]] QString registry() const { return registryFile(); }
+    [[nodiscard]] QString reserveCopy() const { return path(QStringLiteral("qobak.cvd")); }
 
-    Settings m_record;
-    std::unique_ptr<AppContext> m_context;
-    ScopedScriptedPresenter m_presenter;
-    ScopedRecordingDesktop m_desktop;
+    [[nodiscard]] QList<ScriptedPresenter::Call> calls() { return m_presenter->calls(); }
+    [[nodiscard]] TableCounts registryRows() { return *countTableRows(db()); }
 };
 
 TEST_F(MaintenancePanel, OpensWheneverTheRegistryHoldsACase) {
@@ -69,15 +66,15 @@ TEST_F(MaintenancePanel, OpensWheneverTheRegistryHoldsACase) {
     for (const char* emptying : {"", "UPDATE Tracciati SET DataTracciato = NULL", "DELETE FROM Tracciati"}) {
         SCOPED_TRACE(emptying);
         if (*emptying != '\0') {
-            ASSERT_TRUE(m_context->registry().exec(QString::fromLatin1(emptying)));
+            ASSERT_TRUE(db().exec(QString::fromLatin1(emptying)));
         }
         opened.clear();
         m_presenter->clearCalls();
-        openMaintenancePanel(*m_context, menu);
+        openMaintenancePanel(context(), menu);
         EXPECT_EQ(opened, QStringList{QStringLiteral("frmManutenzione")});
         EXPECT_TRUE(calls().isEmpty());
     }
-    frmManutenzione undated(*m_context);
+    frmManutenzione undated(context());
     undated.load();
     EXPECT_EQ(undated.lbNumeroCasi->text(), QStringLiteral("5"));
     EXPECT_EQ(undated.lbNumeroTracciati->text(), QStringLiteral("0"));
@@ -90,10 +87,10 @@ TEST_F(MaintenancePanel, OpensWheneverTheRegistryHoldsACase) {
     {
         const char* emptying = "DELETE FROM Pazienti";
         SCOPED_TRACE(emptying);
-        ASSERT_TRUE(m_context->registry().exec(QString::fromLatin1(emptying)));
+        ASSERT_TRUE(db().exec(QString::fromLatin1(emptying)));
         opened.clear();
         m_presenter->clearCalls();
-        openMaintenancePanel(*m_context, menu);
+        openMaintenancePanel(context(), menu);
         EXPECT_TRUE(opened.isEmpty());
         ASSERT_EQ(calls().size(), 1);
         EXPECT_EQ(calls().first().kind, Kind::OkPanel);
@@ -108,10 +105,8 @@ TEST_F(MaintenancePanel, OpensWheneverTheRegistryHoldsACase) {
 }
 
 TEST_F(MaintenancePanel, ShowsTheStatisticsOfTheRegistry) {
-    frmManutenzione panel(*m_context);
-    PanelOpenOk() = true; // as the opening sets it before the loading
-    panel.load();
-    EXPECT_TRUE(PanelOpenOk());
+    frmManutenzione panel(context());
+    EXPECT_TRUE(load(panel));
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Manutenzione e Sicurezza"));
     EXPECT_EQ(panel.lbNumeroCasi->text(), QStringLiteral("5"));
     EXPECT_EQ(panel.lbNumeroTracciati->text(), QStringLiteral("10"));
@@ -142,8 +137,8 @@ TEST_F(MaintenancePanel, ShowsTheStatisticsOfTheRegistry) {
     EXPECT_EQ(panel.Command6->text(), QStringLiteral("ricopertura"));
     EXPECT_EQ(panel.Command5->text(), QStringLiteral("CHIUDI"));
 
-    ASSERT_TRUE(m_context->registry().exec(QStringLiteral("UPDATE Tracciati SET CodiceCliente = NULL")));
-    frmManutenzione withoutCentres(*m_context);
+    ASSERT_TRUE(db().exec(QStringLiteral("UPDATE Tracciati SET CodiceCliente = NULL")));
+    frmManutenzione withoutCentres(context());
     withoutCentres.load();
     EXPECT_EQ(withoutCentres.cmbCentro->count(), 0);
     EXPECT_FALSE(withoutCentres.cmbCentro->isEnabled());
@@ -158,7 +153,7 @@ TEST_F(MaintenancePanel, TheReserveCopyIsAnnouncedOnlyWhenTheToolMadeIt) {
         SCOPED_TRACE(c.name);
         m_presenter->clearCalls();
         m_desktop.startedPrograms.clear();
-        frmManutenzione panel(*m_context);
+        frmManutenzione panel(context());
         panel.load();
         panel.Command2->click();
 
@@ -195,7 +190,7 @@ TEST_F(MaintenancePanel, TheReserveCopyIsAnnouncedOnlyWhenTheToolMadeIt) {
 
 TEST_F(MaintenancePanel, AToolThatCannotStartIsToldAtOnce) {
     m_desktop.programsStart = false;
-    frmManutenzione panel(*m_context);
+    frmManutenzione panel(context());
     panel.load();
     panel.Command2->click();
     ASSERT_EQ(calls().size(), 2);
@@ -220,10 +215,8 @@ TEST_F(MaintenancePanel, ACopyThatEndedWhileThePanelWasClosedIsToldAtTheNextOpen
         ASSERT_TRUE(writeCopyStatus(copyStatusFile(reserveCopy()), status).ok());
         for (const int opening : {1, 2}) {
             m_presenter->clearCalls();
-            frmManutenzione panel(*m_context);
-            PanelOpenOk() = true;
-            panel.load();
-            ASSERT_TRUE(PanelOpenOk());
+            frmManutenzione panel(context());
+            ASSERT_TRUE(load(panel));
             if (opening == 2) {
                 EXPECT_TRUE(calls().isEmpty()); // told once
                 continue;
@@ -237,7 +230,7 @@ TEST_F(MaintenancePanel, ACopyThatEndedWhileThePanelWasClosedIsToldAtTheNextOpen
 }
 
 TEST_F(MaintenancePanel, RestoreAsksFirstAndNeedsAReserveCopy) {
-    frmManutenzione panel(*m_context);
+    frmManutenzione panel(context());
     panel.load();
     panel.Command6->click(); // answered NO
     ASSERT_EQ(calls().size(), 1);
@@ -252,7 +245,7 @@ TEST_F(MaintenancePanel, RestoreAsksFirstAndNeedsAReserveCopy) {
     EXPECT_EQ(calls().last().kind, Kind::TimedNotice);
     EXPECT_EQ(calls().last().text, QStringLiteral("Spiacente non esiste una copia di riserva"));
     EXPECT_EQ(calls().last().durationMs, 2888);
-    EXPECT_TRUE(m_context->registry().isOpen());
+    EXPECT_TRUE(db().isOpen());
 }
 
 TEST_F(MaintenancePanel, RestoreReplacesTheRegistryThenEndsTheRun) {
@@ -262,7 +255,7 @@ TEST_F(MaintenancePanel, RestoreReplacesTheRegistryThenEndsTheRun) {
 
     QWidget menu; // every window is unloaded, the menu too: the run is over
     menu.show();
-    frmManutenzione panel(*m_context, &menu);
+    frmManutenzione panel(context(), &menu);
     panel.load();
     m_presenter->queueAnswer(kAnswerOk);
     panel.Command6->click();
@@ -271,7 +264,7 @@ TEST_F(MaintenancePanel, RestoreReplacesTheRegistryThenEndsTheRun) {
     EXPECT_EQ(calls().last().kind, Kind::OkPanel);
     EXPECT_EQ(calls().last().colourCode, kColourGreen);
     EXPECT_EQ(calls().last().text, kRestored);
-    ASSERT_TRUE(m_context->registry().isOpen());
+    ASSERT_TRUE(db().isOpen());
     EXPECT_EQ(registryRows(), copied);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("qo_prericopertura_20240307_090504.cvd"))));
     EXPECT_FALSE(menu.isVisible());
@@ -286,7 +279,7 @@ TEST_F(MaintenancePanel, ARestoreThatFailsSaysWhyAndChangesNothing) {
 
     QWidget menu;
     menu.show();
-    frmManutenzione panel(*m_context, &menu);
+    frmManutenzione panel(context(), &menu);
     panel.load();
     m_presenter->queueAnswer(kAnswerOk);
     panel.Command6->click();
@@ -295,7 +288,7 @@ TEST_F(MaintenancePanel, ARestoreThatFailsSaysWhyAndChangesNothing) {
     EXPECT_EQ(calls().last().colourCode, kColourRed);
     EXPECT_TRUE(calls().last().text.startsWith(QStringLiteral("RICOPERTURA NON RIUSCITA\r\nregistry not restored")))
         << calls().last().text.toStdString();
-    ASSERT_TRUE(m_context->registry().isOpen());
+    ASSERT_TRUE(db().isOpen());
     EXPECT_EQ(registryRows(), before);
     EXPECT_TRUE(menu.isVisible());
 }
@@ -310,13 +303,13 @@ TEST_F(MaintenancePanel, ACopyAndARestoreOfTheRegistryNeverOverlap) {
         EXPECT_EQ(calls().first().kind, Kind::OkPanel);
         EXPECT_EQ(calls().first().colourCode, kColourRed);
         EXPECT_EQ(calls().first().text, text);
-        ASSERT_TRUE(m_context->registry().isOpen());
+        ASSERT_TRUE(db().isOpen());
         EXPECT_EQ(registryRows(), before);
     };
 
     {
         SCOPED_TRACE("the copy this panel asked for has not ended");
-        frmManutenzione panel(*m_context);
+        frmManutenzione panel(context());
         panel.load();
         panel.Command2->click();
         ASSERT_TRUE(panel.TimerCopia.isActive());
@@ -330,7 +323,7 @@ TEST_F(MaintenancePanel, ACopyAndARestoreOfTheRegistryNeverOverlap) {
     }
     {
         SCOPED_TRACE("another program makes a copy of the registry");
-        frmManutenzione panel(*m_context);
+        frmManutenzione panel(context());
         panel.load(); // tells that the copy asked for above never ended
         m_presenter->clearCalls();
         QLockFile copying(registryCopyLockFile(registry()));
@@ -346,7 +339,7 @@ TEST_F(MaintenancePanel, ACopyAndARestoreOfTheRegistryNeverOverlap) {
     {
         SCOPED_TRACE("another program restores the registry");
         m_desktop.startedPrograms.clear();
-        frmManutenzione panel(*m_context);
+        frmManutenzione panel(context());
         panel.load();
         m_presenter->clearCalls();
         QLockFile restoring(registryRestoreLockFile(registry()));
@@ -362,7 +355,7 @@ TEST_F(MaintenancePanel, ACopyAndARestoreOfTheRegistryNeverOverlap) {
         m_desktop.startedPrograms.clear();
         writeAbandonedLock(registryRestoreLockFile(registry()));
         writeAbandonedLock(registryCopyLockFile(registry()));
-        frmManutenzione panel(*m_context);
+        frmManutenzione panel(context());
         panel.load();
         m_presenter->clearCalls();
         panel.Command6->click();
@@ -376,7 +369,7 @@ TEST_F(MaintenancePanel, ACopyAndARestoreOfTheRegistryNeverOverlap) {
 TEST_F(MaintenancePanel, CopiesToAndRestoresFromAPlaceTheUserChooses) {
     const QString stick = path(QStringLiteral("usb"));
     ASSERT_TRUE(QDir().mkpath(stick));
-    frmManutenzione panel(*m_context);
+    frmManutenzione panel(context());
     panel.load();
 
     panel.setFolderChooser([](QWidget&) { return QString(); }); // the user cancels: nothing happens

@@ -2,8 +2,8 @@
 #include "registry/db/DatabaseServices.h"
 
 #include "registry/db/Database.h"
-#include "registry/db/DbTestSupport.h"
 #include "registry/db/Transaction.h"
+#include "support/DbTestSupport.h"
 
 #include <QFileInfo>
 

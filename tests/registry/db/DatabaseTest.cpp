@@ -1,8 +1,8 @@
 // The database wrapper: opening with a password, bad files, typed round trips, names, transactions.
 #include "registry/db/Database.h"
 
-#include "registry/db/DbTestSupport.h"
 #include "registry/db/Transaction.h"
+#include "support/DbTestSupport.h"
 
 #include <QFileInfo>
 #include <limits>

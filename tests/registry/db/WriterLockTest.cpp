@@ -5,9 +5,9 @@
 
 #include "core/platform/FileLock.h"
 #include "registry/db/Database.h"
-#include "registry/db/DbTestSupport.h"
 #include "registry/db/Journal.h"
 #include "registry/db/Transaction.h"
+#include "support/DbTestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>

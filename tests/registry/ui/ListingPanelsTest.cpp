@@ -4,14 +4,11 @@
 // work file, its question and its failure; a print into a file of the installation refused.
 #include "core/Settings.h"
 #include "core/Utilities.h"
-#include "registry/AppContext.h"
 #include "registry/ui/ListingOutput.h"
 #include "registry/ui/frmMettiInClipBoard.h"
 #include "registry/ui/frmPrintTabulato.h"
 #include "registry/ui/frmSelettoreColonneGriglia.h"
-#include "support/ProgramFolderTest.h"
-#include "support/RecordingDesktop.h"
-#include "support/ScriptedPresenter.h"
+#include "support/PanelTest.h"
 #include "ui/PanelSupport.h"
 
 #include <QAbstractTableModel>
@@ -74,14 +71,13 @@ private:
     int m_fetched = 0;
 };
 
-class ListingPanelsTest : public ProgramFolderTest {
+class ListingPanelsTest : public PanelTest {
 protected:
     void SetUp() override {
-        ProgramFolderTest::SetUp();
-        settings().ConfermaUscitaProgramma = QStringLiteral("0");
+        PanelTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         settings().SuonoAudio = QStringLiteral("0");
         ASSERT_TRUE(QDir().mkpath(SpoolFolder()));
-        m_context = std::make_unique<AppContext>(installation(), settings());
 
         m_model.setHorizontalHeaderLabels(
             {QStringLiteral("Numero"), QStringLiteral("Cognome"), QStringLiteral("Nome"), QStringLiteral("Età")});
@@ -100,17 +96,9 @@ protected:
         m_grid.show();
     }
 
-    void TearDown() override {
-        m_context.reset();
-        ProgramFolderTest::TearDown();
-    }
-
     // The moment the test clock shows, as the panels write it.
     static QString momentText() { return QStringLiteral("07/03/2024 09:05:04"); }
 
-    ScopedScriptedPresenter m_presenter;
-    ScopedRecordingDesktop m_desktop;
-    std::unique_ptr<AppContext> m_context;
     QStandardItemModel m_model;
     QTableView m_grid;
 };
@@ -200,7 +188,7 @@ TEST_F(ListingPanelsTest, PrintedPagesHoldEveryRow) {
 
 TEST_F(ListingPanelsTest, ColumnChooserShowsAndHidesTheGridsColumns) {
     m_grid.setColumnHidden(1, true);
-    frmSelettoreColonneGriglia chooser(*m_context, m_grid);
+    frmSelettoreColonneGriglia chooser(context(), m_grid);
     EXPECT_EQ(chooser.objectName(), QStringLiteral("frmSelettoreColonneGriglia"));
     EXPECT_EQ(chooser.lbTitolo->text(), QStringLiteral("SELEZIONE VISIBILITA' COLONNE DELLA TABELLA DATI"));
     EXPECT_EQ(chooser.Command1->text(), QStringLiteral("COMPLETA"));
@@ -234,7 +222,7 @@ TEST_F(ListingPanelsTest, ColumnChooserClosesByEveryWayOut) {
         [](frmSelettoreColonneGriglia& c) { QTest::keyClick(c.ListaColonne, Qt::Key_Return); },
     };
     for (std::size_t i = 0; i < std::size(ways); ++i) {
-        frmSelettoreColonneGriglia chooser(*m_context, m_grid);
+        frmSelettoreColonneGriglia chooser(context(), m_grid);
         chooser.show();
         ways[i](chooser);
         EXPECT_FALSE(chooser.isVisible()) << i;
@@ -242,7 +230,7 @@ TEST_F(ListingPanelsTest, ColumnChooserClosesByEveryWayOut) {
 }
 
 TEST_F(ListingPanelsTest, PrintPanelSetsTheCancelledFlagAndOpensTheClipboardPanel) {
-    frmPrintTabulato panel(*m_context, m_grid);
+    frmPrintTabulato panel(context(), m_grid);
     EXPECT_EQ(panel.size(), QSize(459, 396));
     EXPECT_EQ(panel.lbTesto->text(),
               QStringLiteral("E' possibile ottenere una stampa cartacea della tabella dati attualmente visualizzata"));
@@ -327,9 +315,9 @@ TEST_F(ListingPanelsTest, PrintFlowsRefuseOrOpenThePreviewUnderTheSystemsTitle) 
             return static_cast<int>(QDialog::Rejected);
         });
         if (c.toolbar) {
-            StampaTabulato(*m_context, *c.grid, m_grid);
+            StampaTabulato(context(), *c.grid, m_grid);
         } else {
-            AnteprimaTabulato(*m_context, *c.grid, m_grid, QStringLiteral("REGISTRO"));
+            AnteprimaTabulato(context(), *c.grid, m_grid, QStringLiteral("REGISTRO"));
         }
         EXPECT_EQ(panelShown, c.panelShown) << c.what;
         if (c.message.isEmpty()) {
@@ -370,7 +358,7 @@ TEST_F(ListingPanelsTest, ThePreviewNeverPrintsIntoAFileOfTheInstallation) {
             }
             return static_cast<int>(QDialog::Rejected);
         });
-        StampaTabulato(*m_context, m_grid, m_grid);
+        StampaTabulato(context(), m_grid, m_grid);
         if (file == allowed) {
             EXPECT_TRUE(m_presenter->calls().isEmpty());
             EXPECT_GE(pdfPageCount(readBytes(allowed)), 1);
@@ -390,7 +378,7 @@ TEST_F(ListingPanelsTest, ClipboardPanelPutsTheListingOnTheClipboard) {
         m_presenter->clearCalls();
         m_desktop.clipboardTexts.clear();
         m_desktop.openedDocuments.clear();
-        frmMettiInClipBoard panel(*m_context, m_grid);
+        frmMettiInClipBoard panel(context(), m_grid);
         EXPECT_EQ(panel.size(), QSize(472, 375));
         EXPECT_EQ(panel.lbTesto->text(), QStringLiteral("Il contenuto della griglia dati può essere portato nella "
                                                         "memoria transiente del vostro sistema (clipboard)"));
@@ -432,7 +420,7 @@ TEST_F(ListingPanelsTest, ClipboardPanelPutsTheListingOnTheClipboard) {
 
 TEST_F(ListingPanelsTest, ClipboardFailureLeavesNoFileAndAnEmptyClipboard) {
     ASSERT_TRUE(QDir(SpoolFolder()).removeRecursively());
-    frmMettiInClipBoard panel(*m_context, m_grid);
+    frmMettiInClipBoard panel(context(), m_grid);
     panel.show();
     EXPECT_FALSE(panel.MettiInClipBoard());
     ASSERT_EQ(m_presenter->calls().size(), 1);

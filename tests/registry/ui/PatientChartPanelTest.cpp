@@ -1,16 +1,12 @@
 // The patient chart panel on a temporary program folder with the scripted presenter: its controls, registration
 // with the homonym question and the hand-over, the refusals and a failure that leaves nothing, the stored chart
 // with the identity override and the update, reading failures, and the printout for the viewer.
-#include "assessment/ui/frmDolore.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/AppContext.h"
-#include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
-#include "support/RecordingDesktop.h"
-#include "support/RegistryPanelTest.h"
-#include "support/ScriptedPresenter.h"
+#include "support/CaseTestSupport.h"
+#include "support/PanelTest.h"
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelSupport.h"
 
@@ -31,8 +27,15 @@
 
 namespace {
 
-class PatientChartPanelTest : public RegistryPanelTest {
+class PatientChartPanelTest : public PanelTest {
 protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        // A registered case hands over to the tracing panel; the physician registers the tracing.
+        m_opener->tracingResult = QDialog::Accepted;
+    }
+
     qint64 rows(const QString& table) { return rowCount(db(), table); }
 
     // Types a case as the physician does, the birth date through the editor's mask.
@@ -48,14 +51,10 @@ protected:
 
     // Runs the posted click on cmdEsci.
     static void runPostedEvents() { QCoreApplication::processEvents(); }
-
-    ScopedScriptedPresenter m_presenter;
-    // A registered case hands over to the tracing panel; the physician closes it at once.
-    ScopedModalPanelHook m_panels{[](QDialog&) { return static_cast<int>(QDialog::Accepted); }};
 };
 
 TEST_F(PatientChartPanelTest, EveryControlCarriesItsNameAndCaptionForAssistiveTechnology) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     EXPECT_EQ(chart.objectName(), QStringLiteral("frmSchedaPazienteOQ"));
     EXPECT_EQ(chart.size(), QSize(780, 580));
     EXPECT_EQ(chart.windowTitle(), QStringLiteral("QO-TARN : Nuovo profilo anagrafico e anamnestico"));
@@ -98,9 +97,8 @@ TEST_F(PatientChartPanelTest, EveryControlCarriesItsNameAndCaptionForAssistiveTe
 }
 
 TEST_F(PatientChartPanelTest, TheModesShowTheirButtons) {
-    frmSchedaPazienteOQ newCase(*m_context, ChartMode::NewCase);
-    newCase.load();
-    EXPECT_TRUE(PanelOpenOk());
+    frmSchedaPazienteOQ newCase(context(), ChartMode::NewCase);
+    EXPECT_TRUE(load(newCase));
     EXPECT_TRUE(newCase.cmdRegistra->isVisibleTo(&newCase));
     EXPECT_TRUE(newCase.CMDAzzera->isVisibleTo(&newCase));
     EXPECT_FALSE(newCase.cmdAggiorna->isVisibleTo(&newCase));
@@ -113,27 +111,13 @@ TEST_F(PatientChartPanelTest, TheModesShowTheirButtons) {
 }
 
 TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
-    struct HandOver {
-        QString panel;
-        TracingMode mode = TracingMode::Simulation;
-        qint64 number = 0;
-        qint64 tracing = 0;
-        bool chartVisibleLabels = false;
-    } handOver;
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     // The tracing panel comes up over the chart on the new case's first tracing.
-    const ScopedModalPanelHook opened([&handOver, &chart](QDialog& panel) {
-        EXPECT_EQ(panel.parentWidget(), &chart);
-        handOver.panel = panel.objectName();
-        if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
-            handOver.mode = tracing->mode();
-            handOver.number = tracing->currentRow().value(u"NumeroPaziente").toLongLong();
-            handOver.tracing = tracing->currentRow().value(u"ID").toLongLong();
-        }
-        handOver.chartVisibleLabels = chart.picEditing->isVisibleTo(&chart);
-        return static_cast<int>(QDialog::Accepted);
-    });
+    bool chartVisibleLabels = false;
+    m_opener->onOpening = [&chartVisibleLabels, &chart](const RecordingOpener::Opening&) {
+        chartVisibleLabels = chart.picEditing->isVisibleTo(&chart);
+    };
     QSignalSpy finished(&chart, &QDialog::finished);
     typeCase(chart, QStringLiteral("D'Angelo"));
     EXPECT_EQ(chart.nEta->value(), 36);
@@ -164,11 +148,14 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
     ASSERT_EQ(tracing.step(), Statement::Step::Row);
     EXPECT_EQ(tracing.columnInt("OrdinaleFollowup"), 1);
 
-    EXPECT_EQ(handOver.panel, QStringLiteral("frmDolore"));
-    EXPECT_EQ(handOver.mode, TracingMode::NewFirstTracing);
-    EXPECT_EQ(handOver.number, number);
-    EXPECT_EQ(handOver.tracing, tracing.columnInt64("ID"));
-    EXPECT_TRUE(handOver.chartVisibleLabels) << "the chart shows the stored row while the tracing panel is open";
+    EXPECT_EQ(tracing.columnInt64("NumeroPaziente"), number);
+    ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("tracing")});
+    const RecordingOpener::Opening& handOver = m_opener->openings()[0];
+    EXPECT_EQ(handOver.owner, &chart);
+    EXPECT_EQ(handOver.tracingMode, TracingMode::NewFirstTracing);
+    EXPECT_EQ(handOver.tracing.patientNumber, number) << "the stored row's tracing";
+    EXPECT_EQ(handOver.tracing.ordinal, 1);
+    EXPECT_TRUE(chartVisibleLabels) << "the chart shows the stored row while the tracing panel is open";
     EXPECT_EQ(chart.lbNumeroPaziente->text(), QString::number(number));
     EXPECT_EQ(chart.lbGUID->text(), patient.columnText("CampoGUID"));
     EXPECT_EQ(chart.LBID->text(), patient.columnText("ID"));
@@ -182,7 +169,7 @@ TEST_F(PatientChartPanelTest, RegistersTheCaseAndHandsOverToTheTracingPanel) {
 }
 
 TEST_F(PatientChartPanelTest, ABirthDateCorrectedInItsFieldKeepsTheDigitsAndGivesTheAgeAndCode) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     chart.show();
     typeCase(chart);
@@ -215,7 +202,7 @@ TEST_F(PatientChartPanelTest, ABirthDateCorrectedInItsFieldKeepsTheDigitsAndGive
 }
 
 TEST_F(PatientChartPanelTest, TabLeavesTheAnnotationsForTheNextControlAndCtrlTabWritesATab) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&chart));
@@ -233,7 +220,7 @@ TEST_F(PatientChartPanelTest, TabLeavesTheAnnotationsForTheNextControlAndCtrlTab
 }
 
 TEST_F(PatientChartPanelTest, YellowFieldsLeftEmptyRefuseTheRegistration) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     // No birth date: the age is 0 and the code ends with -0.
     QTest::keyClicks(chart.txtCognome, QStringLiteral("Rossi"));
@@ -264,7 +251,7 @@ TEST_F(PatientChartPanelTest, AHomonymIsRegisteredOnlyWhenThePhysicianConfirms) 
         if (answer) {
             m_presenter->queueAnswer(*answer);
         }
-        frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+        frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
         chart.load();
         typeCase(chart, surname, QStringLiteral("MARIA "));
         chart.cmdRegistra->click();
@@ -298,7 +285,7 @@ TEST_F(PatientChartPanelTest, AHomonymIsRegisteredOnlyWhenThePhysicianConfirms) 
 TEST_F(PatientChartPanelTest, AFailedRegistrationLeavesNothingAndKeepsTheChartOpen) {
     ASSERT_TRUE(db().exec(QStringLiteral(
         "CREATE TEMP TRIGGER guasto BEFORE INSERT ON Tracciati BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     QSignalSpy finished(&chart, &QDialog::finished);
     typeCase(chart);
@@ -320,7 +307,7 @@ TEST_F(PatientChartPanelTest, AFailedRegistrationLeavesNothingAndKeepsTheChartOp
 }
 
 TEST_F(PatientChartPanelTest, ResetEmptiesTheCaseButKeepsTheOperator) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     typeCase(chart);
     chart.nP->setValue(1);
@@ -357,11 +344,10 @@ protected:
 };
 
 TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::ExistingChart, m_case.numeroPaziente);
+    frmSchedaPazienteOQ chart(context(), ChartMode::ExistingChart, m_case.numeroPaziente);
     QSignalSpy updated(&chart, &frmSchedaPazienteOQ::chartUpdated);
     QSignalSpy finished(&chart, &QDialog::finished);
-    chart.load();
-    ASSERT_TRUE(PanelOpenOk());
+    ASSERT_TRUE(load(chart));
     EXPECT_EQ(chart.windowTitle(), QStringLiteral("QO-TARN : scheda del profilo anagrafico e anamnestico"));
     EXPECT_TRUE(chart.picEditing->isVisibleTo(&chart));
     EXPECT_TRUE(chart.cmdAggiorna->isVisibleTo(&chart));
@@ -434,7 +420,7 @@ TEST_F(StoredChartTest, OpensLockedAndUpdatesAfterTheOverride) {
 }
 
 TEST_F(StoredChartTest, AFailedUpdateKeepsTheChartOpen) {
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::ExistingChart, m_case.numeroPaziente);
+    frmSchedaPazienteOQ chart(context(), ChartMode::ExistingChart, m_case.numeroPaziente);
     chart.load();
     QSignalSpy finished(&chart, &QDialog::finished);
     ASSERT_TRUE(db().exec(QStringLiteral(
@@ -453,7 +439,7 @@ TEST_F(PatientChartPanelTest, AChartThatCannotBeReadIsNotShown) {
         return 0;
     });
     {
-        frmSchedaPazienteOQ chart(*m_context, ChartMode::ExistingChart, 12345);
+        frmSchedaPazienteOQ chart(context(), ChartMode::ExistingChart, 12345);
         EXPECT_EQ(openModalPanel(chart), QDialog::Rejected);
     }
     ASSERT_EQ(m_presenter->calls().size(), 1);
@@ -462,9 +448,9 @@ TEST_F(PatientChartPanelTest, AChartThatCannotBeReadIsNotShown) {
 
     // A registry that cannot be read: each data source says so, and the chart is not shown.
     m_presenter->clearCalls();
-    m_context->closeConnections();
+    context().closeConnections();
     {
-        frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+        frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
         EXPECT_EQ(openModalPanel(chart), QDialog::Rejected);
     }
     QStringList firstLines;
@@ -477,28 +463,11 @@ TEST_F(PatientChartPanelTest, AChartThatCannotBeReadIsNotShown) {
     EXPECT_EQ(shown, 0);
 }
 
-TEST_F(PatientChartPanelTest, OpeningAgainWhileLoadedReusesTheChart) {
-    QStringList shown;
-    const ScopedModalPanelHook hook([&shown](QDialog& panel) {
-        shown << panel.objectName();
-        return 0;
-    });
-    QWidget owner;
-    openPatientChart(owner, *m_context, ChartMode::NewCase);
-    ASSERT_EQ(shown, QStringList{QStringLiteral("frmSchedaPazienteOQ")});
-    EXPECT_EQ(frmSchedaPazienteOQ::loadedInstance(), nullptr) << "unloaded when it closed";
-
-    frmSchedaPazienteOQ loaded(*m_context, ChartMode::NewCase, &owner);
-    openPatientChart(owner, *m_context, ChartMode::NewCase);
-    EXPECT_EQ(shown.size(), 1) << "the loaded chart is brought up instead";
-}
-
 TEST_F(PatientChartPanelTest, PrintCapturesTheChartForTheViewer) {
     ASSERT_TRUE(QDir().mkpath(inSystem(QStringLiteral("spool"))));
     settings().FileComandoVisualizzatore = QStringLiteral("SYSTEM\\spool\\visualizzatore.cmd");
     settings().ModuleEXEVisualizzatore = QStringLiteral("qotarn-viewer");
-    ScopedRecordingDesktop desktop;
-    frmSchedaPazienteOQ chart(*m_context, ChartMode::NewCase);
+    frmSchedaPazienteOQ chart(context(), ChartMode::NewCase);
     chart.load();
     chart.Command2->click();
 
@@ -507,9 +476,10 @@ TEST_F(PatientChartPanelTest, PrintCapturesTheChartForTheViewer) {
     const QByteArray command = readBytes(inSystem(QStringLiteral("spool/visualizzatore.cmd")));
     EXPECT_TRUE(command.contains("CommentoImmagine1=QO-TARN : SCHEDA PAZIENTE\r\n")) << command.toStdString();
     EXPECT_TRUE(command.contains("FileImmagine1=" + picture.toUtf8() + "\r\n")) << command.toStdString();
-    ASSERT_EQ(desktop.startedPrograms.size(), 1);
-    EXPECT_TRUE(desktop.startedPrograms[0].program.endsWith(QLatin1String("qotarn-viewer")));
-    EXPECT_EQ(desktop.startedPrograms[0].arguments, QStringList{inSystem(QStringLiteral("spool/visualizzatore.cmd"))});
+    ASSERT_EQ(m_desktop.startedPrograms.size(), 1);
+    EXPECT_TRUE(m_desktop.startedPrograms[0].program.endsWith(QLatin1String("qotarn-viewer")));
+    EXPECT_EQ(m_desktop.startedPrograms[0].arguments,
+              QStringList{inSystem(QStringLiteral("spool/visualizzatore.cmd"))});
     EXPECT_TRUE(m_presenter->calls().isEmpty());
 }
 

@@ -1,27 +1,21 @@
 // The registry browser panel on a temporary program folder with the scripted presenter: its controls and grids,
 // the count label, the search as the physician types it, the filter list, the group area, the stored charts or their
 // placeholders, the follow-up with its question, the tracing panel it opens and the renumbering after it, the
-// deletions with their questions and refusals, and REGISTRO on an empty registry.
-#include "assessment/ui/StatisticsExportPanel.h"
-#include "assessment/ui/frmDolore.h"
+// deletions with their questions and refusals, REGISTRO on an empty registry, and what its buttons open through the
+// run's panel opener (charts, tracings, the trend, the export).
 #include "core/Settings.h"
-#include "registry/AppContext.h"
 #include "registry/CaseRegistration.h"
-#include "registry/CaseTestSupport.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/ui/ListingOutput.h"
 #include "registry/ui/frmQODB.h"
-#include "registry/ui/frmSchedaPazienteOQ.h"
-#include "support/RecordingDesktop.h"
-#include "support/RegistryPanelTest.h"
-#include "support/ScriptedPresenter.h"
+#include "support/CaseTestSupport.h"
+#include "support/PanelTest.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -34,10 +28,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 
 namespace {
 
-class RegistryBrowserPanelTest : public RegistryPanelTest {
+class RegistryBrowserPanelTest : public PanelTest {
 protected:
     qint64 addCase(const QString& surname, const QString& name = QStringLiteral("Maria")) {
         return registerNamedCase(db(), surname, name);
@@ -49,7 +44,7 @@ protected:
     }
 
     std::unique_ptr<frmQODB> openBrowser() {
-        auto browser = std::make_unique<frmQODB>(*m_context);
+        auto browser = std::make_unique<frmQODB>(context());
         browser->load();
         static_cast<void>(browser->CollegaADOControlloPazienti(QString()));
         return browser;
@@ -80,10 +75,6 @@ protected:
         }
         return nullptr;
     }
-
-    ScopedFixedClock m_clock;
-    ScopedScriptedPresenter m_presenter;
-    ScopedRecordingDesktop m_desktop;
 };
 
 TEST_F(RegistryBrowserPanelTest, ControlsGridsAndCountLabelAreThoseOfTheBrowser) {
@@ -462,23 +453,20 @@ TEST_F(RegistryBrowserPanelTest, ANewFollowUpIsAskedOpenedInTheTracingPanelAndRe
                              "codice caso\r\n\r\n[ ROMAR-36] Signora : Rossi Maria\r\n\r\nCONFERMATE?"));
     EXPECT_EQ(rowCount(db(), QStringLiteral("Tracciati")), 1);
 
-    // Confirmed: the tracing panel opens on the new follow-up, which the physician dates before the first one.
-    std::optional<std::pair<TracingMode, TracingKey>> opened;
-    ScopedModalPanelHook panels([&](QDialog& panel) {
-        if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
-            opened = {tracing->mode(),
-                      {tracing->currentRow().value(u"NumeroPaziente").toLongLong(),
-                       tracing->currentRow().value(u"OrdinaleFollowup").toInt()}};
-            exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-01-05' WHERE OrdinaleFollowup = 2"));
-        }
-        return static_cast<int>(QDialog::Accepted);
-    });
+    // Confirmed: the tracing panel opens over the browser on the new follow-up, which the physician dates before the
+    // first one and registers.
+    m_opener->tracingResult = QDialog::Accepted;
+    m_opener->onOpening = [this](const RecordingOpener::Opening&) {
+        exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-01-05' WHERE OrdinaleFollowup = 2"));
+    };
     m_presenter->queueAnswer(kAnswerOk);
     browser->Command3->click();
-    ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(opened->first, TracingMode::NewFollowUp);
-    EXPECT_EQ(opened->second.patientNumber, number);
-    EXPECT_EQ(opened->second.ordinal, 2);
+    ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("tracing")});
+    const RecordingOpener::Opening& opened = m_opener->openings()[0];
+    EXPECT_EQ(opened.owner, browser.get());
+    EXPECT_EQ(opened.tracingMode, TracingMode::NewFollowUp);
+    EXPECT_EQ(opened.tracing.patientNumber, number);
+    EXPECT_EQ(opened.tracing.ordinal, 2);
     ASSERT_EQ(browser->tracings().rowCount(), 2);
     EXPECT_EQ(browser->tracings().value(0, QStringLiteral("DataTracciato")), QStringLiteral("2024-01-05"));
     EXPECT_EQ(browser->tracings().value(0, QStringLiteral("OrdinaleFollowup")).toInt(), 1);
@@ -493,24 +481,28 @@ TEST_F(RegistryBrowserPanelTest, ChartsAndTracingsOpenOnTheFocusedRowsAndTheGrid
     browser->GrigliaDati->selectRow(1); // Rossi
     ASSERT_EQ(browser->selectedPatientNumber(), rossi);
 
+    // Each panel opens over the browser; what the physician does there is written as the opening happens.
     QStringList opened;
-    ScopedModalPanelHook panels([&](QDialog& panel) {
-        if (auto* chart = qobject_cast<frmSchedaPazienteOQ*>(&panel)) {
-            const bool existing = chart->mode() == ChartMode::ExistingChart;
-            opened << (existing ? QStringLiteral("scheda") : QStringLiteral("nuovo caso"));
+    m_opener->tracingResult = QDialog::Accepted;
+    m_opener->onOpening = [&](const RecordingOpener::Opening& opening) {
+        EXPECT_EQ(opening.owner, browser.get()) << opening.panel.toStdString();
+        if (opening.panel == QStringLiteral("chart")) {
+            const bool existing = opening.chartMode == ChartMode::ExistingChart;
+            opened << (existing ? QStringLiteral("scheda %1").arg(opening.patientNumber == rossi)
+                                : QStringLiteral("nuovo caso"));
             if (existing) { // the physician corrects the name
                 exec(QStringLiteral("UPDATE Pazienti SET Nome = 'Mariangela' WHERE NumeroPaziente = ?1"), {rossi});
             } else {
                 addCase(QStringLiteral("Bianchi"));
             }
-        } else if (auto* tracing = qobject_cast<frmDolore*>(&panel)) {
-            opened << QStringLiteral("tracciato %1 %2")
-                          .arg(tracing->mode() == TracingMode::OpenStored)
-                          .arg(tracing->currentRow().value(u"OrdinaleFollowup").toInt());
+        } else if (opening.panel == QStringLiteral("tracing")) {
+            opened << QStringLiteral("tracciato %1 %2 %3")
+                          .arg(opening.tracingMode == TracingMode::OpenStored)
+                          .arg(opening.tracing.patientNumber == rossi)
+                          .arg(opening.tracing.ordinal);
             exec(QStringLiteral("UPDATE Tracciati SET QO = 12.5 WHERE NumeroPaziente = ?1"), {rossi});
         }
-        return static_cast<int>(QDialog::Accepted);
-    });
+    };
     browser->cmdApriSchedaPolizza->click();
     EXPECT_EQ(browser->selectedPatientNumber(), rossi);
     EXPECT_EQ(browser->patients().value(browser->GrigliaDati->currentIndex().row(), QStringLiteral("Nome")),
@@ -520,7 +512,7 @@ TEST_F(RegistryBrowserPanelTest, ChartsAndTracingsOpenOnTheFocusedRowsAndTheGrid
     EXPECT_EQ(browser->tracings().value(0, QStringLiteral("QO")).toDouble(), 12.5);
 
     browser->Command2->click();
-    EXPECT_EQ(opened, (QStringList{"scheda", "tracciato 1 1", "nuovo caso"}));
+    EXPECT_EQ(opened, (QStringList{"scheda 1", "tracciato 1 1 1", "nuovo caso"}));
     EXPECT_EQ(shownSurnames(*browser), (QStringList{"Bianchi", "Verdi", "Rossi"}));
     EXPECT_EQ(browser->lbNumRec->text(), QStringLiteral("N. recs : 3"));
     EXPECT_EQ(m_presenter->calls().first().text, QStringLiteral("APERTURA PANNELLO PER LA COMPILAZIONE [NUOVO CASO]"));
@@ -594,7 +586,7 @@ TEST_F(RegistryBrowserPanelTest, RegistroOnAnEmptyRegistryTellsThereAreNoCasesAn
         return static_cast<int>(QDialog::Accepted);
     });
     QWidget menu;
-    openRegistryBrowser(*m_context, menu);
+    openRegistryBrowser(context(), menu);
     EXPECT_EQ(opened, 0);
     const ScriptedPresenter::Call* told = lastCall(ScriptedPresenter::Kind::OkPanel);
     ASSERT_NE(told, nullptr);
@@ -602,11 +594,9 @@ TEST_F(RegistryBrowserPanelTest, RegistroOnAnEmptyRegistryTellsThereAreNoCasesAn
     EXPECT_EQ(told->text, QStringLiteral("NON CI SONO SCHEDE NEL REGISTRO!\r\n\r\nUsate il bottone [NUOVO CASO] per "
                                          "inserire la prima scheda del vostro repertorio, grazie!"));
     addCase(QStringLiteral("Rossi"));
-    openRegistryBrowser(*m_context, menu);
+    openRegistryBrowser(context(), menu);
     EXPECT_EQ(opened, 1);
 }
-
-} // namespace
 
 TEST_F(RegistryBrowserPanelTest, ListingTrendAndExportButtonsWorkOnTheCaseGrid) {
     const qint64 rossi = addCase(QStringLiteral("Rossi"));
@@ -624,46 +614,49 @@ TEST_F(RegistryBrowserPanelTest, ListingTrendAndExportButtonsWorkOnTheCaseGrid) 
         }
         ASSERT_EQ(browser->selectedPatientNumber(), number);
     };
+    // The column chooser and the listing's preview are the browser's own panels.
     QStringList opened;
     const ScopedModalPanelHook panels([&opened](QDialog& panel) {
         opened << QString::fromLatin1(panel.metaObject()->className());
-        if (auto* progress = qobject_cast<frmEsportazioneStatistica*>(&panel)) { // the export runs to its end
-            while (progress->outcome() == frmEsportazioneStatistica::Outcome::Running) {
-                progress->onTimerEsportazione();
-            }
-            return progress->result();
-        }
         return static_cast<int>(QDialog::Rejected);
     });
-
     browser->imgColonne->click();
     browser->imgAnteprimaTabulato->click();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("frmSelettoreColonneGriglia"), QStringLiteral("frmPrintTabulato")}));
+
+    // The trend of the focused case opens over the browser; once shown, the grid is back on the first follow-up,
+    // and a trend that was not shown (too few follow-ups, a failed reading) leaves it where it was.
     focus(verdi);
+    ASSERT_EQ(browser->tracings().rowCount(), 2);
+    const auto onSecondFollowUp = [&browser] {
+        browser->GrigliaTracciati->setCurrentIndex(browser->tracings().index(1, 0));
+        ASSERT_EQ(browser->GrigliaTracciati->currentIndex().row(), 1);
+    };
+    onSecondFollowUp();
+    m_opener->trendShown = false;
     browser->ImgCharting->click();
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("frmSelettoreColonneGriglia"), QStringLiteral("frmPrintTabulato"),
-                                   QStringLiteral("frmGrafico")}));
+    EXPECT_EQ(browser->GrigliaTracciati->currentIndex().row(), 1);
+    onSecondFollowUp();
+    m_opener->trendShown = true;
+    browser->ImgCharting->click();
     EXPECT_EQ(browser->tracings().patientNumber(), verdi);
     EXPECT_EQ(browser->GrigliaTracciati->currentIndex().row(), 0) << "back on the first follow-up";
-
-    // One tracing makes no trend.
     focus(rossi);
-    m_presenter->clearCalls();
     browser->ImgCharting->click();
-    EXPECT_EQ(opened.size(), 3);
-    ASSERT_NE(lastCall(ScriptedPresenter::Kind::TimedNotice), nullptr);
-    EXPECT_EQ(lastCall(ScriptedPresenter::Kind::TimedNotice)->text,
-              QStringLiteral("\r\nAlmeno due punti di follow-up per il grafico di trend, Grazie"));
+    ASSERT_EQ(m_opener->panels(), (QStringList{"trend", "trend", "trend"}));
+    const QList<RecordingOpener::Opening>& trends = m_opener->openings();
+    for (const auto& [index, number, surname] : {std::tuple{1, verdi, "Verdi"}, std::tuple{2, rossi, "Rossi"}}) {
+        EXPECT_EQ(trends[index].owner, browser.get()) << surname;
+        EXPECT_EQ(trends[index].patientNumber, number) << surname;
+        EXPECT_EQ(trends[index].surname, QString::fromLatin1(surname));
+    }
 
-    // The export writes every tracing where the physician chose.
-    const QString file = home() + QStringLiteral("/statistica.csv");
-    const ExportFileChooser previous = setExportFileChooser([&file](QWidget&, const QString&) { return file; });
-    m_presenter->queueAnswer(kAnswerNo);
+    // The statistics export of the registry opens over the browser.
+    m_opener->clear();
     browser->imgEsportaStatistiche->click();
-    setExportFileChooser(previous);
-    EXPECT_EQ(opened.last(), QStringLiteral("frmEsportazioneStatistica"));
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray csv = written.readAll();
-    EXPECT_EQ(csv.count("\r\n"), 4) << "a header line and three tracings";
-    EXPECT_TRUE(csv.contains("Verdi") && csv.contains("Rossi"));
+    ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("export")});
+    EXPECT_EQ(m_opener->openings()[0].owner, browser.get());
+    EXPECT_EQ(opened.size(), 2) << "nothing else opens by itself";
 }
+
+} // namespace

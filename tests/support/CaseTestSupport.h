@@ -5,7 +5,7 @@
 #include "registry/CaseRegistration.h"
 #include "registry/PatientChart.h"
 #include "registry/db/Database.h"
-#include "registry/db/DbTestSupport.h"
+#include "support/DbTestSupport.h"
 #include "support/FixedClock.h"
 
 // Rossi Maria, born 15/06/1988 (age 36 in 2024), interviewed on 07/03/2024.

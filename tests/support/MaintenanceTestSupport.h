@@ -1,5 +1,6 @@
 // Shared fixture of the maintenance tests: a temporary folder holding a registry of synthetic cases, and the checks
-// every test of the copy and the restore makes on what it leaves behind.
+// every test of the copy and the restore makes on what it leaves behind. Its source is compiled into the maintenance
+// test binaries (it uses qo_maintenance, which the support library does not link).
 #pragma once
 
 #include "maintenance/RegistryExport.h"
@@ -22,19 +23,20 @@ protected:
     [[nodiscard]] QString registry() const { return path(QStringLiteral("qo.cvd")); }
     [[nodiscard]] QString reserveCopy() const { return path(QStringLiteral("qobak.cvd")); }
 
-    // A registry file with the password and that many synthetic cases (two tracings each).
-    static void makeRegistry(const QString& file, const QString& password, int cases);
-    static void addCases(const QString& file, const QString& password, int cases);
-    // The rows of every table; fails the test when the file does not open.
-    [[nodiscard]] static TableCounts rowsOf(const QString& file, const QString& password);
-    // The file opens with the password, passes the integrity check and holds exactly these rows.
-    static void expectSound(const QString& file, const QString& password, const TableCounts& rows);
     // The names of the files in the folder, hidden ones included.
     [[nodiscard]] QStringList files() const;
 
     QTemporaryDir m_dir;
     ScopedFixedClock m_clock;
 };
+
+// A registry file with the password and that many synthetic cases (two tracings each).
+void makeRegistry(const QString& file, const QString& password, int cases);
+void addCases(const QString& file, const QString& password, int cases);
+// The rows of every table; fails the test when the file does not open.
+[[nodiscard]] TableCounts rowsOf(const QString& file, const QString& password);
+// The file opens with the password, passes the integrity check and holds exactly these rows.
+void expectSound(const QString& file, const QString& password, const TableCounts& rows);
 
 // An empty lock file written a minute ago: what a process killed while it was taking a lock leaves behind.
 void writeAbandonedLock(const QString& path);

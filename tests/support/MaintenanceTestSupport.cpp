@@ -1,5 +1,5 @@
 // The maintenance tests' fixture.
-#include "maintenance/MaintenanceTestSupport.h"
+#include "support/MaintenanceTestSupport.h"
 
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
@@ -15,20 +15,20 @@ void MaintenanceFolder::SetUp() {
     makeRegistry(registry(), kRegistryPassword, 5);
 }
 
-void MaintenanceFolder::makeRegistry(const QString& file, const QString& password, int cases) {
+void makeRegistry(const QString& file, const QString& password, int cases) {
     const Status made = createRegistryDatabase(file, password);
     ASSERT_TRUE(made.ok()) << made.error().toStdString();
     addCases(file, password, cases);
 }
 
-void MaintenanceFolder::addCases(const QString& file, const QString& password, int cases) {
+void addCases(const QString& file, const QString& password, int cases) {
     Database db;
     ASSERT_TRUE(db.open(file, password)) << db.lastError().toStdString();
     const Status added = insertSyntheticCases(db, {cases, 2, 64});
     ASSERT_TRUE(added.ok()) << added.error().toStdString();
 }
 
-TableCounts MaintenanceFolder::rowsOf(const QString& file, const QString& password) {
+TableCounts rowsOf(const QString& file, const QString& password) {
     Database db;
     if (!db.open(file, password)) {
         ADD_FAILURE() << db.lastError().toStdString();
@@ -39,7 +39,7 @@ TableCounts MaintenanceFolder::rowsOf(const QString& file, const QString& passwo
     return counts ? *counts : TableCounts();
 }
 
-void MaintenanceFolder::expectSound(const QString& file, const QString& password, const TableCounts& rows) {
+void expectSound(const QString& file, const QString& password, const TableCounts& rows) {
     const Status sound = verifyDatabaseFile(file, password, rows);
     EXPECT_TRUE(sound.ok()) << file.toStdString() << ": " << sound.error().toStdString();
 }

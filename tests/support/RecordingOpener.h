@@ -1,0 +1,61 @@
+// A panel opener that records what panels would open instead of opening them, for the tests of a panel's own logic.
+// Installed into a context for the life of the object.
+#pragma once
+
+#include "core/PanelOpener.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class AppContext;
+
+class RecordingOpener final : public PanelOpener {
+public:
+    struct Opening {
+        QString panel; // "tracing", "chart", "trend", "browser", "export", "maintenance", "surgery",
+                       // "staging", "images", "treatments", "pain", "profile"
+        QWidget* owner = nullptr;
+        TracingMode tracingMode = TracingMode::Simulation;
+        ChartMode chartMode = ChartMode::NewCase;
+        TracingKey tracing;
+        qint64 patientNumber = 0;
+        QString surname;
+    };
+
+    explicit RecordingOpener(AppContext& context);
+    ~RecordingOpener() override;
+    RecordingOpener(const RecordingOpener&) = delete;
+    RecordingOpener& operator=(const RecordingOpener&) = delete;
+
+    int openTracing(QWidget& owner, TracingMode mode, const TracingKey& tracing) override;
+    void openPatientChart(QWidget& owner, ChartMode mode, qint64 patientNumber) override;
+    bool openFollowUpTrend(QWidget& owner, qint64 patientNumber, const QString& surname) override;
+    void openRegistryBrowser(QWidget& owner) override;
+    void openStatisticsExport(QWidget& owner) override;
+    void openMaintenance(QWidget& owner) override;
+    void openSurgery(QWidget& owner, const TracingKey& tracing) override;
+    void openStaging(QWidget& owner, const TracingKey& tracing) override;
+    void openAttachedImages(QWidget& owner, const TracingKey& tracing) override;
+    void openTreatments(QWidget& owner, const TracingKey& tracing) override;
+    void openPainClassification(QWidget& owner, const TracingKey& tracing) override;
+    void openUserProfile(QWidget& owner) override;
+
+    [[nodiscard]] const QList<Opening>& openings() const { return m_openings; }
+    // The panels opened, in order ("tracing", "chart", ...).
+    [[nodiscard]] QStringList panels() const;
+    void clear() { m_openings.clear(); }
+
+    // What openTracing returns (QDialog::Accepted: the tracing was registered); and what openFollowUpTrend returns.
+    int tracingResult = 0;
+    bool trendShown = true;
+    // Run on each opening after it is recorded (a test may act as the opened panel would, e.g. write rows).
+    std::function<void(const Opening&)> onOpening;
+
+private:
+    void record(Opening opening);
+
+    AppContext& m_context;
+    PanelOpener* m_previous;
+    QList<Opening> m_openings;
+};
