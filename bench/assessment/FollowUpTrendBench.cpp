@@ -4,6 +4,7 @@
 // without a wait whatever the registry holds.
 #include "assessment/FollowUpTrend.h"
 #include "registry/RegistrySchema.h"
+#include "registry/TracingTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
 
@@ -25,16 +26,17 @@ public:
             return;
         }
         Transaction transaction(m_db);
-        Statement insert = m_db.prepare(QStringLiteral(
-            "INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, DataTracciato, QO) "
-            "VALUES (?1, ?2, 'ROSMAR34', '2024-03-01', ?3)"));
+        TracingRowWriter tracings(m_db);
         for (qint64 patient = 1; patient <= kCases; ++patient) {
-            const int tracings = patient == kFollowedCase ? kFollowUps : kTracingsPerCase;
-            for (int ordinal = 1; ordinal <= tracings; ++ordinal) {
-                static_cast<void>(insert.reset());
-                if (!insert.bindInt(1, patient) || !insert.bindInt(2, ordinal) ||
-                    !insert.bindDouble(3, static_cast<double>((patient * 7 + ordinal * 13) % 9000) / 100.0) ||
-                    !insert.run()) {
+            const int count = patient == kFollowedCase ? kFollowUps : kTracingsPerCase;
+            for (int ordinal = 1; ordinal <= count; ++ordinal) {
+                const Result<qint64> stored = tracings.insert(
+                    {{QStringLiteral("NumeroPaziente"), patient},
+                     {QStringLiteral("OrdinaleFollowup"), ordinal},
+                     {QStringLiteral("CodicePaziente"), QStringLiteral("ROSMAR34")},
+                     {QStringLiteral("DataTracciato"), QStringLiteral("2024-03-01")},
+                     {QStringLiteral("QO"), static_cast<double>((patient * 7 + ordinal * 13) % 9000) / 100.0}});
+                if (!stored) {
                     return;
                 }
             }

@@ -9,7 +9,7 @@
 #include "core/Settings.h"
 #include "registry/AppContext.h"
 #include "registry/RegistrySchema.h"
-#include "registry/db/DatabaseServices.h"
+#include "registry/TracingTable.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -53,11 +53,10 @@ public:
             return;
         }
         m_context.adoptConnections(std::move(db), Database());
-        static_cast<void>(EseguiComandoSQL(
-            m_context.registry(),
-            QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente) VALUES (?1, 1, "
-                           "'ROSMAR34')"),
-            {kPatient}));
+        static_cast<void>(
+            insertTracing(m_context.registry(), {{QStringLiteral("NumeroPaziente"), kPatient},
+                                                 {QStringLiteral("OrdinaleFollowup"), 1},
+                                                 {QStringLiteral("CodicePaziente"), QStringLiteral("ROSMAR34")}}));
         TracingSheet sheet;
         sheet.AzzeraInterfaccia();
         sheet.setChecked(Control::chkRapportiSessuali, true);

@@ -1,6 +1,8 @@
 // Speed of the registry database on a registry of 20000 cases with 4 tracings each.
-#include "registry/RegistryQueries.h"
+#include "registry/PatientTable.h"
+#include "registry/RegistryBrowser.h"
 #include "registry/RegistrySchema.h"
+#include "registry/TracingTable.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
@@ -27,7 +29,7 @@ struct Registry {
     QString connection;
     qint64 tracingId = 0;
 
-    explicit Registry(bool withSurnameIndex) {
+    Registry() {
         file = dir.filePath(QStringLiteral("qo.cvd"));
         connection = makeConnectionString(file, kPassword);
         if (!createRegistryDatabase(file, kPassword).ok()) {
@@ -38,33 +40,32 @@ struct Registry {
             std::abort();
         }
         Transaction transaction(db);
-        Statement patient = db.prepare(QStringLiteral(
-            "INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro, Nome, DataRegistrazione) VALUES (?1, ?2, ?3, ?4)"));
-        Statement tracing = db.prepare(QStringLiteral(
-            "INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, DataTracciato, QO) VALUES (?1, ?2, ?3, ?4)"));
+        PatientRowWriter patients(db);
+        TracingRowWriter tracings(db);
         const QDate first(2015, 1, 1);
         for (int i = 0; i < kCases; ++i) {
             const QString surname =
                 QString::fromUtf8(kSurnames[i % std::size(kSurnames)]) + QString::number(i / std::size(kSurnames));
-            const bool ok = patient.bindInt(1, 100000 + i) && patient.bindText(2, surname) &&
-                            patient.bindText(3, QStringLiteral("Anna")) &&
-                            patient.bindDateTime(4, first.startOfDay().addSecs(3600LL * i)) && patient.run() &&
-                            patient.reset();
-            if (!ok) {
+            const Result<qint64> patient =
+                patients.insert({{QStringLiteral("NumeroPaziente"), 100000 + i},
+                                 {QStringLiteral("CognomeInChiaro"), surname},
+                                 {QString::fromLatin1(kSurnameKeyColumn), surnameSearchKey(surname)},
+                                 {QStringLiteral("Nome"), QStringLiteral("Anna")},
+                                 {QStringLiteral("DataRegistrazione"), first.startOfDay().addSecs(3600LL * i)}});
+            if (!patient) {
                 std::abort();
             }
             for (int t = 1; t <= kTracingsPerCase; ++t) {
-                const bool stored = tracing.bindInt(1, 100000 + i) && tracing.bindInt(2, t) &&
-                                    tracing.bindDate(3, first.addDays(i % 3000 + 90 * t)) &&
-                                    tracing.bindDouble(4, 10.0 + t) && tracing.run() && tracing.reset();
-                if (!stored) {
+                const Result<qint64> tracing =
+                    tracings.insert({{QStringLiteral("NumeroPaziente"), 100000 + i},
+                                     {QStringLiteral("OrdinaleFollowup"), t},
+                                     {QStringLiteral("DataTracciato"), first.addDays(i % 3000 + 90 * t)},
+                                     {QStringLiteral("QO"), 10.0 + t}});
+                if (!tracing) {
                     std::abort();
                 }
+                tracingId = *tracing;
             }
-        }
-        tracingId = db.lastInsertRowId();
-        if (!withSurnameIndex && !db.exec(QStringLiteral("DROP INDEX IX_Pazienti_CognomeInChiaro"))) {
-            std::abort();
         }
         if (!transaction.commit()) {
             std::abort();
@@ -72,14 +73,13 @@ struct Registry {
     }
 };
 
-Registry& registry(bool withSurnameIndex) {
-    static Registry indexed(true);
-    static Registry plain(false);
-    return withSurnameIndex ? indexed : plain;
+Registry& registry() {
+    static Registry made;
+    return made;
 }
 
 void BM_OpenRegistry(benchmark::State& state) {
-    const Registry& r = registry(true);
+    const Registry& r = registry();
     for (auto _ : state) {
         Database db;
         benchmark::DoNotOptimize(db.open(r.file, kPassword));
@@ -87,32 +87,31 @@ void BM_OpenRegistry(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRegistry)->Unit(benchmark::kMillisecond);
 
-// The browser's surname search as the user types a three-letter fragment; argument 1 = with the surname index.
+// The browser's surname search as the user types a three-letter fragment: the count and the first page of the
+// patient list, the queries the browser runs.
 void BM_SurnameSearch(benchmark::State& state) {
-    const Registry& r = registry(state.range(0) == 1);
+    const Registry& r = registry();
     Database db;
     if (!db.open(r.file, kPassword)) {
         state.SkipWithError("cannot open");
         return;
     }
-    Statement search = db.prepare(QString::fromUtf8(kSurnameSearchSql));
+    PatientListModel search(db);
+    const QDate today(2024, 6, 1);
     qint64 rows = 0;
     for (auto _ : state) {
-        if (!search.bindText(1, surnameSearchPattern(QStringLiteral("mor")))) {
-            state.SkipWithError("bind");
+        if (!search.select(QStringLiteral("mor"), PatientFilter::None, today)) {
+            state.SkipWithError("search");
             return;
         }
-        while (search.step() == Statement::Step::Row) {
-            ++rows;
-        }
-        (void)search.reset();
+        rows += search.totalRows();
     }
     state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SurnameSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SurnameSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_TracingsOfACase(benchmark::State& state) {
-    const Registry& r = registry(true);
+    const Registry& r = registry();
     Database db;
     if (!db.open(r.file, kPassword)) {
         state.SkipWithError("cannot open");
@@ -134,7 +133,7 @@ BENCHMARK(BM_TracingsOfACase)->Unit(benchmark::kMicrosecond);
 
 // One chart stored the way the tracing panel does: a connection of its own, the file read, the row updated.
 void BM_SalvaFileInCampo(benchmark::State& state) {
-    const Registry& r = registry(true);
+    const Registry& r = registry();
     const QString chart = r.dir.filePath(QStringLiteral("1-100000.GGB"));
     QFile file(chart);
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(30 * 1024, 'g')) != 30 * 1024) {

@@ -23,9 +23,10 @@
 #include "maintenance/SyntheticRegistry.h"
 #include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
+#include "registry/PatientTable.h"
 #include "registry/RegistrySchema.h"
+#include "registry/TracingTable.h"
 #include "registry/db/ConnectionString.h"
-#include "registry/db/DatabaseServices.h"
 #include "registry/ui/frmMettiInClipBoard.h"
 #include "registry/ui/frmPrintTabulato.h"
 #include "registry/ui/frmQODB.h"
@@ -277,17 +278,15 @@ public:
 private:
     void storeSampleTracing() {
         Database& db = m_context.registry();
-        static_cast<void>(EseguiComandoSQL(
-            db,
-            QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CodicePaziente, CognomeInChiaro, Nome, "
-                           "DataPrimaIntervista) VALUES (?1, 'BIAMAR34', 'BIANCHI', 'MARIA', '2024-01-15')"),
-            {kPatient}));
+        static_cast<void>(insertPatient(db, {{QStringLiteral("NumeroPaziente"), kPatient},
+                                             {QStringLiteral("CodicePaziente"), QStringLiteral("BIAMAR34")},
+                                             {QStringLiteral("CognomeInChiaro"), QStringLiteral("BIANCHI")},
+                                             {QStringLiteral("Nome"), QStringLiteral("MARIA")},
+                                             {QStringLiteral("DataPrimaIntervista"), QStringLiteral("2024-01-15")}}));
         for (int ordinal : {1, 2}) {
-            static_cast<void>(EseguiComandoSQL(
-                db,
-                QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente) VALUES "
-                               "(?1, ?2, 'BIAMAR34')"),
-                {kPatient, ordinal}));
+            static_cast<void>(insertTracing(db, {{QStringLiteral("NumeroPaziente"), kPatient},
+                                                 {QStringLiteral("OrdinaleFollowup"), ordinal},
+                                                 {QStringLiteral("CodicePaziente"), QStringLiteral("BIAMAR34")}}));
         }
         TracingSheet sheet;
         sheet.AzzeraInterfaccia();
@@ -354,16 +353,18 @@ void shootAssessmentPanels(Gallery& gallery) {
     }
     {
         // The sample case's second follow-up at the alert level and a third at the alarm level.
-        static_cast<void>(
-            EseguiComandoSQL(context.registry(),
-                             QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-06-03', QO = 22.4 "
-                                            "WHERE NumeroPaziente = ?1 AND OrdinaleFollowup = 2"),
-                             {SampleRegistry::kPatient}));
-        static_cast<void>(EseguiComandoSQL(
-            context.registry(),
-            QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, DataTracciato, "
-                           "QO) VALUES (?1, 3, 'BIAMAR34', '2025-01-20', 36.75)"),
-            {SampleRegistry::kPatient}));
+        Database& db = context.registry();
+        if (const Result<QList<TracingRow>> second = PuntaADOControlloTracciato(db, SampleRegistry::kPatient, 2);
+            second && !second->isEmpty()) {
+            static_cast<void>(updateTracingColumns(
+                db, second->front().value(u"ID").toLongLong(),
+                {{QStringLiteral("DataTracciato"), QStringLiteral("2024-06-03")}, {QStringLiteral("QO"), 22.4}}));
+        }
+        static_cast<void>(insertTracing(db, {{QStringLiteral("NumeroPaziente"), SampleRegistry::kPatient},
+                                             {QStringLiteral("OrdinaleFollowup"), 3},
+                                             {QStringLiteral("CodicePaziente"), QStringLiteral("BIAMAR34")},
+                                             {QStringLiteral("DataTracciato"), QStringLiteral("2025-01-20")},
+                                             {QStringLiteral("QO"), 36.75}}));
         frmGrafico trend(context, SampleRegistry::kPatient, trendTitle(QStringLiteral("BIANCHI")));
         gallery.shoot(trend, QStringLiteral("frmGrafico"));
         FrmFUPRadianti radial;

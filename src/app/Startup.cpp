@@ -10,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
-#include "registry/RegistryBrowser.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"

@@ -6,8 +6,8 @@
 #include "assessment/WeightLoader.h"
 #include "core/Clock.h"
 #include "registry/CaseRegistration.h"
+#include "registry/TracingTable.h"
 #include "registry/db/Database.h"
-#include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
 
 #include <QRandomGenerator>
@@ -144,34 +144,17 @@ Result<IndicatorWeights> registryWeights(Database& db) {
 }
 
 // Writes the tracing: the first one over the row the registration made, the others as new rows.
-Status storeTracing(Database& db, const TracingRow& row, qint64 firstTracingId) {
+Status storeTracing(TracingRowWriter& tracings, const TracingRow& row, qint64 firstTracingId) {
     QStringList columns = row.columns();
     columns.sort();
-    QStringList quoted;
-    QVariantList values;
+    ColumnValues values;
     for (const QString& column : columns) {
-        quoted << Database::quoteIdentifier(column);
-        values << row.value(column);
+        values.append({column, row.value(column)});
     }
-    QString sql;
     if (firstTracingId > 0) {
-        QStringList assignments;
-        for (qsizetype i = 0; i < quoted.size(); ++i) {
-            assignments << QStringLiteral("%1 = ?%2").arg(quoted.at(i)).arg(i + 1);
-        }
-        sql = QStringLiteral("UPDATE Tracciati SET %1 WHERE ID = ?%2")
-                  .arg(assignments.join(QStringLiteral(", ")))
-                  .arg(quoted.size() + 1);
-        values << firstTracingId;
-    } else {
-        QStringList places;
-        for (qsizetype i = 0; i < quoted.size(); ++i) {
-            places << QStringLiteral("?%1").arg(i + 1);
-        }
-        sql = QStringLiteral("INSERT INTO Tracciati (%1) VALUES (%2)")
-                  .arg(quoted.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+        return tracings.update(firstTracingId, values);
     }
-    return EseguiComandoSQL(db, sql, values);
+    return tracings.insert(values).status();
 }
 
 } // namespace
@@ -195,6 +178,7 @@ Result<DemoReport> fillDemoRegistry(Database& db, int cases, quint32 seed) {
     if (!transaction.isActive()) {
         return Result<DemoReport>::failure(db.lastError());
     }
+    TracingRowWriter tracings(db);
     for (int i = 0; i < cases; ++i) {
         // The visits, every two to eight months, the last one no later than today.
         const int visits = between(random, 1, 6);
@@ -227,7 +211,7 @@ Result<DemoReport> fillDemoRegistry(Database& db, int cases, quint32 seed) {
             row.setValue(u"CasoControllo", registered->chart.casoControllo);
             row.setValue(u"CampoGUID", ordinal == 1 ? registered->tracingGUID : NuovoCodiceGUID());
             row.setValue(u"DataUltimoAggiornamento", moment);
-            if (Status stored = storeTracing(db, row, ordinal == 1 ? registered->tracingId : 0); !stored) {
+            if (Status stored = storeTracing(tracings, row, ordinal == 1 ? registered->tracingId : 0); !stored) {
                 return stored;
             }
             ++report.tracings;

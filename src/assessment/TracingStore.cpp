@@ -2,10 +2,9 @@
 #include "assessment/TracingStore.h"
 
 #include "registry/ChartFiles.h"
+#include "registry/TracingTable.h"
 #include "registry/db/Database.h"
-#include "registry/db/DatabaseServices.h"
 #include "registry/db/DbDates.h"
-#include "registry/db/Transaction.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -53,23 +52,6 @@ std::optional<QString> writeChartFile(const QString& path, const QByteArray& byt
         return path + QStringLiteral(": ") + file.errorString();
     }
     return std::nullopt;
-}
-
-QString updateSql(bool withRadialPath, bool withGroupPath) {
-    QStringList assignments;
-    for (const QStringView column : scoreColumns()) {
-        assignments << Database::quoteIdentifier(column.toString()) + QStringLiteral(" = ?");
-    }
-    if (withRadialPath) {
-        assignments << QStringLiteral("fileGrafoBase = ?");
-    }
-    if (withGroupPath) {
-        assignments << QStringLiteral("fileGrafoVenn = ?");
-    }
-    assignments << QStringLiteral("DataTracciato = ?") << QStringLiteral("CodiceCliente = ?")
-                << QStringLiteral("GrafoVenn = ?") << QStringLiteral("GrafoBase = ?");
-    return QStringLiteral("UPDATE Tracciati SET ") + assignments.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE ID = ?");
 }
 
 } // namespace
@@ -243,37 +225,23 @@ Result<StoredTracing> AssegnaRecordSetDelTracciatoPuntato(Database& db, const QS
         outcome.chartFilesError = failures.join(QStringLiteral("; "));
     }
 
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<StoredTracing>::failure(db.lastError());
-    }
-    Statement update = db.prepare(updateSql(!radialPath.isEmpty(), !groupPath.isEmpty()));
-    if (!update.isValid()) {
-        return Result<StoredTracing>::failure(db.lastError());
-    }
-    int parameter = 0;
-    bool bound = true;
+    // The register command's columns, in its order, in one write of the row.
+    ColumnValues columns;
     for (const QStringView column : scoreColumns()) {
-        bound = bound && update.bind(++parameter, registration.scores.value(column));
+        columns.append({column.toString(), registration.scores.value(column)});
     }
-    for (const QString& path : {radialPath, groupPath}) {
-        if (!path.isEmpty()) {
-            bound = bound && update.bindText(++parameter, QDir::toNativeSeparators(path));
-        }
+    if (!radialPath.isEmpty()) {
+        columns.append({QStringLiteral("fileGrafoBase"), QDir::toNativeSeparators(radialPath)});
     }
-    bound = bound && update.bindDate(++parameter, registration.tracingDate) &&
-            update.bindText(++parameter, registration.installationCode) &&
-            update.bindBlob(++parameter, registration.groupChart) &&
-            update.bindBlob(++parameter, registration.radialChart) && update.bindInt(++parameter, rowId);
-    if (!bound || !update.run()) {
-        return Result<StoredTracing>::failure(update.errorText());
+    if (!groupPath.isEmpty()) {
+        columns.append({QStringLiteral("fileGrafoVenn"), QDir::toNativeSeparators(groupPath)});
     }
-    if (db.changes() != 1) {
-        return Result<StoredTracing>::failure(
-            QStringLiteral("the tracing row %1 is no longer in the registry").arg(rowId));
-    }
-    if (!transaction.commit()) {
-        return Result<StoredTracing>::failure(db.lastError());
+    columns.append({QStringLiteral("DataTracciato"), registration.tracingDate});
+    columns.append({QStringLiteral("CodiceCliente"), registration.installationCode});
+    columns.append({QStringLiteral("GrafoVenn"), registration.groupChart});
+    columns.append({QStringLiteral("GrafoBase"), registration.radialChart});
+    if (Status stored = updateTracingColumns(db, rowId, columns); !stored) {
+        return stored;
     }
     return outcome;
 }

@@ -3,9 +3,9 @@
 
 #include "core/Clock.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/RegistryBrowser.h"
+#include "registry/PatientTable.h"
+#include "registry/TracingTable.h"
 #include "registry/db/Database.h"
-#include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
 
 #include <QStringList>
@@ -16,73 +16,6 @@ namespace {
 constexpr int kNumberAttempts = 1000;
 // Numbers of the moment's own sequence tried before random ones (NuovoNumeroPazienteCasuale).
 constexpr int kSequenceAttempts = 16;
-
-QVariant dateValue(const QDate& date) {
-    return date.isValid() ? QVariant(date) : QVariant();
-}
-
-// The columns of Pazienti a registration and an update write alike from the chart, and their values in that order.
-const QStringList& chartColumns() {
-    static const QStringList columns{QStringLiteral("CognomeInChiaro"),
-                                     QStringLiteral("CognomeRicerca"),
-                                     QStringLiteral("Nome"),
-                                     QStringLiteral("MedicoIntervista"),
-                                     QStringLiteral("DataPrimaIntervista"),
-                                     QStringLiteral("DataPrimaDiagnosiEndometriosi"),
-                                     QStringLiteral("DataDiNascita"),
-                                     QStringLiteral("EtàPaziente"),
-                                     QStringLiteral("CasoControllo"),
-                                     QStringLiteral("Familiarità"),
-                                     QStringLiteral("Infertilità"),
-                                     QStringLiteral("p"),
-                                     QStringLiteral("g"),
-                                     QStringLiteral("a"),
-                                     QStringLiteral("e"),
-                                     QStringLiteral("Annotazioni")};
-    return columns;
-}
-
-QVariantList chartValues(const CaseChart& chart) {
-    return {chart.cognome,
-            surnameSearchKey(chart.cognome),
-            chart.nome,
-            chart.medicoIntervista,
-            dateValue(chart.dataPrimaIntervista),
-            dateValue(chart.dataPrimaDiagnosiEndometriosi),
-            dateValue(chart.dataDiNascita),
-            chart.etaPaziente,
-            chart.casoControllo,
-            chart.familiarita,
-            chart.infertilita,
-            chart.p,
-            chart.g,
-            chart.a,
-            chart.e,
-            chart.annotazioni};
-}
-
-// "INSERT INTO Pazienti (<leading>, <chart columns>) VALUES (?1, ...)".
-QString insertPatientSql(const QStringList& leading) {
-    const QStringList columns = leading + chartColumns();
-    QStringList places;
-    for (qsizetype i = 1; i <= columns.size(); ++i) {
-        places << QStringLiteral("?%1").arg(i);
-    }
-    return QStringLiteral("INSERT INTO Pazienti (%1) VALUES (%2)")
-        .arg(columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
-}
-
-// "UPDATE Pazienti SET <leading assignments ?1..?n>, <chart column = ?n+1>, ... WHERE ID = ?last".
-QString updatePatientSql(const QStringList& leadingAssignments) {
-    QStringList assignments = leadingAssignments;
-    qsizetype place = leadingAssignments.size();
-    for (const QString& column : chartColumns()) {
-        assignments << QStringLiteral("%1 = ?%2").arg(column).arg(++place);
-    }
-    return QStringLiteral("UPDATE Pazienti SET %1 WHERE ID = ?%2")
-        .arg(assignments.join(QStringLiteral(", ")))
-        .arg(place + 1);
-}
 
 // Whether a case or a tracing already holds the number (a tracing left without its case would join the new one).
 Result<bool> numberInUse(Database& db, qint64 number) {
@@ -236,27 +169,18 @@ Result<RegisteredCase> insertCase(Database& db, const CaseChart& given) {
     registered.registeredAt = now();
     registered.chart = chart;
 
-    static const QString insertPatient = insertPatientSql(
-        {QStringLiteral("NumeroPaziente"), QStringLiteral("CampoGUID"), QStringLiteral("DataRegistrazione"),
-         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("Cognome"), QStringLiteral("CodicePaziente")});
-    Status written = EseguiComandoSQL(
-        db, insertPatient,
-        QVariantList{*number, *guid, registered.registeredAt, registered.registeredAt, *surname, chart.codicePaziente} +
-            chartValues(chart));
-    if (!written) {
-        return Result<RegisteredCase>::failure(QStringLiteral("cannot store the chart: ") + written.error());
+    const Result<qint64> patient =
+        insertRegisteredPatient(db, {*number, *guid, registered.registeredAt, *surname, chart});
+    if (!patient) {
+        return Result<RegisteredCase>::failure(QStringLiteral("cannot store the chart: ") + patient.error());
     }
-    registered.id = db.lastInsertRowId();
+    registered.id = *patient;
 
-    written =
-        EseguiComandoSQL(db,
-                         QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
-                                        "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
-                         {*number, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, *tracingGuid});
-    if (!written) {
-        return Result<RegisteredCase>::failure(QStringLiteral("cannot create the first tracing: ") + written.error());
+    const Result<qint64> tracing = insertFirstTracing(db, *number, chart, *tracingGuid);
+    if (!tracing) {
+        return Result<RegisteredCase>::failure(QStringLiteral("cannot create the first tracing: ") + tracing.error());
     }
-    registered.tracingId = db.lastInsertRowId();
+    registered.tracingId = *tracing;
     return registered;
 }
 
@@ -285,25 +209,11 @@ Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given
     if (!surname) {
         return surname.status();
     }
-    static const QString updatePatient = updatePatientSql(
-        {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
-         QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
-    // A transaction of its own, so that the write holds the registry's writer lock like every other.
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
+    const Result<bool> updated = updatePatientChart(db, id, chart, *surname, siteCode);
+    if (!updated) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + updated.error());
     }
-    const Status written = EseguiComandoSQL(db, updatePatient,
-                                            QVariantList{*surname, chart.codicePaziente, now(), siteCode} +
-                                                chartValues(chart) + QVariantList{id});
-    if (!written) {
-        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + written.error());
-    }
-    const bool updated = db.changes() > 0;
-    if (!transaction.commit()) {
-        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
-    }
-    return updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+    return *updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
 }
 
 Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {

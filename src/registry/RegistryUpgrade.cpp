@@ -1,6 +1,7 @@
 // Upgrades of an existing registry.
 #include "registry/RegistryUpgrade.h"
 
+#include "registry/PatientTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
 
@@ -76,6 +77,26 @@ Status ensureUniquePatientNumbers(Database& db) {
                                 "DROP INDEX IF EXISTS IX_Pazienti_NumeroPaziente")
                      .arg(QString::fromLatin1(kPatientNumberIndex)))) {
         return Status::failure(db.lastError());
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+Status ensureSurnameSearchKeys(Database& db) {
+    const QString column = QString::fromLatin1(kSurnameKeyColumn);
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    if (!db.columnName(QStringLiteral("Pazienti"), column) &&
+        !db.exec(QStringLiteral("ALTER TABLE Pazienti ADD COLUMN %1 TEXT").arg(column))) {
+        return Status::failure(db.lastError());
+    }
+    if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pazienti (%2, DataRegistrazione)")
+                     .arg(QString::fromLatin1(kSurnameKeyIndex), column))) {
+        return Status::failure(db.lastError());
+    }
+    if (Status filled = fillSurnameSearchKeys(db); !filled) {
+        return filled;
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }

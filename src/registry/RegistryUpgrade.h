@@ -1,5 +1,6 @@
-// Bringing a registry made by an earlier version up to the schema of this one, without ever losing a row: today the
-// unique index on the patient number, which a registry made before it lacks.
+// Bringing a registry made by an earlier version up to the schema of this one, without ever losing a row: the
+// unique index on the patient number and the folded surname column with its index, which a registry made before
+// them lacks. Start-up runs them on the registry it opened.
 #pragma once
 
 #include "core/Result.h"
@@ -18,3 +19,7 @@ inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";
 [[nodiscard]] Status ensureUniquePatientNumbers(Database& db);
 // The patient numbers held by more than one case, in ascending order (at most limit of them).
 [[nodiscard]] Result<QList<qint64>> sharedPatientNumbers(Database& db, int limit = 10);
+
+// Gives a registry made before the folded surname column (PatientTable.h) that column and its index, and fills the
+// column of every case that lacks it (rows written by older versions or by other programs), in one transaction.
+[[nodiscard]] Status ensureSurnameSearchKeys(Database& db);

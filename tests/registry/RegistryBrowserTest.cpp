@@ -5,6 +5,7 @@
 #include "registry/RegistryBrowser.h"
 
 #include "registry/CaseRegistration.h"
+#include "registry/RegistryUpgrade.h"
 #include "registry/db/DatabaseServices.h"
 #include "support/CaseTestSupport.h"
 
@@ -171,7 +172,7 @@ TEST_F(RegistryBrowserTest, SurnameSearchIsAFoldedPrefixAndTypedWildcardsMatchOn
 }
 
 TEST_F(RegistryBrowserTest, TheListIsNewestFirstAndIsReadPageByPage) {
-    const int cases = LazyQueryModel::kPageRows * 2 + 17;
+    const int cases = PagedListModel::kPageRows * 2 + 17;
     exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
                         "INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro, CognomeRicerca, DataRegistrazione) "
                         "SELECT i, 'C' || i, 'c' || i, printf('2024-01-01T00:%02d:%02d', i / 60, i % 60) FROM n"),
@@ -180,10 +181,10 @@ TEST_F(RegistryBrowserTest, TheListIsNewestFirstAndIsReadPageByPage) {
     ASSERT_TRUE(model.select(QString(), PatientFilter::None, QDate(2024, 3, 7)));
     EXPECT_EQ(model.totalRows(), cases);
     EXPECT_EQ(model.countText(), QStringLiteral("N. recs : %1").arg(cases));
-    EXPECT_EQ(model.rowCount(), LazyQueryModel::kPageRows);
+    EXPECT_EQ(model.rowCount(), PagedListModel::kPageRows);
     EXPECT_TRUE(model.canFetchMore());
     model.fetchMore();
-    EXPECT_EQ(model.rowCount(), LazyQueryModel::kPageRows * 2);
+    EXPECT_EQ(model.rowCount(), PagedListModel::kPageRows * 2);
     model.fetchMore();
     EXPECT_EQ(model.rowCount(), cases);
     EXPECT_FALSE(model.canFetchMore());

@@ -1,13 +1,15 @@
 // The registry schema: tables and columns, factory weights, the indexes the registry list relies on, making new
 // files, the file check, and what the file on disk shows.
+#include "registry/PatientTable.h"
+#include "registry/RegistryBrowser.h"
 #include "registry/RegistryCheck.h"
-#include "registry/RegistryQueries.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseFactory.h"
 #include "support/DbTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -30,9 +32,9 @@ protected:
     }
 
     void addPatient(qint64 number, const QString& surname, const QString& registered) {
-        Statement insert = m_db.prepare(QStringLiteral(
-            "INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro, DataRegistrazione) VALUES (?1, ?2, ?3)"));
-        ASSERT_TRUE(insert.bindAll({number, surname, registered}));
+        Statement insert = m_db.prepare(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro, "
+                                                       "CognomeRicerca, DataRegistrazione) VALUES (?1, ?2, ?3, ?4)"));
+        ASSERT_TRUE(insert.bindAll({number, surname, surnameSearchKey(surname), registered}));
         ASSERT_TRUE(insert.run());
     }
 
@@ -147,24 +149,29 @@ TEST_F(RegistrySchemaTest, FactoryWeightsHoldOneRowPerKeyWithItsDefault) {
     EXPECT_EQ(rows.step(), Statement::Step::Done);
 }
 
-TEST_F(RegistrySchemaTest, SurnamePrefixSearchUsesItsIndexWithABoundPattern) {
+TEST_F(RegistrySchemaTest, BrowsersSurnameSearchUsesItsIndexWithBoundValues) {
     addPatient(1, QStringLiteral("Rossi"), QStringLiteral("2024-01-01T10:00:00"));
     addPatient(2, QStringLiteral("ROSSINI"), QStringLiteral("2024-02-01T10:00:00"));
     addPatient(3, QStringLiteral("Bianchi"), QStringLiteral("2024-03-01T10:00:00"));
     addPatient(4, QStringLiteral("Rosa"), QStringLiteral("2024-04-01T10:00:00"));
 
-    const QString plan =
-        queryPlan(QString::fromUtf8(kSurnameSearchSql), {surnameSearchPattern(QStringLiteral(" ross "))});
-    EXPECT_TRUE(plan.contains(QLatin1String("USING INDEX IX_Pazienti_CognomeInChiaro"))) << plan.toStdString();
-    EXPECT_FALSE(plan.contains(QLatin1String("SCAN TABLE"))) << plan.toStdString();
-
-    Statement search = m_db.prepare(QString::fromUtf8(kSurnameSearchSql));
-    ASSERT_TRUE(search.bindText(1, surnameSearchPattern(QStringLiteral(" ross "))));
-    QList<qint64> found;
-    while (search.step() == Statement::Step::Row) {
-        found << search.columnInt64("NumeroPaziente").value_or(0);
+    // The queries the registry browser runs for the fragment, as it runs them.
+    PatientListModel search(m_db);
+    ASSERT_TRUE(search.select(QStringLiteral(" ross "), PatientFilter::None, QDate(2024, 5, 1)))
+        << search.lastError().toStdString();
+    const std::pair<QString, QVariantList> queries[] = {
+        {search.countQuery(), search.boundValues()},
+        {search.pageQuery(), search.boundValues() + QVariantList{0}},
+    };
+    for (const auto& [sql, values] : queries) {
+        EXPECT_FALSE(sql.contains(QLatin1String("ross"), Qt::CaseInsensitive)) << "the fragment is bound";
+        const QString plan = queryPlan(sql, values);
+        EXPECT_TRUE(plan.contains(QLatin1String("INDEX IX_Pazienti_CognomeRicerca"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QRegularExpression(QStringLiteral("\\bSCAN\\b")))) << plan.toStdString();
     }
-    EXPECT_EQ(found, (QList<qint64>{2, 1})) << "prefix match without regard to case, newest first";
+    ASSERT_EQ(search.totalRows(), 2);
+    EXPECT_EQ((QList<qint64>{search.patientNumber(0), search.patientNumber(1)}), (QList<qint64>{2, 1}))
+        << "prefix match without regard to case, newest first";
 }
 
 TEST_F(RegistrySchemaTest, TracingsOfACaseComeByDateFromTheIndex) {

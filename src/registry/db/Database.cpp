@@ -249,6 +249,19 @@ std::optional<QString> Database::tableName(const QString& name) {
 }
 
 std::optional<QString> Database::columnName(const QString& table, const QString& column) {
+    const std::optional<QStringList> columns = columnNames(table);
+    if (!columns) {
+        return std::nullopt;
+    }
+    for (const QString& name : *columns) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> Database::columnNames(const QString& table) {
     const auto canonicalTable = tableName(table);
     if (!canonicalTable) {
         return std::nullopt;
@@ -258,13 +271,18 @@ std::optional<QString> Database::columnName(const QString& table, const QString&
     if (!nameColumn) {
         return std::nullopt;
     }
-    while (query.step() == Statement::Step::Row) {
-        const QString name = query.columnText(*nameColumn).value_or(QString());
-        if (name.compare(column, Qt::CaseInsensitive) == 0) {
-            return name;
+    QStringList names;
+    for (;;) {
+        switch (query.step()) {
+        case Statement::Step::Row:
+            names << query.columnText(*nameColumn).value_or(QString());
+            continue;
+        case Statement::Step::Done:
+            return names;
+        case Statement::Step::Error:
+            return std::nullopt;
         }
     }
-    return std::nullopt;
 }
 
 std::optional<QStringList> Database::integrityCheck() {

@@ -68,6 +68,9 @@ public:
     // are written into SQL.
     [[nodiscard]] std::optional<QString> tableName(const QString& name);
     [[nodiscard]] std::optional<QString> columnName(const QString& table, const QString& column);
+    // Every column of a table of this database as the schema spells them, in the table's order; nullopt for a name
+    // that is no table here or a schema that cannot be read.
+    [[nodiscard]] std::optional<QStringList> columnNames(const QString& table);
     // The engine's integrity check: {"ok"} for a sound file, else the problems found; nullopt when it cannot run.
     [[nodiscard]] std::optional<QStringList> integrityCheck();
 

@@ -48,3 +48,17 @@ void Transaction::rollback() {
     }
     m_writerLock.reset();
 }
+
+JoiningTransaction::JoiningTransaction(Database& db) : m_db(db) {
+    if (!m_db.inTransaction()) {
+        m_own.emplace(m_db);
+    }
+}
+
+bool JoiningTransaction::isActive() const {
+    return m_own ? m_own->isActive() : m_db.inTransaction();
+}
+
+bool JoiningTransaction::commit() {
+    return m_own ? m_own->commit() : m_db.inTransaction();
+}

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class Database;
 class FileLock;
@@ -35,4 +36,23 @@ private:
     Database& m_db;
     std::unique_ptr<FileLock> m_writerLock;
     bool m_active = false;
+};
+
+// The transaction of a write that may run alone or as a step of a caller's larger write: it begins a Transaction of
+// its own (with the writer lock) when the connection has none open, and otherwise joins the caller's, which then
+// commits or rolls back this write with the rest. Joined, a failure is returned and the caller's transaction rolls
+// the whole back when it leaves its scope uncommitted.
+class JoiningTransaction {
+public:
+    explicit JoiningTransaction(Database& db);
+    JoiningTransaction(const JoiningTransaction&) = delete;
+    JoiningTransaction& operator=(const JoiningTransaction&) = delete;
+
+    [[nodiscard]] bool isActive() const;
+    // Commits a transaction of its own; joined, true at once (the caller commits).
+    [[nodiscard]] bool commit();
+
+private:
+    Database& m_db;
+    std::optional<Transaction> m_own;
 };

@@ -78,7 +78,7 @@ QPixmap chartPicture(const QByteArray& bytes, const QSize& size) {
 // centred in bold on yellow, the index in bold, the level centred with its colour and its text.
 class GridColumnStyle final : public QStyledItemDelegate {
 public:
-    GridColumnStyle(const QList<BrowserColumn>& columns, QObject* parent)
+    GridColumnStyle(const QList<ListColumn>& columns, QObject* parent)
         : QStyledItemDelegate(parent), m_columns(columns) {}
 
 protected:
@@ -116,7 +116,7 @@ protected:
     }
 
 private:
-    QList<BrowserColumn> m_columns;
+    QList<ListColumn> m_columns;
 };
 
 } // namespace
@@ -300,7 +300,7 @@ void frmQODB::buildToolbar() {
     add(QStringLiteral("cinetica follow-up"), [this] { showTrend(); });
 }
 
-void frmQODB::configureGrid(QTableView* grid, const QList<BrowserColumn>& columns) {
+void frmQODB::configureGrid(QTableView* grid, const QList<ListColumn>& columns) {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -491,7 +491,7 @@ void frmQODB::refreshGroups() {
         ListaGruppi->addItem(QStringLiteral("Conteggio ID = %1").arg(m_patients->totalRows()));
         return;
     }
-    const BrowserColumn& column = patientGridColumns()[m_groupColumn];
+    const ListColumn& column = patientGridColumns()[m_groupColumn];
     const auto groups = m_patients->groupCounts(column.column);
     if (!groups) {
         ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + kLineBreak + groups.error());

@@ -109,7 +109,7 @@ private slots:
 private:
     void buildControls();
     void buildToolbar();
-    void configureGrid(QTableView* grid, const QList<BrowserColumn>& columns);
+    void configureGrid(QTableView* grid, const QList<ListColumn>& columns);
     void onFragmentEdited(const QString& text);
     void onFilterChosen(int entry);
     void toggleFilterList();

@@ -1,0 +1,189 @@
+// The one home of the Pazienti table.
+#include "registry/PatientTable.h"
+
+#include "core/Clock.h"
+#include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
+#include "registry/db/Transaction.h"
+
+#include <QStringList>
+
+namespace {
+
+QString surnameKeyColumn() {
+    return QString::fromLatin1(kSurnameKeyColumn);
+}
+
+QVariant dateValue(const QDate& date) {
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// The columns of Pazienti a registration and an update write alike from the chart, and their values in that order.
+const QStringList& chartColumns() {
+    static const QStringList columns{QStringLiteral("CognomeInChiaro"),
+                                     surnameKeyColumn(),
+                                     QStringLiteral("Nome"),
+                                     QStringLiteral("MedicoIntervista"),
+                                     QStringLiteral("DataPrimaIntervista"),
+                                     QStringLiteral("DataPrimaDiagnosiEndometriosi"),
+                                     QStringLiteral("DataDiNascita"),
+                                     QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("CasoControllo"),
+                                     QStringLiteral("Familiarità"),
+                                     QStringLiteral("Infertilità"),
+                                     QStringLiteral("p"),
+                                     QStringLiteral("g"),
+                                     QStringLiteral("a"),
+                                     QStringLiteral("e"),
+                                     QStringLiteral("Annotazioni")};
+    return columns;
+}
+
+QVariantList chartValues(const CaseChart& chart) {
+    return {chart.cognome,
+            surnameSearchKey(chart.cognome),
+            chart.nome,
+            chart.medicoIntervista,
+            dateValue(chart.dataPrimaIntervista),
+            dateValue(chart.dataPrimaDiagnosiEndometriosi),
+            dateValue(chart.dataDiNascita),
+            chart.etaPaziente,
+            chart.casoControllo,
+            chart.familiarita,
+            chart.infertilita,
+            chart.p,
+            chart.g,
+            chart.a,
+            chart.e,
+            chart.annotazioni};
+}
+
+// "INSERT INTO Pazienti (<leading>, <chart columns>) VALUES (?1, ...)".
+QString insertPatientSql(const QStringList& leading) {
+    const QStringList columns = leading + chartColumns();
+    QStringList places;
+    for (qsizetype i = 1; i <= columns.size(); ++i) {
+        places << QStringLiteral("?%1").arg(i);
+    }
+    return QStringLiteral("INSERT INTO Pazienti (%1) VALUES (%2)")
+        .arg(columns.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+}
+
+// "UPDATE Pazienti SET <leading assignments ?1..?n>, <chart column = ?n+1>, ... WHERE ID = ?last".
+QString updatePatientSql(const QStringList& leadingAssignments) {
+    QStringList assignments = leadingAssignments;
+    qsizetype place = leadingAssignments.size();
+    for (const QString& column : chartColumns()) {
+        assignments << QStringLiteral("%1 = ?%2").arg(column).arg(++place);
+    }
+    return QStringLiteral("UPDATE Pazienti SET %1 WHERE ID = ?%2")
+        .arg(assignments.join(QStringLiteral(", ")))
+        .arg(place + 1);
+}
+
+} // namespace
+
+QString surnameSearchKey(const QString& text) {
+    // Registration stores apostrophes as blanks, so a fragment typed with one finds the surname as stored; the
+    // blank an apostrophe ends with stays part of the prefix.
+    return blankApostrophes(text.trimmed()).normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+Status fillSurnameSearchKeys(Database& db) {
+    const QString column = surnameKeyColumn();
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    Statement missing = db.prepare(
+        QStringLiteral("SELECT rowid, CognomeInChiaro FROM Pazienti WHERE %1 IS NULL AND CognomeInChiaro IS NOT NULL")
+            .arg(column));
+    if (!missing.isValid()) {
+        return Status::failure(db.lastError());
+    }
+    QList<std::pair<qint64, QString>> rows;
+    for (Statement::Step step = missing.step(); step != Statement::Step::Done; step = missing.step()) {
+        if (step == Statement::Step::Error) {
+            return Status::failure(missing.errorText());
+        }
+        rows.append({missing.columnInt64(0).value_or(0), missing.columnText(1).value_or(QString())});
+    }
+    Statement fill = db.prepare(QStringLiteral("UPDATE Pazienti SET %1 = ?1 WHERE rowid = ?2").arg(column));
+    if (!fill.isValid()) {
+        return Status::failure(db.lastError());
+    }
+    for (const auto& [id, surname] : rows) {
+        if (!fill.reset() || !fill.bindText(1, surnameSearchKey(surname)) || !fill.bindInt(2, id) || !fill.run()) {
+            return Status::failure(fill.errorText());
+        }
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& patient) {
+    static const QString insert = insertPatientSql(
+        {QStringLiteral("NumeroPaziente"), QStringLiteral("CampoGUID"), QStringLiteral("DataRegistrazione"),
+         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("Cognome"), QStringLiteral("CodicePaziente")});
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<qint64>::failure(db.lastError());
+    }
+    const Status written =
+        EseguiComandoSQL(db, insert,
+                         QVariantList{patient.numeroPaziente, patient.campoGUID, patient.registeredAt,
+                                      patient.registeredAt, patient.encipheredSurname, patient.chart.codicePaziente} +
+                             chartValues(patient.chart));
+    if (!written) {
+        return written;
+    }
+    const qint64 id = db.lastInsertRowId();
+    if (!transaction.commit()) {
+        return Result<qint64>::failure(db.lastError());
+    }
+    return id;
+}
+
+Result<bool> updatePatientChart(Database& db, qint64 id, const CaseChart& chart, const QString& encipheredSurname,
+                                const QString& siteCode) {
+    static const QString update = updatePatientSql(
+        {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
+         QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    const Status written = EseguiComandoSQL(db, update,
+                                            QVariantList{encipheredSurname, chart.codicePaziente, now(), siteCode} +
+                                                chartValues(chart) + QVariantList{id});
+    if (!written) {
+        return written;
+    }
+    const bool updated = db.changes() > 0;
+    if (!transaction.commit()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    return updated;
+}
+
+Status deletePatient(Database& db, qint64 patientNumber) {
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    if (Status done =
+            EseguiComandoSQL(db, QStringLiteral("DELETE FROM Pazienti WHERE NumeroPaziente = ?1"), {patientNumber});
+        !done) {
+        return done;
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+PatientRowWriter::PatientRowWriter(Database& db) : m_rows(db, QStringLiteral("Pazienti")) {}
+
+Result<qint64> PatientRowWriter::insert(const ColumnValues& row) {
+    return m_rows.insert(row);
+}
+
+Result<qint64> insertPatient(Database& db, const ColumnValues& row) {
+    return PatientRowWriter(db).insert(row);
+}

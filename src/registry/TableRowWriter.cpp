@@ -1,0 +1,136 @@
+// Rows written from columns a caller names.
+#include "registry/TableRowWriter.h"
+
+#include "registry/db/Database.h"
+#include "registry/db/Transaction.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+QStringList namesOf(const ColumnValues& values) {
+    QStringList names;
+    names.reserve(values.size());
+    for (const ColumnValue& value : values) {
+        names << value.column;
+    }
+    return names;
+}
+
+} // namespace
+
+TableRowWriter::TableRowWriter(Database& db, QString table) : m_db(db), m_table(std::move(table)) {}
+
+Result<qint64> TableRowWriter::insert(const ColumnValues& row) {
+    const Result<Statement*> insert = command(m_insert, row, false);
+    if (!insert) {
+        return insert.status();
+    }
+    JoiningTransaction transaction(m_db);
+    if (!transaction.isActive()) {
+        return Result<qint64>::failure(m_db.lastError());
+    }
+    if (Status done = run(**insert, row, std::nullopt); !done) {
+        return done;
+    }
+    const qint64 id = m_db.lastInsertRowId();
+    if (!transaction.commit()) {
+        return Result<qint64>::failure(m_db.lastError());
+    }
+    return id;
+}
+
+Result<bool> TableRowWriter::update(qint64 id, const ColumnValues& columns) {
+    const Result<Statement*> update = command(m_update, columns, true);
+    if (!update) {
+        return update.status();
+    }
+    JoiningTransaction transaction(m_db);
+    if (!transaction.isActive()) {
+        return Result<bool>::failure(m_db.lastError());
+    }
+    if (Status done = run(**update, columns, id); !done) {
+        return done;
+    }
+    const bool updated = m_db.changes() > 0;
+    if (!transaction.commit()) {
+        return Result<bool>::failure(m_db.lastError());
+    }
+    return updated;
+}
+
+Result<QStringList> TableRowWriter::schemaColumns(const QStringList& names) {
+    if (!m_columns) {
+        m_columns = m_db.columnNames(m_table);
+        if (!m_columns) {
+            return Result<QStringList>::failure(QStringLiteral("no table %1 in %2").arg(m_table, m_db.path()));
+        }
+    }
+    QStringList quoted;
+    QSet<QString> given;
+    for (const QString& name : names) {
+        const auto known = std::find_if(m_columns->cbegin(), m_columns->cend(), [&name](const QString& column) {
+            return column.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (known == m_columns->cend()) {
+            return Result<QStringList>::failure(QStringLiteral("no column %1 in table %2").arg(name, m_table));
+        }
+        if (given.contains(*known)) {
+            return Result<QStringList>::failure(
+                QStringLiteral("the column %1 of table %2 is given twice").arg(*known, m_table));
+        }
+        given.insert(*known);
+        quoted << Database::quoteIdentifier(*known);
+    }
+    return quoted;
+}
+
+Result<Statement*> TableRowWriter::command(Prepared& prepared, const ColumnValues& values, bool forUpdate) {
+    if (values.isEmpty()) {
+        return Result<Statement*>::failure(QStringLiteral("no column given for a row of table %1").arg(m_table));
+    }
+    QStringList names = namesOf(values);
+    if (prepared.command.isValid() && names == prepared.names) {
+        return &prepared.command;
+    }
+    prepared = Prepared();
+    const Result<QStringList> columns = schemaColumns(names);
+    if (!columns) {
+        return columns.status();
+    }
+    const QString table = Database::quoteIdentifier(m_table);
+    QStringList places;
+    for (qsizetype i = 0; i < columns->size(); ++i) {
+        places << (forUpdate ? QStringLiteral("%1 = ?%2").arg(columns->at(i)).arg(i + 1)
+                             : QStringLiteral("?%1").arg(i + 1));
+    }
+    const QString sql = forUpdate
+                            ? QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?%3")
+                                  .arg(table, places.join(QStringLiteral(", ")))
+                                  .arg(columns->size() + 1)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(table, columns->join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+    Statement statement = m_db.prepare(sql);
+    if (!statement.isValid()) {
+        return Result<Statement*>::failure(m_db.lastError());
+    }
+    prepared.names = std::move(names);
+    prepared.command = std::move(statement);
+    return &prepared.command;
+}
+
+Status TableRowWriter::run(Statement& command, const ColumnValues& values, std::optional<qint64> id) {
+    // Ready to run again after the last row (a failed step has reset it already).
+    static_cast<void>(command.reset());
+    int parameter = 0;
+    for (const ColumnValue& value : values) {
+        if (!command.bind(++parameter, value.value)) {
+            return Status::failure(command.errorText());
+        }
+    }
+    if (id && !command.bindInt(++parameter, *id)) {
+        return Status::failure(command.errorText());
+    }
+    return command.run() ? Status::success() : Status::failure(command.errorText());
+}

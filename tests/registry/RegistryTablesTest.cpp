@@ -1,0 +1,160 @@
+// The one home of each registry table (PatientTable, TracingTable): column names given by callers reach SQL only
+// as the schema spells them, so a name that is no column refuses the whole write; values are bound; every write
+// joins the caller's transaction or holds the file's writer lock in a transaction of its own.
+#include "core/platform/FileLock.h"
+#include "registry/PatientTable.h"
+#include "registry/RegistrySchema.h"
+#include "registry/TracingTable.h"
+#include "registry/db/Database.h"
+#include "registry/db/Transaction.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("plumbata");
+
+class RegistryTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        const Status made = createRegistryDatabase(file(), kPassword);
+        ASSERT_TRUE(made.ok()) << made.error().toStdString();
+        ASSERT_TRUE(m_db.open(file(), kPassword)) << m_db.lastError().toStdString();
+        m_db.setBusyTimeout(100);
+    }
+
+    [[nodiscard]] QString file() const { return m_dir.filePath(QStringLiteral("qo.cvd")); }
+
+    // The one value a query gives; an invalid variant when it gives no row.
+    [[nodiscard]] QVariant stored(const QString& sql, const QVariantList& values = {}) {
+        Statement query = m_db.prepare(sql);
+        EXPECT_TRUE(query.isValid()) << m_db.lastError().toStdString();
+        EXPECT_TRUE(query.bindAll(values)) << query.errorText().toStdString();
+        return query.step() == Statement::Step::Row ? query.value(0) : QVariant();
+    }
+    [[nodiscard]] qint64 rows(const QString& table) {
+        return stored(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+
+    QTemporaryDir m_dir;
+    Database m_db;
+};
+
+TEST_F(RegistryTablesTest, ANameThatIsNoColumnOfTheTableRefusesTheWholeWrite) {
+    const Result<qint64> tracing = insertTracing(
+        m_db, {{QStringLiteral("NumeroPaziente"), 7}, {QStringLiteral("CodicePaziente"), QStringLiteral("ROMAR-36")}});
+    ASSERT_TRUE(tracing.ok()) << tracing.error().toStdString();
+
+    const QString refused[] = {
+        QStringLiteral("Sconosciuta"),                 // misspelt
+        QStringLiteral("QO = 99, CodicePaziente"),     // an assignment
+        QStringLiteral("QO\""),                        // a quote that would close the identifier
+        QStringLiteral("\"QO\""),                      // the column already quoted
+        QStringLiteral("QO; DROP TABLE Pazienti; --"), // a second statement
+        QStringLiteral(" QO"),                         // not the name as the schema spells it
+        QString(),                                     // no name
+    };
+    for (const QString& name : refused) {
+        const ColumnValues columns{{QStringLiteral("CodicePaziente"), QStringLiteral("RIFIUTATO")}, {name, 99}};
+        const Status updated = updateTracingColumns(m_db, *tracing, columns);
+        EXPECT_FALSE(updated.ok()) << name.toStdString();
+        EXPECT_TRUE(updated.error().startsWith(QStringLiteral("no column ") + name + QStringLiteral(" in table")))
+            << updated.error().toStdString();
+        EXPECT_FALSE(insertTracing(m_db, columns).ok()) << name.toStdString();
+        EXPECT_FALSE(insertPatient(m_db, {{QStringLiteral("Nome"), QStringLiteral("RIFIUTATO")}, {name, 99}}).ok())
+            << name.toStdString();
+    }
+    const Status twice = updateTracingColumns(m_db, *tracing, {{QStringLiteral("QO"), 1}, {QStringLiteral("qo"), 2}});
+    EXPECT_FALSE(twice.ok());
+    EXPECT_TRUE(twice.error().contains(QLatin1String("given twice"))) << twice.error().toStdString();
+    EXPECT_FALSE(insertTracing(m_db, {}).ok());
+
+    EXPECT_EQ(stored(QStringLiteral("SELECT CodicePaziente FROM Tracciati WHERE ID = ?1"), {*tracing}).toString(),
+              QStringLiteral("ROMAR-36"));
+    EXPECT_TRUE(stored(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"), {*tracing}).isNull());
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0) << "the table is there and holds nothing";
+    EXPECT_FALSE(m_db.inTransaction());
+}
+
+TEST_F(RegistryTablesTest, NamesReachTheSchemasColumnsWhateverTheirCaseAndValuesAreBound) {
+    const QString hostile = QStringLiteral("O'Neil\"; DROP TABLE Tracciati; --");
+    const QByteArray chart("\0<svg/>", 7);
+    // The engine folds only ASCII letters: written as given, "etÀpaziente" would be no column of it.
+    const Result<qint64> tracing = insertTracing(m_db, {{QStringLiteral("numeropaziente"), 7},
+                                                        {QStringLiteral("etÀpaziente"), 36},
+                                                        {QStringLiteral("DATATRACCIATO"), QDate(2024, 3, 5)},
+                                                        {QStringLiteral("CodicePaziente"), hostile},
+                                                        {QStringLiteral("GrafoBase"), chart}});
+    ASSERT_TRUE(tracing.ok()) << tracing.error().toStdString();
+    Statement row = m_db.prepare(QStringLiteral("SELECT * FROM Tracciati WHERE ID = ?1"));
+    ASSERT_TRUE(row.bindInt(1, *tracing) && row.step() == Statement::Step::Row);
+    EXPECT_EQ(row.columnInt64("NumeroPaziente"), 7);
+    EXPECT_EQ(row.columnInt(QStringLiteral("EtàPaziente")), 36);
+    EXPECT_EQ(row.columnDate("DataTracciato"), QDate(2024, 3, 5));
+    EXPECT_EQ(row.columnText("CodicePaziente"), hostile);
+    EXPECT_EQ(row.columnBlob("GrafoBase"), chart);
+    row = Statement();
+
+    ASSERT_TRUE(
+        updateTracingColumns(m_db, *tracing, {{QStringLiteral("QO"), 12.5}, {QStringLiteral("CodicePaziente"), {}}})
+            .ok());
+    EXPECT_EQ(stored(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"), {*tracing}).toDouble(), 12.5);
+    EXPECT_TRUE(stored(QStringLiteral("SELECT CodicePaziente FROM Tracciati WHERE ID = ?1"), {*tracing}).isNull());
+
+    const Status missing = updateTracingColumns(m_db, *tracing + 1, {{QStringLiteral("QO"), 1.0}});
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), QStringLiteral("the tracing row %1 is no longer in the registry").arg(*tracing + 1));
+
+    const Result<qint64> patient =
+        insertPatient(m_db, {{QStringLiteral("cognomeinchiaro"), hostile}, {QStringLiteral("NumeroPaziente"), 7}});
+    ASSERT_TRUE(patient.ok()) << patient.error().toStdString();
+    EXPECT_EQ(stored(QStringLiteral("SELECT CognomeInChiaro FROM Pazienti WHERE ID = ?1"), {*patient}).toString(),
+              hostile);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
+}
+
+TEST_F(RegistryTablesTest, EachWriteJoinsTheCallersTransactionOrHoldsTheWriterLockInOneOfItsOwn) {
+    const Result<qint64> patient = insertPatient(m_db, {{QStringLiteral("NumeroPaziente"), 7}});
+    const Result<qint64> tracing =
+        insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 7}, {QStringLiteral("OrdinaleFollowup"), 1}});
+    ASSERT_TRUE(patient.ok() && tracing.ok());
+    EXPECT_FALSE(m_db.inTransaction()) << "alone, each write commits";
+
+    const FollowUpPlan plan{2, QStringLiteral("ROMAR-36")};
+    const auto everyWrite = [&] {
+        return QList<Status>{updateTracingColumns(m_db, *tracing, {{QStringLiteral("QO"), 5.0}}),
+                             createFollowUp(m_db, 7, plan).status(),
+                             insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 8}}).status(),
+                             insertPatient(m_db, {{QStringLiteral("NumeroPaziente"), 8}}).status(),
+                             fillSurnameSearchKeys(m_db),
+                             deleteCaseTracings(m_db, 7),
+                             deletePatient(m_db, 7)};
+    };
+    {
+        Transaction caller(m_db);
+        ASSERT_TRUE(caller.isActive());
+        for (const Status& written : everyWrite()) {
+            EXPECT_TRUE(written.ok()) << written.error().toStdString();
+        }
+        EXPECT_TRUE(m_db.inTransaction()) << "the caller's transaction is still open";
+        EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
+    } // the caller rolls back: so do the writes that joined it
+
+    FileLock otherWriter(writerLockFile(file()));
+    ASSERT_TRUE(otherWriter.lockExclusive(0).ok());
+    for (const Status& written : everyWrite()) {
+        EXPECT_FALSE(written.ok());
+        EXPECT_TRUE(written.error().contains(QLatin1String(" is busy"))) << written.error().toStdString();
+    }
+    otherWriter.unlock();
+
+    EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
+    EXPECT_TRUE(stored(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"), {*tracing}).isNull());
+    EXPECT_FALSE(m_db.inTransaction());
+}
+
+} // namespace
