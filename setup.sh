@@ -47,12 +47,15 @@ case "$mode" in
         install_missing "${packages[@]}"
         # Only what runs: the program and its companion programs, no tests or benchmarks.
         configure_and_build "$here/build/release" qotarn_programs -DCMAKE_BUILD_TYPE=Release \
-            -DQOTARN_BUILD_TESTS=OFF -DQOTARN_BUILD_BENCH=OFF
+            -DQOTARN_BUILD_TESTS=OFF -DQOTARN_BUILD_BENCH=OFF -DQOTARN_PCH=ON
         exec "$here/build/release/src/app/qotarn" "$@"
         ;;
     test)
         install_missing "${packages[@]}" "${test_packages[@]}"
-        configure_and_build "$here/build/sanitize" all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOTARN_SANITIZE=ON
+        # The sanitizers find faults at any optimisation; unoptimised code with line tables only and precompiled
+        # Qt headers builds in a third of the time of -O2 -g, and the reports still name file and line.
+        configure_and_build "$here/build/sanitize" all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOTARN_SANITIZE=ON \
+            -DQOTARN_PCH=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG"
         cd "$here/build/sanitize"
         ctest --output-on-failure -j "$(nproc)"
         ;;

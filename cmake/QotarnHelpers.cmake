@@ -4,6 +4,9 @@
 function(qo_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
     target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/generated")
+    if(QOTARN_PCH)
+        target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Precompiled.h")
+    endif()
 endfunction()
 
 # qo_library(<name> [UI] SOURCES ... [LIBS ...])
@@ -29,6 +32,7 @@ function(qo_test name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_definitions(${name} PRIVATE QOTARN_PCH_GTEST)
     qo_project_target(${name})
     # The environment is one property value. gtest_discover_tests expands PROPERTIES as lists three times before it
     # writes set_tests_properties(), each expansion taking one level of escaping: every ";" of the value needs

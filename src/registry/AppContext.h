@@ -3,9 +3,8 @@
 // registry and staff databases. Start-up keeps the connections its tests opened (one key derivation each for the
 // whole run); panels and services use them, so a service called inside a Transaction on registry() joins it.
 //
-//     void openChart(QWidget& owner, AppContext& context) {
-//         frmSchedaPazienteOQ chart(context, &owner);
-//         openModalPanel(chart);
+//     void frmQODB::openChart() {
+//         m_context.opener().openPatientChart(*this, ChartMode::ExistingChart, selectedPatientNumber());
 //     }
 #pragma once
 
