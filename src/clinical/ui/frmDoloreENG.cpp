@@ -121,8 +121,12 @@ QLabel* frmDoloreENG::makeValue(PainLabel which, QWidget* caption, QWidget* pare
 
 QWidget* frmDoloreENG::buildHeader() {
     auto* host = new QWidget(this);
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(host);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    auto* selectors = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(selectors);
     auto* patientCaption = text(QStringLiteral("Patient"), host);
     txtPaziente = new QLineEdit(host);
     nameControl(txtPaziente, QStringLiteral("txtPaziente"));
@@ -144,12 +148,15 @@ QWidget* frmDoloreENG::buildHeader() {
     ListanATIONALISATION->addItem(QStringLiteral("Classificazione in italiano"), QStringLiteral("ITA"));
     ListanATIONALISATION->addItem(QStringLiteral("English classification layout"), QStringLiteral("ENG"));
 
+    // The patient and the date go onto the printed page whole: the date editor as wide as a date.
+    TDBDate1->setMinimumWidth(TDBDate1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
     row->addWidget(patientCaption);
-    row->addWidget(txtPaziente, 2);
+    row->addWidget(txtPaziente, 1);
+    row->addSpacing(12);
     row->addWidget(dateCaption);
-    row->addWidget(TDBDate1, 1);
-    row->addWidget(listaPannelliDoloreIta, 3);
-    row->addWidget(ListanATIONALISATION, 2);
+    row->addWidget(TDBDate1);
+    selectors->addWidget(listaPannelliDoloreIta, 3);
+    selectors->addWidget(ListanATIONALISATION, 2);
     return host;
 }
 
@@ -173,7 +180,7 @@ QWidget* frmDoloreENG::buildScale() {
     nameControl(progressbAR, QStringLiteral("progressbAR"), QStringLiteral("PPI - VAS"));
     progressbAR->setRange(0, 10);
     progressbAR->setValue(0);
-    progressbAR->setFormat(QStringLiteral("%v"));
+    progressbAR->setTextVisible(false); // the value is the label's
     layout->addWidget(progressbAR);
     auto* valueRow = new QHBoxLayout;
     auto* caption = heading(QStringLiteral("PPI - VAS :"), frame);
@@ -479,6 +486,8 @@ void frmDoloreENG::onLoad() {
     TDBDate1->setDate(m_questionnaire.date());
     ListanATIONALISATION->setCurrentIndex(ListanATIONALISATION->findData(QStringLiteral("ENG")));
     showSheet(m_questionnaire.sheet());
+    // Nothing typed is highlighted on the printed page.
+    listaPannelliDoloreIta->setFocus();
 
     cmdArchivia->setEnabled(false);
     if (!m_tracing) {

@@ -3,8 +3,10 @@
 
 #include "assessment/TracingStore.h"
 #include "core/MessagePanels.h"
+#include "core/Settings.h"
 #include "registry/AppContext.h"
 #include "ui/ControlNames.h"
+#include "ui/ScreenShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,11 +62,14 @@ frmTrattamenti::frmTrattamenti(AppContext& context, TracingKey tracing, QWidget*
 
     auto* buttons = new QHBoxLayout;
     cmdRegistraQO = namedButton(QStringLiteral("cmdRegistraQO"), QStringLiteral("AGGIORNA"), this);
+    Command2 = namedButton(QStringLiteral("Command2"), QStringLiteral("STAMPA"), this);
+    Command2->setToolTip(QStringLiteral("stampa pannello"));
     Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("CHIUDI"), this);
-    for (QPushButton* button : {cmdRegistraQO, Command1}) {
+    for (QPushButton* button : {cmdRegistraQO, Command2, Command1}) {
         button->setAutoDefault(false);
     }
     buttons->addWidget(cmdRegistraQO);
+    buttons->addWidget(Command2);
     buttons->addStretch();
     buttons->addWidget(Command1);
     layout->addLayout(buttons);
@@ -213,6 +218,7 @@ void frmTrattamenti::bindRecord() {
         chkCHIRURGIA->setChecked(ticked);
     });
     connect(cmdRegistraQO, &QPushButton::clicked, this, &frmTrattamenti::store);
+    connect(Command2, &QPushButton::clicked, this, &frmTrattamenti::print);
     connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -255,6 +261,12 @@ void frmTrattamenti::onLoad() {
     const TracingRow& row = rows->front();
     m_tracingId = row.value(u"ID").toLongLong();
     m_record.load(row);
+}
+
+void frmTrattamenti::print() {
+    // The tab in front, as the user sees it; the panel stays open (nothing is stored by printing).
+    static_cast<void>(ScreenShotToFile(this, m_context.settings().ModuleEXEVisualizzatore, true, QString(),
+                                       QStringLiteral("QO-TARN : trattamenti")));
 }
 
 void frmTrattamenti::store() {

@@ -36,6 +36,8 @@ public:
     // "AGGIORNA": stores every field; after the notice the panel closes. A failed store tells the user and keeps
     // the panel open, the row as it was.
     void store();
+    // "STAMPA": the panel as shown, through the viewer.
+    void print();
 
     QTabWidget* tabbaTrattamenti;
     QListWidget* ListaEffettuati;
@@ -47,6 +49,7 @@ public:
     QComboBox* cmbChirurgia;
     QPlainTextEdit* txtNoteChirurgia;
     QPushButton* cmdRegistraQO;
+    QPushButton* Command2;
     QPushButton* Command1;
 
 protected:

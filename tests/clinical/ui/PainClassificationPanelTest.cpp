@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +36,29 @@ class PainClassificationPanelTest : public PanelTest {
 protected:
     [[nodiscard]] static QString shown(const frmDoloreENG& panel, PainLabel which) {
         return panel.label(which)->text();
+    }
+
+    // The texts the printed page would cut: visible labels and boxes narrower or lower than their text.
+    [[nodiscard]] static QStringList cutTexts(const QWidget& panel) {
+        QStringList cut;
+        for (const QLabel* label : panel.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) {
+                continue;
+            }
+            const bool fits = label->wordWrap() ? label->heightForWidth(label->contentsRect().width()) <=
+                                                      label->contentsRect().height()
+                                                : label->sizeHint().width() <= label->width();
+            if (!fits) {
+                cut << label->objectName() + QStringLiteral(": ") + label->text();
+            }
+        }
+        for (const QLineEdit* box : panel.findChildren<QLineEdit*>()) {
+            if (box->isVisible() &&
+                box->fontMetrics().horizontalAdvance(box->text()) + 8 > box->contentsRect().width()) {
+                cut << box->objectName() + QStringLiteral(": ") + box->text();
+            }
+        }
+        return cut;
     }
 };
 
@@ -202,6 +226,16 @@ TEST_F(PainQuestionnairePanelTest, ArchiviaKeepsTheQuestionnaireAndTheTracingSho
         ASSERT_TRUE(load(panel));
         panel.show();
         EXPECT_EQ(panel.txtPaziente->text(), QStringLiteral("ROSMAR34"));
+        // Every sheet goes onto the printed page whole: patient, date, descriptions and summary lines.
+        panel.ComboA->setCurrentIndex(1);
+        panel.ComboB->setCurrentIndex(0);
+        panel.ComboC->setCurrentIndex(0);
+        for (int sheet = 0; sheet < kPainSheetCount; ++sheet) {
+            panel.listaPannelliDoloreIta->setCurrentIndex(sheet);
+            QApplication::processEvents();
+            EXPECT_TRUE(cutTexts(panel).isEmpty()) << sheet << ": " << cutTexts(panel).join(u'\n').toStdString();
+        }
+        panel.ComboC->setCurrentIndex(-1);
         EXPECT_EQ(panel.tracingId(), m_id);
         ASSERT_TRUE(panel.cmdArchivia->isEnabled());
         panel.sLIDEbAR->setValue(6);

@@ -1,12 +1,16 @@
 // The treatments panel through its widgets: filled from the tracing's row, the list-click and surgical-box rules
 // as a user meets them, "AGGIORNA" with its notice (and a failed store that leaves the row and the panel), "CHIUDI".
 #include "clinical/ui/frmTrattamenti.h"
+#include "core/Settings.h"
 #include "support/PanelTest.h"
 #include "support/RegistryFixture.h"
 #include "ui/ControlNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -191,6 +195,24 @@ TEST_F(TreatmentsPanelTest, ChiudiStoresNothingAndAMissingTracingIsNotShown) {
     const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0].text, QStringLiteral("impossibile aprire tracciato!"));
+}
+
+TEST_F(TreatmentsPanelTest, StampaHandsTheTabInFrontToTheViewerAndStaysOpen) {
+    ASSERT_TRUE(QDir().mkpath(inSystem(QStringLiteral("spool"))));
+    settings().FileComandoVisualizzatore = QStringLiteral("SYSTEM\\spool\\visualizzatore.cmd");
+    settings().ModuleEXEVisualizzatore = QStringLiteral("qotarn-viewer");
+    frmTrattamenti panel(context(), {kPatient, 1});
+    ASSERT_TRUE(load(panel));
+    panel.show();
+    panel.tabbaTrattamenti->setCurrentIndex(1);
+    panel.Command2->click();
+    EXPECT_EQ(QImage(inSystem(QStringLiteral("spool/immagine.bmp"))).size(), panel.size());
+    QFile command(inSystem(QStringLiteral("spool/visualizzatore.cmd")));
+    ASSERT_TRUE(command.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(command.readAll().contains("CommentoImmagine1=QO-TARN : trattamenti\r\n"));
+    ASSERT_EQ(m_desktop.startedPrograms.size(), 1);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(stored("ListaTrattamentiEffettuati").isNull());
 }
 
 } // namespace
