@@ -188,6 +188,27 @@ CREATE TABLE ImmaginiAllegate (
 
 CREATE INDEX IX_ImmaginiAllegate_Tracciato ON ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato);
 
+-- The pain classification questionnaire kept with a tracing (frmDoloreENG), one row per tracing. It names its
+-- tracing by the row's ID, which renumbering never changes, and goes when its tracing goes.
+CREATE TABLE QuestionariDolore (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDTracciato INTEGER NOT NULL UNIQUE,   -- Tracciati.ID
+    NumeroPaziente INTEGER,
+    DataQuestionario TEXT,                 -- date
+    VAS INTEGER,                           -- present pain intensity, 0..10
+    IPE INTEGER,                           -- overall intensity, 0..5
+    GrigliaPRI TEXT,                       -- the rating grid: per descriptor 0 none, 1 mild, 2 high, 3 severe, "0|2|..."
+    Dismenorrea TEXT,                      -- the Biberoglu and Behrman choices as shown ("Severe" ... "N/A")
+    DispareuniaProfonda TEXT,
+    DoloreNonMestruale TEXT,
+    Punteggio INTEGER                      -- the score
+);
+
+CREATE TRIGGER TR_Tracciati_QuestionariDolore AFTER DELETE ON Tracciati
+BEGIN
+    DELETE FROM QuestionariDolore WHERE IDTracciato = OLD.ID;
+END;
+
 -- The factory weights of the base model, in the order the weights are loaded.
 INSERT INTO PesiIndicatori (Sezione, Indicatore, Peso, PesoFactory) VALUES
     ('Intensità del dolore', 'pIDM', 1, 1),

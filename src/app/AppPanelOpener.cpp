@@ -4,6 +4,8 @@
 #include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/frmDolore.h"
 #include "assessment/ui/frmGrafico.h"
+#include "clinical/ui/frmDoloreENG.h"
+#include "clinical/ui/frmTrattamenti.h"
 #include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmQODB.h"
@@ -60,10 +62,16 @@ void AppPanelOpener::openMaintenance(QWidget& owner) {
     openMaintenancePanel(m_context, owner);
 }
 
-// The companions and the profile come with their panels.
+void AppPanelOpener::openTreatments(QWidget& owner, const TracingKey& tracing) {
+    opens<frmTrattamenti>(m_context, owner, tracing);
+}
+
+void AppPanelOpener::openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) {
+    opens<frmDoloreENG>(m_context, owner, tracing);
+}
+
+// The other companions and the profile come with their panels.
 void AppPanelOpener::openSurgery(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openStaging(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openAttachedImages(QWidget&, const TracingKey&) {}
-void AppPanelOpener::openTreatments(QWidget&, const TracingKey&) {}
-void AppPanelOpener::openPainClassification(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openUserProfile(QWidget&) {}

@@ -20,7 +20,7 @@ public:
     void openStaging(QWidget& owner, const TracingKey& tracing) override;
     void openAttachedImages(QWidget& owner, const TracingKey& tracing) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
-    void openPainClassification(QWidget& owner, const TracingKey& tracing) override;
+    void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) override;
     void openUserProfile(QWidget& owner) override;
 
 private:

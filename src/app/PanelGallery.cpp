@@ -17,6 +17,8 @@
 #include "assessment/ui/frmDolore.h"
 #include "assessment/ui/frmGrafico.h"
 #include "assessment/ui/frmSettingPesiQO.h"
+#include "clinical/ui/frmDoloreENG.h"
+#include "clinical/ui/frmTrattamenti.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
@@ -45,6 +47,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -380,6 +383,52 @@ void shootAssessmentPanels(Gallery& gallery) {
     }
 }
 
+// The companions of the sample case's registered tracing: its treatments, and the pain questionnaire on each sheet.
+void shootClinicalPanels(Gallery& gallery) {
+    SampleRegistry sample;
+    AppContext& context = sample.context();
+    if (const Result<QList<TracingRow>> first =
+            PuntaADOControlloTracciato(context.registry(), SampleRegistry::kPatient, 1);
+        first && !first->isEmpty()) {
+        static_cast<void>(
+            updateTracingColumns(context.registry(), first->front().value(u"ID").toLongLong(),
+                                 {{QStringLiteral("ListaTrattamentiEffettuati"), QStringLiteral("1|0|0|1|0|0|1|0")},
+                                  {QStringLiteral("TipoProgestinico"), QStringLiteral("senza sospensione")},
+                                  {QStringLiteral("PeriodoProgestinico"), QStringLiteral("da 180 gg")},
+                                  {QStringLiteral("PeriodoAntidolorifici"), QStringLiteral("da 30 gg")},
+                                  {QStringLiteral("ListaTrattamentiConsigliati"), QStringLiteral("0|1|0|1")},
+                                  {QStringLiteral("ListaDiagnostica"), QStringLiteral("0|1|0|1|0|0|1|0|0|0")},
+                                  {QStringLiteral("TrattamentoChirugico"), true},
+                                  {QStringLiteral("TipoTrattamentoChirurgico"), QStringLiteral("multidisciplinare")},
+                                  {QStringLiteral("NotePreChirurgia"),
+                                   QStringLiteral("Ricovero programmato, consulenza urologica prima.")}}));
+    }
+    {
+        frmTrattamenti treatments(context, {SampleRegistry::kPatient, 1});
+        treatments.load();
+        gallery.shoot(treatments, QStringLiteral("frmTrattamenti"));
+        treatments.tabbaTrattamenti->setCurrentIndex(1);
+        gallery.shoot(treatments, QStringLiteral("frmTrattamenti_consigliato"));
+    }
+    {
+        frmDoloreENG pain(context, TracingKey{SampleRegistry::kPatient, 1});
+        pain.load();
+        PainQuestionnaire& answers = pain.questionnaire();
+        answers.setVas(7);
+        answers.clickIntensity(3);
+        for (const auto& [descriptor, mark] : {std::pair{0, 2}, {2, 3}, {4, 3}, {7, 1}, {9, 2}}) {
+            answers.setMark(descriptor, mark);
+        }
+        answers.setChoice(SeveritySection::Dysmenorrhea, 1);
+        answers.setChoice(SeveritySection::DeepDyspareunia, 0);
+        answers.setChoice(SeveritySection::NonmenstrualPain, 2);
+        for (int sheet = 0; sheet < kPainSheetCount; ++sheet) {
+            answers.setSheet(static_cast<PainSheet>(sheet));
+            gallery.shoot(pain, QStringLiteral("frmDoloreENG_") + painSheetCode(static_cast<PainSheet>(sheet)));
+        }
+    }
+}
+
 } // namespace
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
@@ -437,5 +486,6 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
     shootRegistryBrowser(gallery);
     shootListingPanels(gallery);
     shootAssessmentPanels(gallery);
+    shootClinicalPanels(gallery);
     return gallery.finish();
 }

@@ -347,6 +347,11 @@ void upgradeRegistry(Database& registry) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
     }
+    // The pain questionnaires are kept in a table of their own, which an earlier registry lacks.
+    if (const Status upgraded = ensurePainQuestionnaireTable(registry); !upgraded) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
+    }
 }
 
 } // namespace

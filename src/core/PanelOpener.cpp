@@ -17,7 +17,7 @@ public:
     void openStaging(QWidget&, const TracingKey&) override {}
     void openAttachedImages(QWidget&, const TracingKey&) override {}
     void openTreatments(QWidget&, const TracingKey&) override {}
-    void openPainClassification(QWidget&, const TracingKey&) override {}
+    void openPainClassification(QWidget&, const std::optional<TracingKey>&) override {}
     void openUserProfile(QWidget&) override {}
 };
 

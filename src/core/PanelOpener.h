@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class QWidget;
 
@@ -48,7 +49,9 @@ public:
     virtual void openStaging(QWidget& owner, const TracingKey& tracing) = 0;
     virtual void openAttachedImages(QWidget& owner, const TracingKey& tracing) = 0;
     virtual void openTreatments(QWidget& owner, const TracingKey& tracing) = 0;
-    virtual void openPainClassification(QWidget& owner, const TracingKey& tracing) = 0;
+    // The pain classification questionnaire; over a registered tracing it is given the tracing, with which it may
+    // keep the questionnaire, and nothing otherwise (a simulation, a tracing not registered yet).
+    virtual void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) = 0;
     // The user profile.
     virtual void openUserProfile(QWidget& owner) = 0;
 };

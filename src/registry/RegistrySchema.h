@@ -9,7 +9,8 @@
 
 // The text of the registry schema script.
 [[nodiscard]] QString registrySchemaScript();
-// Pazienti, Tracciati, PesiIndicatori, ImmaginiAllegate.
+// Pazienti, Tracciati, PesiIndicatori, ImmaginiAllegate: the tables every registry holds. QuestionariDolore is left
+// out on purpose: a registry (or a reserve copy) made before it is still a registry, and gets it at start-up.
 [[nodiscard]] QStringList registryTableNames();
 // Makes a new registry file at path, enciphered with the (deciphered) registry password.
 [[nodiscard]] Status createRegistryDatabase(const QString& path, const QString& password,

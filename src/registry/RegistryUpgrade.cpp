@@ -1,6 +1,7 @@
 // Upgrades of an existing registry.
 #include "registry/RegistryUpgrade.h"
 
+#include "registry/PainQuestionnaireTable.h"
 #include "registry/PatientTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
@@ -97,6 +98,32 @@ Status ensureSurnameSearchKeys(Database& db) {
     }
     if (Status filled = fillSurnameSearchKeys(db); !filled) {
         return filled;
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+Status ensurePainQuestionnaireTable(Database& db) {
+    // As the schema script makes them for a new registry.
+    static const QString kTable = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS QuestionariDolore (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "IDTracciato INTEGER NOT NULL UNIQUE, NumeroPaziente INTEGER, DataQuestionario TEXT, VAS INTEGER, "
+        "IPE INTEGER, GrigliaPRI TEXT, Dismenorrea TEXT, DispareuniaProfonda TEXT, DoloreNonMestruale TEXT, "
+        "Punteggio INTEGER); "
+        "CREATE TRIGGER IF NOT EXISTS TR_Tracciati_QuestionariDolore AFTER DELETE ON Tracciati "
+        "BEGIN DELETE FROM QuestionariDolore WHERE IDTracciato = OLD.ID; END;");
+    if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
+        Statement trigger = db.prepare(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'TR_Tracciati_QuestionariDolore'"));
+        if (trigger.isValid() && trigger.step() == Statement::Step::Row && trigger.columnInt(0).value_or(0) > 0) {
+            return Status::success();
+        }
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    if (!db.exec(kTable)) {
+        return Status::failure(db.lastError());
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }

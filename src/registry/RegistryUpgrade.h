@@ -23,3 +23,7 @@ inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";
 // Gives a registry made before the folded surname column (PatientTable.h) that column and its index, and fills the
 // column of every case that lacks it (rows written by older versions or by other programs), in one transaction.
 [[nodiscard]] Status ensureSurnameSearchKeys(Database& db);
+
+// Gives a registry made before the pain questionnaires (PainQuestionnaireTable.h) their table and the trigger that
+// removes a tracing's questionnaire with the tracing, in one transaction; a registry that has them is left as it is.
+[[nodiscard]] Status ensurePainQuestionnaireTable(Database& db);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -186,7 +187,7 @@ QStringList unnamedControls(const QWidget& window) {
             if (qobject_cast<const QComboBox*>(owner) != nullptr ||
                 qobject_cast<const QAbstractSpinBox*>(owner) != nullptr ||
                 qobject_cast<const QAbstractScrollArea*>(owner) != nullptr ||
-                qobject_cast<const QToolBar*>(owner) != nullptr) {
+                qobject_cast<const QTabBar*>(owner) != nullptr || qobject_cast<const QToolBar*>(owner) != nullptr) {
                 return true;
             }
         }

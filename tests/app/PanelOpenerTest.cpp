@@ -6,6 +6,8 @@
 #include "app/frmIPE.h"
 #include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/frmDolore.h"
+#include "clinical/ui/frmDoloreENG.h"
+#include "clinical/ui/frmTrattamenti.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "support/CaseTestSupport.h"
@@ -15,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -82,6 +85,12 @@ protected:
                        .arg(tracing->currentRow().value(u"NumeroPaziente").toLongLong())
                        .arg(tracing->currentRow().value(u"OrdinaleFollowup").toInt());
         }
+        if (auto* treatments = qobject_cast<frmTrattamenti*>(&panel)) {
+            return QStringLiteral("row %1").arg(treatments->tracingId());
+        }
+        if (auto* pain = qobject_cast<frmDoloreENG*>(&panel)) {
+            return pain->txtPaziente->text();
+        }
         if (auto* chart = qobject_cast<frmSchedaPazienteOQ*>(&panel)) {
             return (chart->mode() == ChartMode::NewCase ? QStringLiteral("NewCase") : QStringLiteral("ExistingChart")) +
                    u' ' + chart->lbNumeroPaziente->text();
@@ -117,6 +126,7 @@ protected:
 TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
     const qint64 rossi = addCaseWithTwoFollowUps();
     const QString number = QString::number(rossi);
+    const qint64 secondTracing = db().lastInsertRowId();
     PanelOpener& opener = context().opener();
     m_answer = QDialog::Accepted;
     const ExportFileChooser previousChooser =
@@ -146,6 +156,18 @@ TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
         {"browser", [&] { opener.openRegistryBrowser(m_owner); }, "frmQODB", {}},
         {"export", [&] { opener.openStatisticsExport(m_owner); }, "frmEsportazioneStatistica", {}},
         {"maintenance", [&] { opener.openMaintenance(m_owner); }, "frmManutenzione", {}},
+        {"treatments",
+         [&] {
+             opener.openTreatments(m_owner, {rossi, 2});
+         },
+         "frmTrattamenti", QStringLiteral("row %1").arg(secondTracing)},
+        {"pain on a tracing",
+         [&] {
+             opener.openPainClassification(m_owner, TracingKey{rossi, 2});
+         },
+         "frmDoloreENG", QStringLiteral("ROMAR-36")},
+        {"pain alone", [&] { opener.openPainClassification(m_owner, std::nullopt); }, "frmDoloreENG",
+         QStringLiteral("not indicated")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

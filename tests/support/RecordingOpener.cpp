@@ -62,8 +62,9 @@ void RecordingOpener::openTreatments(QWidget& owner, const TracingKey& tracing) 
     record({QStringLiteral("treatments"), &owner, {}, {}, tracing, tracing.patientNumber, {}});
 }
 
-void RecordingOpener::openPainClassification(QWidget& owner, const TracingKey& tracing) {
-    record({QStringLiteral("pain"), &owner, {}, {}, tracing, tracing.patientNumber, {}});
+void RecordingOpener::openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) {
+    const TracingKey key = tracing.value_or(TracingKey{});
+    record({QStringLiteral("pain"), &owner, {}, {}, key, key.patientNumber, {}, tracing.has_value()});
 }
 
 void RecordingOpener::openUserProfile(QWidget& owner) {

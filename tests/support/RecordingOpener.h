@@ -21,6 +21,8 @@ public:
         TracingKey tracing;
         qint64 patientNumber = 0;
         QString surname;
+        // Whether a tracing was given (the pain classification is opened with nothing over a simulation).
+        bool withTracing = true;
     };
 
     explicit RecordingOpener(AppContext& context);
@@ -38,7 +40,7 @@ public:
     void openStaging(QWidget& owner, const TracingKey& tracing) override;
     void openAttachedImages(QWidget& owner, const TracingKey& tracing) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
-    void openPainClassification(QWidget& owner, const TracingKey& tracing) override;
+    void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) override;
     void openUserProfile(QWidget& owner) override;
 
     [[nodiscard]] const QList<Opening>& openings() const { return m_openings; }

@@ -704,10 +704,8 @@ QWidget* frmDolore::buildButtons() {
     Command18 = button(QStringLiteral("Command18"), QStringLiteral("McGill et Al"), host);
     Command15 = button(QStringLiteral("Command15"), QStringLiteral("validazione medico"), host);
     Command19 = pictureButton(QStringLiteral("Command19"), QStringLiteral("OQ Trends followup"), Glyph::Trends, host);
-    // The companion panels are not part of this program yet.
-    for (QWidget* companion : std::initializer_list<QWidget*>{Command6, Command21, Command18}) {
-        companion->setEnabled(false);
-    }
+    // The surgery panel is not part of this program yet.
+    Command6->setEnabled(false);
     ComboMedie = new QComboBox(host);
     nameControl(ComboMedie, QStringLiteral("ComboMedie"), QStringLiteral("Media"));
     ComboMedie->addItems(
@@ -766,6 +764,17 @@ void frmDolore::bindSheet() {
     connect(Command9, &QPushButton::clicked, this, [this] { openWeights(true); });
     connect(Command15, &QPushButton::clicked, this, &frmDolore::validate);
     connect(Command19, &QToolButton::clicked, this, &frmDolore::openFollowUpRadials);
+    connect(Command21, &QPushButton::clicked, this, [this] {
+        if (mayOpenCompanion()) {
+            m_context.opener().openTreatments(*this, m_tracing);
+        }
+    });
+    // The questionnaire opens over any tracing; only a registered one is given, to keep the questionnaire with.
+    connect(Command18, &QPushButton::clicked, this, [this] {
+        const bool registered = m_mode != TracingMode::Simulation &&
+                                !cmdRegistraQO->text().contains(QStringLiteral("regist"), Qt::CaseInsensitive);
+        m_context.opener().openPainClassification(*this, registered ? std::optional(m_tracing) : std::nullopt);
+    });
 }
 
 void frmDolore::showControl(Control control, int value) {
@@ -1061,6 +1070,28 @@ void frmDolore::openFollowUpRadials() {
     FrmFUPRadianti radials(this);
     radials.showFollowUps(*rows);
     openModalPanel(radials);
+}
+
+bool frmDolore::mayOpenCompanion() {
+    // A companion writes into the tracing's row: the tracing must have been registered, and be a real one.
+    if (cmdRegistraQO->text().contains(QStringLiteral("regist"), Qt::CaseInsensitive)) {
+        ShowOkPanel(kColourGreen,
+                    QStringLiteral("Spiacente, prima registrazione tracciato") + kBlankLine +
+                        QStringLiteral("La compilazione dei pannelli accessori [Trattamenti], [Chirurgia] e []Studio "
+                                       "ASRM] è possibile solo dopo la registrazione della scheda tracciato.") +
+                        kBlankLine +
+                        QStringLiteral("Registrate il punteggio dall'intervista quindi, una volta assegnato un "
+                                       "follow-up potrete riaprire il tracciato e aggiornarlo"),
+                    QStringLiteral("Controllo di integrità follow-up"));
+        return false;
+    }
+    if (txtPaziente->text().contains(QStringLiteral("simula"), Qt::CaseInsensitive)) {
+        ShowTimedNotice(QStringLiteral("Modalità simulazione") + kBlankLine +
+                            QStringLiteral("Gestione dati non disponibile, grazie"),
+                        2222);
+        return false;
+    }
+    return true;
 }
 
 void frmDolore::openModel() {

@@ -161,6 +161,8 @@ private:
     void saveChart();
     void print();
     void openModel();
+    // Command21's checks before a companion panel: a registered tracing, not a simulation (else the user is told).
+    [[nodiscard]] bool mayOpenCompanion();
     // Command19: the follow-up radial window with the follow-up lines as its captions.
     void openFollowUpRadials();
     [[nodiscard]] QWidget* firstControlOf(QWidget* frame) const;

@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -81,9 +82,9 @@ TEST_F(AssessmentPanelTest, SimulationOpensWithThePartsCaptionsAndStates) {
     EXPECT_EQ(panel.pannelli->currentWidget()->objectName(), QStringLiteral("PICsvaita"));
     EXPECT_EQ(panel.listaPannelliDoloreIta->currentText(), QStringLiteral("Valutazione del dolore"));
     EXPECT_EQ(panel.ComboMedie->currentText(), QStringLiteral("Fn(lineare)"));
-    for (QWidget* companion : std::initializer_list<QWidget*>{panel.Command6, panel.Command21, panel.Command18}) {
-        EXPECT_FALSE(companion->isEnabled()) << companion->objectName().toStdString();
-    }
+    EXPECT_FALSE(panel.Command6->isEnabled());
+    EXPECT_TRUE(panel.Command21->isEnabled());
+    EXPECT_TRUE(panel.Command18->isEnabled());
     EXPECT_EQ(panel.Command6->text(), QStringLiteral("Chirurgia"));
     EXPECT_EQ(panel.Command19->toolTip(), QStringLiteral("OQ Trends followup"));
     EXPECT_EQ(panel.Command20->toolTip(), QStringLiteral("OQ Venn chart"));
@@ -431,6 +432,69 @@ TEST_F(AssessmentPanelTest, ATracingThatIsNotThereOrCannotBeReadIsNotShown) {
     EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
     EXPECT_TRUE(m_presenter->calls()[0].text.startsWith(QStringLiteral("ACCESSO DATI AL TRACCIATO [1540021] NON "
                                                                        "RIUSCITO\r\n")));
+}
+
+TEST_F(AssessmentPanelTest, TreatmentsOpenOnlyOnARegisteredTracingThePainQuestionnaireAlways) {
+    insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
+    insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 3, 5));
+    insertTracing(db(), kPatient, 2, QStringLiteral("ROSMAR34"));
+    const QString firstRegistration =
+        QStringLiteral("Spiacente, prima registrazione tracciato\r\n\r\nLa compilazione dei pannelli accessori "
+                       "[Trattamenti], [Chirurgia] e []Studio ASRM] è possibile solo dopo la registrazione della "
+                       "scheda tracciato.\r\n\r\nRegistrate il punteggio dall'intervista quindi, una volta "
+                       "assegnato un follow-up potrete riaprire il tracciato e aggiornarlo");
+    const struct {
+        const char* what;
+        TracingMode mode;
+        TracingKey tracing;
+        bool treatments; // Command21 opens the treatments
+        bool given;      // Command18 gives the tracing to the questionnaire
+    } cases[] = {
+        {"simulation", TracingMode::Simulation, {}, false, false},
+        {"new follow-up", TracingMode::NewFollowUp, {kPatient, 2}, false, false},
+        {"stored tracing", TracingMode::OpenStored, {kPatient, 1}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_presenter->clearCalls();
+        m_opener->clear();
+        std::unique_ptr<frmDolore> panel = c.mode == TracingMode::Simulation
+                                               ? std::make_unique<frmDolore>(context())
+                                               : std::make_unique<frmDolore>(context(), c.mode, c.tracing);
+        ASSERT_TRUE(load(*panel));
+        QTest::mouseClick(panel->Command21, Qt::LeftButton);
+        if (c.treatments) {
+            ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("treatments")});
+            EXPECT_EQ(m_opener->openings()[0].tracing.patientNumber, kPatient);
+            EXPECT_EQ(m_opener->openings()[0].tracing.ordinal, 1);
+            EXPECT_EQ(m_opener->openings()[0].owner, panel.get());
+            EXPECT_TRUE(m_presenter->calls().isEmpty());
+        } else {
+            EXPECT_TRUE(m_opener->panels().isEmpty());
+            ASSERT_EQ(calls(Kind::OkPanel).size(), 1);
+            EXPECT_EQ(calls(Kind::OkPanel)[0].colourCode, kColourGreen);
+            EXPECT_EQ(calls(Kind::OkPanel)[0].title, QStringLiteral("Controllo di integrità follow-up"));
+            EXPECT_EQ(calls(Kind::OkPanel)[0].text, firstRegistration);
+        }
+        m_opener->clear();
+        QTest::mouseClick(panel->Command18, Qt::LeftButton);
+        ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("pain")});
+        EXPECT_EQ(m_opener->openings()[0].withTracing, c.given);
+        EXPECT_EQ(m_opener->openings()[0].tracing.ordinal, c.given ? 1 : 0);
+    }
+
+    // A registered tracing whose patient box says it is a simulation refuses with the simulation notice.
+    m_presenter->clearCalls();
+    m_opener->clear();
+    frmDolore stored(context(), TracingMode::OpenStored, {kPatient, 1});
+    ASSERT_TRUE(load(stored));
+    stored.txtPaziente->setText(QStringLiteral("Prova di SIMULAZIONE"));
+    QTest::mouseClick(stored.Command21, Qt::LeftButton);
+    EXPECT_TRUE(m_opener->panels().isEmpty());
+    ASSERT_EQ(calls(Kind::TimedNotice).size(), 1);
+    EXPECT_EQ(calls(Kind::TimedNotice)[0].text,
+              QStringLiteral("Modalità simulazione\r\n\r\nGestione dati non disponibile, grazie"));
+    EXPECT_EQ(calls(Kind::TimedNotice)[0].durationMs, 2222);
 }
 
 TEST_F(AssessmentPanelTest, AFailedStoreTellsTheGraveErrorAndKeepsThePanelOpen) {
