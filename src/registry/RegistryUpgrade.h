@@ -23,3 +23,7 @@ inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";
 // Gives a registry made before the folded surname column (PatientTable.h) that column and its index, and fills the
 // column of every case that lacks it (rows written by older versions or by other programs), in one transaction.
 [[nodiscard]] Status ensureSurnameSearchKeys(Database& db);
+
+// Gives a registry made before them the rASRM columns that keep which matrix cells were chosen (ASRMcelle) and the
+// subtotal of the endometriosis rows (ASRMendometriosi), in one transaction; rows stored before stay null there.
+[[nodiscard]] Status ensureStagingColumns(Database& db);

@@ -146,6 +146,24 @@ TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
         {"browser", [&] { opener.openRegistryBrowser(m_owner); }, "frmQODB", {}},
         {"export", [&] { opener.openStatisticsExport(m_owner); }, "frmEsportazioneStatistica", {}},
         {"maintenance", [&] { opener.openMaintenance(m_owner); }, "frmManutenzione", {}},
+        {"surgery",
+         [&] {
+             opener.openSurgery(m_owner, {rossi, 1});
+         },
+         "frmMacroMicro",
+         {}},
+        {"staging",
+         [&] {
+             opener.openStaging(m_owner, {rossi, 1}, QDate(2024, 2, 1));
+         },
+         "FRMendometriosi",
+         {}},
+        {"images",
+         [&] {
+             opener.openAttachedImages(m_owner, TracingKey{rossi, 1}, QStringLiteral("Paziente cod. "));
+         },
+         "frmPatientImages",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

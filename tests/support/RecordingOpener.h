@@ -21,6 +21,9 @@ public:
         TracingKey tracing;
         qint64 patientNumber = 0;
         QString surname;
+        QDate date = {};        // the staging's surgery date
+        QString title = {};     // the attached images' title
+        bool hasTracing = true; // false: the attached images opened on no tracing
     };
 
     explicit RecordingOpener(AppContext& context);
@@ -35,8 +38,8 @@ public:
     void openStatisticsExport(QWidget& owner) override;
     void openMaintenance(QWidget& owner) override;
     void openSurgery(QWidget& owner, const TracingKey& tracing) override;
-    void openStaging(QWidget& owner, const TracingKey& tracing) override;
-    void openAttachedImages(QWidget& owner, const TracingKey& tracing) override;
+    void openStaging(QWidget& owner, const TracingKey& tracing, const QDate& surgeryDate) override;
+    void openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing, const QString& title) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
     void openPainClassification(QWidget& owner, const TracingKey& tracing) override;
     void openUserProfile(QWidget& owner) override;

@@ -705,7 +705,7 @@ QWidget* frmDolore::buildButtons() {
     Command15 = button(QStringLiteral("Command15"), QStringLiteral("validazione medico"), host);
     Command19 = pictureButton(QStringLiteral("Command19"), QStringLiteral("OQ Trends followup"), Glyph::Trends, host);
     // The companion panels are not part of this program yet.
-    for (QWidget* companion : std::initializer_list<QWidget*>{Command6, Command21, Command18}) {
+    for (QWidget* companion : std::initializer_list<QWidget*>{Command21, Command18}) {
         companion->setEnabled(false);
     }
     ComboMedie = new QComboBox(host);
@@ -725,6 +725,33 @@ QWidget* frmDolore::buildButtons() {
 }
 
 // --- binding ---
+
+namespace {
+
+// A companion panel stores into the tracing's row, so the tracing must be registered and real; the user is told
+// otherwise. True when the companion may open.
+bool companionPanelAllowed(const QString& registerCaption, const QString& patient) {
+    if (registerCaption.contains(QStringLiteral("Regist"), Qt::CaseInsensitive)) {
+        ShowOkPanel(kColourGreen,
+                    QStringLiteral("Spiacente, prima registrazione tracciato") + QStringLiteral("\r\n\r\n") +
+                        QStringLiteral("La compilazione dei pannelli accessori [Trattamenti], [Chirurgia] e []Studio "
+                                       "ASRM] è possibile solo dopo la registrazione della scheda tracciato.") +
+                        QStringLiteral("\r\n\r\n") +
+                        QStringLiteral("Registrate il punteggio dall'intervista quindi, una volta assegnato un "
+                                       "follow-up potrete riaprire il tracciato e aggiornarlo"),
+                    QStringLiteral("Controllo di integrità follow-up"));
+        return false;
+    }
+    if (patient.contains(QStringLiteral("simula"), Qt::CaseInsensitive)) {
+        ShowTimedNotice(QStringLiteral("Modalità simulazione") + QStringLiteral("\r\n\r\n") +
+                            QStringLiteral("Gestione dati non disponibile, grazie"),
+                        2222);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void frmDolore::bindSheet() {
     connect(&m_sheet, &TracingSheet::controlChanged, this, &frmDolore::showControl);
@@ -766,6 +793,11 @@ void frmDolore::bindSheet() {
     connect(Command9, &QPushButton::clicked, this, [this] { openWeights(true); });
     connect(Command15, &QPushButton::clicked, this, &frmDolore::validate);
     connect(Command19, &QToolButton::clicked, this, &frmDolore::openFollowUpRadials);
+    connect(Command6, &QPushButton::clicked, this, [this] {
+        if (companionPanelAllowed(cmdRegistraQO->text(), txtPaziente->text())) {
+            m_context.opener().openSurgery(*this, m_tracing);
+        }
+    });
 }
 
 void frmDolore::showControl(Control control, int value) {
