@@ -1,6 +1,7 @@
 // The still images attached to a tracing.
 #include "clinical/AttachedImages.h"
 
+#include "maintenance/ImageFolderCopy.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/Statement.h"
@@ -56,7 +57,7 @@ Result<QString> copyIn(const QString& file, const QString& folder, const Tracing
 } // namespace
 
 QString imageFolder(const QString& systemFolder) {
-    return QDir(systemFolder).filePath(QStringLiteral("immagini"));
+    return attachedImageFolder(systemFolder);
 }
 
 Result<QList<AttachedImage>> attachedImages(Database& db, const TracingKey& tracing) {

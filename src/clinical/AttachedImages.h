@@ -22,7 +22,7 @@ struct AttachedImage {
     QString path; // PathImmagine, trimmed
 };
 
-// The folder of the attached pictures.
+// The folder of the attached pictures (a reserve copy carries it: maintenance/ImageFolderCopy.h).
 [[nodiscard]] QString imageFolder(const QString& systemFolder);
 
 // The rows of the tracing, by ascending OrdinaleTracciato then slot.
