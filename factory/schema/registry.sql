@@ -148,6 +148,8 @@ CREATE TABLE Tracciati (
     ASRM REAL,
     DataASRM TEXT,                         -- date
     ASRMstadiazione TEXT,
+    ASRMcelle TEXT,                        -- the cells chosen in the matrix, e.g. "LB44(0) LB77(1)"
+    ASRMendometriosi REAL,                 -- the subtotal of the peritoneum and ovary rows
     -- treatments
     TrattamentoChirugico INTEGER,          -- yes/no
     TipoTrattamentoChirurgico TEXT,

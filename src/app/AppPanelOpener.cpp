@@ -6,11 +6,17 @@
 #include "assessment/ui/frmGrafico.h"
 #include "clinical/ui/frmDoloreENG.h"
 #include "clinical/ui/frmTrattamenti.h"
+#include "clinical/ui/FRMendometriosi.h"
+#include "clinical/ui/frmMacroMicro.h"
+#include "clinical/ui/frmPatientImages.h"
 #include "maintenance/ui/frmManutenzione.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "ui/PanelSupport.h"
+
+#include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -70,8 +76,31 @@ void AppPanelOpener::openPainClassification(QWidget& owner, const std::optional<
     opens<frmDoloreENG>(m_context, owner, tracing);
 }
 
-// The other companions and the profile come with their panels.
-void AppPanelOpener::openSurgery(QWidget&, const TracingKey&) {}
-void AppPanelOpener::openStaging(QWidget&, const TracingKey&) {}
-void AppPanelOpener::openAttachedImages(QWidget&, const TracingKey&) {}
+void AppPanelOpener::openSurgery(QWidget& owner, const TracingKey& tracing) {
+    // The surgery panel asks about the first diagnosis of the case the registry browser shows, while it is open.
+    QPointer<frmQODB> browser;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<frmQODB*>(window); found != nullptr && found->isVisible()) {
+            browser = found;
+        }
+    }
+    BrowsedPatient browsed = [browser]() -> std::optional<qint64> {
+        if (browser.isNull() || !browser->isVisible()) {
+            return std::nullopt;
+        }
+        const qint64 number = browser->selectedPatientNumber();
+        return number != 0 ? std::optional<qint64>(number) : std::nullopt;
+    };
+    opens<frmMacroMicro>(m_context, owner, tracing, std::move(browsed));
+}
+
+void AppPanelOpener::openStaging(QWidget& owner, const TracingKey& tracing, const QDate& surgeryDate) {
+    opens<FRMendometriosi>(m_context, owner, std::optional<TracingKey>(tracing), surgeryDate);
+}
+
+void AppPanelOpener::openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing,
+                                        const QString& title) {
+    openAttachedImagesPanel(m_context, owner, tracing, title);
+}
+
 void AppPanelOpener::openUserProfile(QWidget&) {}

@@ -17,8 +17,8 @@ public:
     void openStatisticsExport(QWidget& owner) override;
     void openMaintenance(QWidget& owner) override;
     void openSurgery(QWidget& owner, const TracingKey& tracing) override;
-    void openStaging(QWidget& owner, const TracingKey& tracing) override;
-    void openAttachedImages(QWidget& owner, const TracingKey& tracing) override;
+    void openStaging(QWidget& owner, const TracingKey& tracing, const QDate& surgeryDate) override;
+    void openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing, const QString& title) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
     void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) override;
     void openUserProfile(QWidget& owner) override;

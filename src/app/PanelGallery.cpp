@@ -19,6 +19,9 @@
 #include "assessment/ui/frmSettingPesiQO.h"
 #include "clinical/ui/frmDoloreENG.h"
 #include "clinical/ui/frmTrattamenti.h"
+#include "clinical/ui/FRMendometriosi.h"
+#include "clinical/ui/frmMacroMicro.h"
+#include "clinical/ui/frmPatientImages.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
@@ -36,11 +39,14 @@
 #include "registry/ui/frmSelettoreColonneGriglia.h"
 #include "ui/ControlNames.h"
 #include "ui/FRMspotTemporizzato.h"
+#include "ui/MaskedDateEdit.h"
 #include "ui/frmOKGrazie.h"
 #include "ui/frmSINOpiccola.h"
 #include "ui/frmSaveImage.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -429,6 +435,43 @@ void shootClinicalPanels(Gallery& gallery) {
     }
 }
 
+// The clinical companions of the sample case's first tracing: the surgery found, its staging, the still images.
+void shootSurgicalPanels(Gallery& gallery) {
+    SampleRegistry sample;
+    AppContext& context = sample.context();
+    const TracingKey tracing{SampleRegistry::kPatient, 1};
+    {
+        frmMacroMicro surgery(context, tracing);
+        surgery.load();
+        gallery.shoot(surgery, QStringLiteral("frmMacroMicro_vuoto"));
+        surgery.dtIntervento->setDate(QDate(2024, 2, 20));
+        surgery.ComboIntervento->setCurrentIndex(0);
+        surgery.chkPresenzaEndometriosi->click();
+        surgery.chkEndometriosiOvarica->click();
+        surgery.cmbConfermaEndometriosiOvarica->setCurrentIndex(0);
+        surgery.chkEndometriosiProfonda->click();
+        surgery.chkPresenzaDiAderenze->click();
+        surgery.txtNoteChirurgia->setText(QStringLiteral("endometrioma ovarico destro"));
+        gallery.shoot(surgery, QStringLiteral("frmMacroMicro"));
+    }
+    {
+        FRMendometriosi staging(context, tracing, QDate(2024, 2, 20));
+        staging.setStageAnimation(false);
+        staging.load();
+        for (const auto& [row, column] : {std::pair{3, 1}, std::pair{1, 1}, std::pair{6, 0}, std::pair{8, 1}}) {
+            staging.matrix().click(row, column);
+        }
+        gallery.shoot(staging, QStringLiteral("FRMendometriosi"));
+    }
+    {
+        frmPatientImages images(context);
+        images.setWindowTitle(QStringLiteral("BIAMAR34 ( 20/02/2024)"));
+        gallery.shoot(images, QStringLiteral("frmPatientImages"));
+        images.chooseSlot(1);
+        gallery.shoot(images, QStringLiteral("frmPatientImages_scelta"));
+    }
+}
+
 } // namespace
 
 GalleryResult renderPanelGallery(const QString& outputFolder) {
@@ -487,5 +530,6 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
     shootListingPanels(gallery);
     shootAssessmentPanels(gallery);
     shootClinicalPanels(gallery);
+    shootSurgicalPanels(gallery);
     return gallery.finish();
 }

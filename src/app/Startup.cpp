@@ -352,6 +352,11 @@ void upgradeRegistry(Database& registry) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
     }
+    // The staging panel keeps its chosen cells and the endometriosis subtotal beside the total.
+    if (const Status upgraded = ensureStagingColumns(registry); !upgraded) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
+    }
 }
 
 } // namespace

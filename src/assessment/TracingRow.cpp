@@ -163,6 +163,8 @@ constexpr QStringView kTracciatiColumns[] = {
     u"ASRM",
     u"DataASRM",
     u"ASRMstadiazione",
+    u"ASRMcelle",
+    u"ASRMendometriosi",
     // treatments
     u"TrattamentoChirugico",
     u"TipoTrattamentoChirurgico",

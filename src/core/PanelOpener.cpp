@@ -14,8 +14,8 @@ public:
     void openStatisticsExport(QWidget&) override {}
     void openMaintenance(QWidget&) override {}
     void openSurgery(QWidget&, const TracingKey&) override {}
-    void openStaging(QWidget&, const TracingKey&) override {}
-    void openAttachedImages(QWidget&, const TracingKey&) override {}
+    void openStaging(QWidget&, const TracingKey&, const QDate&) override {}
+    void openAttachedImages(QWidget&, const std::optional<TracingKey>&, const QString&) override {}
     void openTreatments(QWidget&, const TracingKey&) override {}
     void openPainClassification(QWidget&, const std::optional<TracingKey>&) override {}
     void openUserProfile(QWidget&) override {}

@@ -8,6 +8,7 @@
 // The keys a panel is opened with live here too, beside the operations that take them.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -44,10 +45,12 @@ public:
     virtual void openStatisticsExport(QWidget& owner) = 0;
     // The maintenance panel.
     virtual void openMaintenance(QWidget& owner) = 0;
-    // The companions of a registered tracing.
+    // The companions of a registered tracing. The staging starts from the surgery date the surgery panel shows
+    // (stored or not yet); the attached images are opened on a tracing, or on none (the staging's still images, which
+    // show the panel's examples), under the title the opener gives.
     virtual void openSurgery(QWidget& owner, const TracingKey& tracing) = 0;
-    virtual void openStaging(QWidget& owner, const TracingKey& tracing) = 0;
-    virtual void openAttachedImages(QWidget& owner, const TracingKey& tracing) = 0;
+    virtual void openStaging(QWidget& owner, const TracingKey& tracing, const QDate& surgeryDate) = 0;
+    virtual void openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing, const QString& title) = 0;
     virtual void openTreatments(QWidget& owner, const TracingKey& tracing) = 0;
     // The pain classification questionnaire; over a registered tracing it is given the tracing, with which it may
     // keep the questionnaire, and nothing otherwise (a simulation, a tracing not registered yet).

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
 #include "maintenance/CopyCompanion.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "maintenance/ReserveCopy.h"
 #include "registry/AppContext.h"
 #include "registry/InstallationRegistry.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -134,6 +136,23 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
         return restoreFailed(proven.error());
     }
 
+    // The pictures the copy carries, staged beside the installation's; a copy without any leaves the pictures alone.
+    const QString carried = carriedImageFolder(request.copyFile);
+    const QString images = attachedImageFolder(QFileInfo(request.registryFile).absolutePath());
+    std::optional<QString> stagedImages;
+    if (QFileInfo::exists(carried)) {
+        const Result<QString> staged = stageFolderCopy(carried, images);
+        if (!staged) {
+            return restoreFailed(staged.error());
+        }
+        stagedImages = *staged;
+    }
+    auto dropImages = qScopeGuard([&stagedImages] {
+        if (stagedImages) {
+            dropStagedFolder(*stagedImages);
+        }
+    });
+
     RestoreReport report{checked->counts, {}};
     if (Status step = runStep(request, RestoreStep::KeepPrevious); !step) {
         return restoreFailed(step.error());
@@ -159,6 +178,15 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
         return restoreFailed(QStringLiteral("cannot rename %1 over the registry").arg(staging));
     }
     dropStaging.dismiss();
+    dropImages.dismiss();
+    if (stagedImages) {
+        // The pictures replaced stay beside the registry kept, as its own.
+        const QString keep =
+            report.previousRegistry.isEmpty() ? QString() : carriedImageFolder(report.previousRegistry);
+        if (Status placed = putFolderInPlace(*stagedImages, images, keep); !placed) {
+            return restoreFailed(QStringLiteral("the registry was restored, its pictures were not: ") + placed.error());
+        }
+    }
     return report;
 }
 

@@ -5,6 +5,7 @@
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
 #include "maintenance/CopyCompanion.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "registry/db/Database.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -145,6 +147,23 @@ Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
         return copyFailed(destination, saved.error());
     }
 
+    // The attached pictures as they are now, staged beside the copy's own; a registry without any carries none.
+    const QString images = attachedImageFolder(QFileInfo(request.source).absolutePath());
+    const QString carried = carriedImageFolder(destination);
+    std::optional<QString> stagedImages;
+    if (QFileInfo::exists(images)) {
+        const Result<QString> staged = stageFolderCopy(images, carried);
+        if (!staged) {
+            return copyFailed(destination, staged.error());
+        }
+        stagedImages = *staged;
+    }
+    auto dropImages = qScopeGuard([&stagedImages] {
+        if (stagedImages) {
+            dropStagedFolder(*stagedImages);
+        }
+    });
+
     if (Status step = runStep(request, CopyStep::Replace); !step) {
         return copyFailed(destination, step.error());
     }
@@ -152,6 +171,14 @@ Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
         return copyFailed(destination, QStringLiteral("cannot rename %1 over it").arg(staging));
     }
     dropStaging.dismiss();
+    dropImages.dismiss();
+    if (stagedImages) {
+        if (Status placed = putFolderInPlace(*stagedImages, carried); !placed) {
+            return copyFailed(destination, QStringLiteral("the copy was made without its pictures: ") + placed.error());
+        }
+    } else {
+        QDir(carried).removeRecursively();
+    }
 
     // The old entry only costs room now; a failure to drop it changes nothing for the copy.
     if (runStep(request, CopyStep::PruneCompanion)) {

@@ -178,6 +178,24 @@ Status deletePatient(Database& db, qint64 patientNumber) {
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }
 
+Result<bool> setFirstDiagnosisDate(Database& db, qint64 patientNumber, const QDate& date) {
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    if (Status done = EseguiComandoSQL(
+            db, QStringLiteral("UPDATE Pazienti SET DataPrimaDiagnosiEndometriosi = ?1 WHERE NumeroPaziente = ?2"),
+            {date, patientNumber});
+        !done) {
+        return Result<bool>::failure(done.error());
+    }
+    const bool found = db.changes() > 0;
+    if (!transaction.commit()) {
+        return Result<bool>::failure(db.lastError());
+    }
+    return found;
+}
+
 PatientRowWriter::PatientRowWriter(Database& db) : m_rows(db, QStringLiteral("Pazienti")) {}
 
 Result<qint64> PatientRowWriter::insert(const ColumnValues& row) {

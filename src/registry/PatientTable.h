@@ -48,6 +48,10 @@ struct PatientRegistration {
 // Deletes the rows of the case with this number (a step of deleting the case, inside the caller's transaction).
 [[nodiscard]] Status deletePatient(Database& db, qint64 patientNumber);
 
+// Stores the date of first diagnosis of endometriosis of the case with this number (DataPrimaDiagnosiEndometriosi).
+// False when no row has the number.
+[[nodiscard]] Result<bool> setFirstDiagnosisDate(Database& db, qint64 patientNumber, const QDate& date);
+
 // Inserts a patient row of these columns; its ID. Fails, writing nothing, for a name that is no column of Pazienti.
 [[nodiscard]] Result<qint64> insertPatient(Database& db, const ColumnValues& row);
 

@@ -127,3 +127,19 @@ Status ensurePainQuestionnaireTable(Database& db) {
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }
+
+Status ensureStagingColumns(Database& db) {
+    static const std::pair<const char*, const char*> kColumns[] = {{"ASRMcelle", "TEXT"}, {"ASRMendometriosi", "REAL"}};
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    for (const auto& [name, type] : kColumns) {
+        const QString column = QString::fromLatin1(name);
+        if (!db.columnName(QStringLiteral("Tracciati"), column) &&
+            !db.exec(QStringLiteral("ALTER TABLE Tracciati ADD COLUMN %1 %2").arg(column, QString::fromLatin1(type)))) {
+            return Status::failure(db.lastError());
+        }
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}

@@ -27,3 +27,7 @@ inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";
 // Gives a registry made before the pain questionnaires (PainQuestionnaireTable.h) their table and the trigger that
 // removes a tracing's questionnaire with the tracing, in one transaction; a registry that has them is left as it is.
 [[nodiscard]] Status ensurePainQuestionnaireTable(Database& db);
+
+// Gives a registry made before them the rASRM columns that keep which matrix cells were chosen (ASRMcelle) and the
+// subtotal of the endometriosis rows (ASRMendometriosi), in one transaction; rows stored before stay null there.
+[[nodiscard]] Status ensureStagingColumns(Database& db);

@@ -168,6 +168,24 @@ TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
          "frmDoloreENG", QStringLiteral("ROMAR-36")},
         {"pain alone", [&] { opener.openPainClassification(m_owner, std::nullopt); }, "frmDoloreENG",
          QStringLiteral("not indicated")},
+        {"surgery",
+         [&] {
+             opener.openSurgery(m_owner, {rossi, 1});
+         },
+         "frmMacroMicro",
+         {}},
+        {"staging",
+         [&] {
+             opener.openStaging(m_owner, {rossi, 1}, QDate(2024, 2, 1));
+         },
+         "FRMendometriosi",
+         {}},
+        {"images",
+         [&] {
+             opener.openAttachedImages(m_owner, TracingKey{rossi, 1}, QStringLiteral("Paziente cod. "));
+         },
+         "frmPatientImages",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

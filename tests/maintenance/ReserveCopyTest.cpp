@@ -3,6 +3,7 @@
 
 #include "crypto/CipherProcedures.h"
 #include "maintenance/CopyCompanion.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "registry/db/Database.h"
 #include "support/MaintenanceTestSupport.h"
 
@@ -227,6 +228,37 @@ TEST_F(ReserveCopy, ACopyThatDoesNotCheckIsRefused) {
             return checked.error().contains(reason);
         })) << checked.error().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReserveCopy, CarriesTheAttachedPicturesAsTheyAreNow) {
+    const QString images = attachedImageFolder(m_dir.path());
+    const QString carried = carriedImageFolder(reserveCopy());
+    // A registry without pictures carries none.
+    ASSERT_TRUE(copy().ok());
+    EXPECT_FALSE(QFileInfo::exists(carried));
+
+    writeFile(images + QStringLiteral("/uno.png"), "uno");
+    ASSERT_TRUE(copy().ok());
+    EXPECT_EQ(filesIn(carried), QStringList{QStringLiteral("uno.png")});
+    EXPECT_EQ(QFile::permissions(carried + QStringLiteral("/uno.png")) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+
+    // A copy that fails keeps the pictures of the copy it leaves in place; the next one carries the new ones.
+    ASSERT_TRUE(QFile::remove(images + QStringLiteral("/uno.png")));
+    writeFile(images + QStringLiteral("/due.png"), "due");
+    EXPECT_FALSE(copy([](CopyStep step) {
+                     return step == CopyStep::Replace ? Status::failure(QStringLiteral("stopped")) : Status::success();
+                 }).ok());
+    EXPECT_EQ(filesIn(carried), QStringList{QStringLiteral("uno.png")});
+    ASSERT_TRUE(copy().ok());
+    EXPECT_EQ(filesIn(carried), QStringList{QStringLiteral("due.png")});
+    EXPECT_FALSE(QFileInfo::exists(carried + QStringLiteral(".nuova")));
+    EXPECT_FALSE(QFileInfo::exists(carried + QStringLiteral(".vecchia")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // enciphered with the installation's password, the replaced registry kept, and nothing changed by any failure.
 #include "core/Settings.h"
 #include "maintenance/CopyCompanion.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "registry/AppContext.h"
@@ -180,6 +181,34 @@ TEST_F(Restore, InTheProgramTheRunsConnectionIsClosedFirstAndOpenAfter) {
     ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
     ASSERT_TRUE(context.registry().isOpen());
     EXPECT_EQ(*countTableRows(context.registry()), m_copyRows);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Restore, BringsBackTheCopysPicturesAndKeepsTheReplacedOnes) {
+    const QString images = attachedImageFolder(m_dir.path());
+    // A copy made without pictures leaves the installation's pictures alone.
+    writeFile(images + QStringLiteral("/dopo.png"), "dopo");
+    ASSERT_TRUE(restore().ok());
+    EXPECT_EQ(filesIn(images), QStringList{QStringLiteral("dopo.png")});
+
+    // A copy that carries pictures puts them back; the ones it replaces stay beside the registry kept.
+    writeFile(carriedImageFolder(reserveCopy()) + QStringLiteral("/prima.png"), "prima");
+    const Result<RestoreReport> restored = restore();
+    ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
+    EXPECT_EQ(filesIn(images), QStringList{QStringLiteral("prima.png")});
+    EXPECT_EQ(filesIn(carriedImageFolder(restored->previousRegistry)), QStringList{QStringLiteral("dopo.png")});
+
+    // A restore that fails leaves them as they were.
+    writeFile(images + QStringLiteral("/terza.png"), "terza");
+    EXPECT_FALSE(restore([](RestoreStep step) {
+                     return step == RestoreStep::Replace ? Status::failure(QStringLiteral("stopped"))
+                                                         : Status::success();
+                 }).ok());
+    EXPECT_EQ(filesIn(images), (QStringList{QStringLiteral("prima.png"), QStringLiteral("terza.png")}));
+    EXPECT_FALSE(QFileInfo::exists(images + QStringLiteral(".nuova")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/platform/FileLock.h"
 #include "registry/PatientTable.h"
 #include "registry/RegistrySchema.h"
+#include "registry/RegistryUpgrade.h"
 #include "registry/TracingTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
@@ -41,6 +42,38 @@ protected:
     QTemporaryDir m_dir;
     Database m_db;
 };
+
+TEST_F(RegistryTablesTest, AnEarlierRegistryGetsTheStagingColumnsAndKeepsItsTracings) {
+    const Result<qint64> tracing = insertTracing(
+        m_db,
+        {{QStringLiteral("NumeroPaziente"), 7}, {QStringLiteral("OrdinaleFollowup"), 1}, {QStringLiteral("ASRM"), 20}});
+    ASSERT_TRUE(tracing.ok()) << tracing.error().toStdString();
+    // The tracings as an earlier version made them: every column but the two of the staging's cells.
+    Statement info = m_db.prepare(QStringLiteral("PRAGMA table_info(Tracciati)"));
+    QStringList earlier;
+    while (info.step() == Statement::Step::Row) {
+        const QString name = info.columnText("name").value_or(QString());
+        if (name != QStringLiteral("ASRMcelle") && name != QStringLiteral("ASRMendometriosi")) {
+            earlier << Database::quoteIdentifier(name);
+        }
+    }
+    ASSERT_TRUE(m_db.exec(QStringLiteral("CREATE TABLE Earlier AS SELECT %1 FROM Tracciati; DROP TABLE Tracciati; "
+                                         "ALTER TABLE Earlier RENAME TO Tracciati")
+                              .arg(earlier.join(QStringLiteral(", ")))))
+        << m_db.lastError().toStdString();
+    ASSERT_FALSE(m_db.columnName(QStringLiteral("Tracciati"), QStringLiteral("ASRMcelle")));
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(ensureStagingColumns(m_db).ok()) << m_db.lastError().toStdString();
+    }
+    EXPECT_EQ(stored(QStringLiteral("SELECT ASRM FROM Tracciati WHERE ID = ?1"), {*tracing}).toDouble(), 20.0);
+    EXPECT_TRUE(stored(QStringLiteral("SELECT ASRMcelle FROM Tracciati WHERE ID = ?1"), {*tracing}).isNull());
+    EXPECT_TRUE(updateTracingColumns(
+                    m_db, *tracing,
+                    {{QStringLiteral("ASRMcelle"), QStringLiteral("LB44(0)")}, {QStringLiteral("ASRMendometriosi"), 4}})
+                    .ok());
+    EXPECT_EQ(stored(QStringLiteral("SELECT ASRMcelle FROM Tracciati WHERE ID = ?1"), {*tracing}).toString(),
+              QStringLiteral("LB44(0)"));
+}
 
 TEST_F(RegistryTablesTest, ANameThatIsNoColumnOfTheTableRefusesTheWholeWrite) {
     const Result<qint64> tracing = insertTracing(

@@ -8,6 +8,9 @@
 #include "support/ProgramFolderTest.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,6 +28,16 @@ protected:
 
     // The names of the files in the folder, hidden ones included.
     [[nodiscard]] QStringList files() const;
+    // Writes a small file (made with its folder) holding the text.
+    void writeFile(const QString& file, const QByteArray& text) const {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    }
+    // The names of the files in a folder (none when it is missing).
+    [[nodiscard]] static QStringList filesIn(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
     QTemporaryDir m_dir;
     ScopedFixedClock m_clock;

@@ -50,12 +50,14 @@ void RecordingOpener::openSurgery(QWidget& owner, const TracingKey& tracing) {
     record({QStringLiteral("surgery"), &owner, {}, {}, tracing, tracing.patientNumber, {}});
 }
 
-void RecordingOpener::openStaging(QWidget& owner, const TracingKey& tracing) {
-    record({QStringLiteral("staging"), &owner, {}, {}, tracing, tracing.patientNumber, {}});
+void RecordingOpener::openStaging(QWidget& owner, const TracingKey& tracing, const QDate& surgeryDate) {
+    record({QStringLiteral("staging"), &owner, {}, {}, tracing, tracing.patientNumber, {}, surgeryDate});
 }
 
-void RecordingOpener::openAttachedImages(QWidget& owner, const TracingKey& tracing) {
-    record({QStringLiteral("images"), &owner, {}, {}, tracing, tracing.patientNumber, {}});
+void RecordingOpener::openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing,
+                                         const QString& title) {
+    const TracingKey key = tracing.value_or(TracingKey{});
+    record({QStringLiteral("images"), &owner, {}, {}, key, key.patientNumber, {}, {}, title, tracing.has_value()});
 }
 
 void RecordingOpener::openTreatments(QWidget& owner, const TracingKey& tracing) {
@@ -64,7 +66,7 @@ void RecordingOpener::openTreatments(QWidget& owner, const TracingKey& tracing) 
 
 void RecordingOpener::openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) {
     const TracingKey key = tracing.value_or(TracingKey{});
-    record({QStringLiteral("pain"), &owner, {}, {}, key, key.patientNumber, {}, tracing.has_value()});
+    record({QStringLiteral("pain"), &owner, {}, {}, key, key.patientNumber, {}, {}, {}, tracing.has_value()});
 }
 
 void RecordingOpener::openUserProfile(QWidget& owner) {

@@ -21,7 +21,9 @@ public:
         TracingKey tracing;
         qint64 patientNumber = 0;
         QString surname;
-        // Whether a tracing was given (the pain classification is opened with nothing over a simulation).
+        QDate date = {};    // the staging's surgery date
+        QString title = {}; // the attached images' title
+        // Whether a tracing was given (the pain classification over a simulation, the attached images on none).
         bool withTracing = true;
     };
 
@@ -37,8 +39,8 @@ public:
     void openStatisticsExport(QWidget& owner) override;
     void openMaintenance(QWidget& owner) override;
     void openSurgery(QWidget& owner, const TracingKey& tracing) override;
-    void openStaging(QWidget& owner, const TracingKey& tracing) override;
-    void openAttachedImages(QWidget& owner, const TracingKey& tracing) override;
+    void openStaging(QWidget& owner, const TracingKey& tracing, const QDate& surgeryDate) override;
+    void openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing, const QString& title) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
     void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) override;
     void openUserProfile(QWidget& owner) override;

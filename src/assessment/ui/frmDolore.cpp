@@ -704,8 +704,6 @@ QWidget* frmDolore::buildButtons() {
     Command18 = button(QStringLiteral("Command18"), QStringLiteral("McGill et Al"), host);
     Command15 = button(QStringLiteral("Command15"), QStringLiteral("validazione medico"), host);
     Command19 = pictureButton(QStringLiteral("Command19"), QStringLiteral("OQ Trends followup"), Glyph::Trends, host);
-    // The surgery panel is not part of this program yet.
-    Command6->setEnabled(false);
     ComboMedie = new QComboBox(host);
     nameControl(ComboMedie, QStringLiteral("ComboMedie"), QStringLiteral("Media"));
     ComboMedie->addItems(
@@ -723,6 +721,7 @@ QWidget* frmDolore::buildButtons() {
 }
 
 // --- binding ---
+
 
 void frmDolore::bindSheet() {
     connect(&m_sheet, &TracingSheet::controlChanged, this, &frmDolore::showControl);
@@ -774,6 +773,11 @@ void frmDolore::bindSheet() {
         const bool registered = m_mode != TracingMode::Simulation &&
                                 !cmdRegistraQO->text().contains(QStringLiteral("regist"), Qt::CaseInsensitive);
         m_context.opener().openPainClassification(*this, registered ? std::optional(m_tracing) : std::nullopt);
+    });
+    connect(Command6, &QPushButton::clicked, this, [this] {
+        if (mayOpenCompanion()) {
+            m_context.opener().openSurgery(*this, m_tracing);
+        }
     });
 }
 

@@ -82,9 +82,18 @@ TEST_F(AssessmentPanelTest, SimulationOpensWithThePartsCaptionsAndStates) {
     EXPECT_EQ(panel.pannelli->currentWidget()->objectName(), QStringLiteral("PICsvaita"));
     EXPECT_EQ(panel.listaPannelliDoloreIta->currentText(), QStringLiteral("Valutazione del dolore"));
     EXPECT_EQ(panel.ComboMedie->currentText(), QStringLiteral("Fn(lineare)"));
-    EXPECT_FALSE(panel.Command6->isEnabled());
     EXPECT_TRUE(panel.Command21->isEnabled());
     EXPECT_TRUE(panel.Command18->isEnabled());
+    // A simulated tracing is never registered: the surgery panel answers with the first-registration message.
+    ASSERT_TRUE(panel.Command6->isEnabled());
+    QTest::mouseClick(panel.Command6, Qt::LeftButton);
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].title, QStringLiteral("Controllo di integrità follow-up"));
+    EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourGreen);
+    EXPECT_TRUE(
+        m_presenter->calls()[0].text.startsWith(QStringLiteral("Spiacente, prima registrazione tracciato\r\n")));
+    EXPECT_TRUE(m_opener->openings().isEmpty());
+    m_presenter->clearCalls();
     EXPECT_EQ(panel.Command6->text(), QStringLiteral("Chirurgia"));
     EXPECT_EQ(panel.Command19->toolTip(), QStringLiteral("OQ Trends followup"));
     EXPECT_EQ(panel.Command20->toolTip(), QStringLiteral("OQ Venn chart"));
@@ -391,6 +400,12 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     EXPECT_EQ(charts[0], ChartRowValues{}); // the follow-up never registered: nothing to draw
     EXPECT_EQ(charts[1], stored.visibleChart()->rows());
     const QString shownIndex = stored.label(L::lbIPETOT)->text();
+    // A registered tracing opens its surgery panel over itself.
+    QTest::mouseClick(stored.Command6, Qt::LeftButton);
+    ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("surgery")});
+    EXPECT_EQ(m_opener->openings()[0].owner, &stored);
+    EXPECT_EQ(m_opener->openings()[0].tracing.patientNumber, kPatient);
+    EXPECT_EQ(m_opener->openings()[0].tracing.ordinal, 1);
 
     // "AGGIORNA" without changes, twice: the values shown are stored, and stay.
     stored.registerTracing();

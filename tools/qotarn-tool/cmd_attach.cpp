@@ -1,0 +1,70 @@
+// qotarn-tool attach: attaches still pictures to a tracing of an installation's registry, as the attached images
+// panel does.
+#include "CommandLine.h"
+#include "SettingsRestorer.h"
+#include "ToolCommand.h"
+#include "clinical/AttachedImages.h"
+#include "core/Installation.h"
+#include "registry/InstallationRegistry.h"
+#include "registry/db/Database.h"
+
+#include <QFileInfo>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: qotarn-tool attach --home DIR NUMBER ORDINAL FILE...\n\n"
+    "Attaches the picture files to follow-up ORDINAL of patient NUMBER, in the tracing's first free slots (a\n"
+    "tracing holds at most 10 images), as the attached images panel does: each file is copied into the\n"
+    "installation's image folder under a name of its own, readable by its owner only, and its row written,\n"
+    "all in one transaction. A file that is no picture, a tracing that is not in the registry, or more files\n"
+    "than free slots refuse the command, and nothing is copied or written.\n"
+    "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
+
+} // namespace
+
+int runAttachCommand(const QStringList& args, ToolStreams& io) {
+    CommandLine line("attach", QString::fromUtf8(kUsage));
+    line.addHomeOption();
+    if (const std::optional<int> exitCode = line.parse(args, io)) {
+        return *exitCode;
+    }
+    const QStringList words = line.positional();
+    if (words.size() < 3) {
+        return line.usageError(io, QStringLiteral("expected a patient number, an ordinal and at least one file"));
+    }
+    bool numberOk = false;
+    bool ordinalOk = false;
+    const TracingKey tracing{words[0].toLongLong(&numberOk), words[1].toInt(&ordinalOk)};
+    if (!numberOk || !ordinalOk || tracing.ordinal < 1) {
+        return line.usageError(io, QStringLiteral("the patient number and the ordinal must be whole numbers"));
+    }
+    QStringList files;
+    for (const QString& file : words.mid(2)) {
+        files << QFileInfo(file).absoluteFilePath();
+    }
+    const std::optional<Installation> found = line.existingInstallation(io);
+    if (!found) {
+        return 1;
+    }
+    const ScopedInstallation scoped{*found};
+    const SettingsRestorer restorer;
+    Result<Database> opened = openInstallationRegistry();
+    if (!opened) {
+        return line.fail(io, opened.error());
+    }
+    Database& registry = opened.value();
+    // The image folder lies beside the registry, in the system folder.
+    const QString folder = imageFolder(QFileInfo(registry.path()).absolutePath());
+    const Result<QList<int>> taken = attachImages(registry, folder, tracing, files);
+    if (!taken) {
+        return line.fail(io, printable(taken.error()) + QStringLiteral("; nothing was attached"));
+    }
+    for (int i = 0; i < taken->size(); ++i) {
+        io.out << "slot " << taken->at(i) << ": " << printable(files[i]) << '\n';
+    }
+    io.out << taken->size() << " images attached to tracing " << tracing.ordinal << " of patient "
+           << tracing.patientNumber << '\n';
+    return 0;
+}
