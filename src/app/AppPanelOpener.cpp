@@ -4,7 +4,9 @@
 #include "assessment/ui/StatisticsExportPanel.h"
 #include "assessment/ui/frmDolore.h"
 #include "assessment/ui/frmGrafico.h"
+#include "hostinfo/ui/frmSystemSettings.h"
 #include "maintenance/ui/frmManutenzione.h"
+#include "profiles/ui/frmUserProfile.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
@@ -60,10 +62,19 @@ void AppPanelOpener::openMaintenance(QWidget& owner) {
     openMaintenancePanel(m_context, owner);
 }
 
-// The companions and the profile come with their panels.
+// The companions come with their panels.
 void AppPanelOpener::openSurgery(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openStaging(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openAttachedImages(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openTreatments(QWidget&, const TracingKey&) {}
 void AppPanelOpener::openPainClassification(QWidget&, const TracingKey&) {}
-void AppPanelOpener::openUserProfile(QWidget&) {}
+bool AppPanelOpener::openUserProfile(QWidget& owner) {
+    frmUserProfile profile(m_context, &owner);
+    openModalPanel(profile);
+    return profile.saved();
+}
+
+void AppPanelOpener::openSystemSettings(QWidget* owner) {
+    frmSystemSettings panel(m_context, owner);
+    openModalPanel(panel);
+}

@@ -49,8 +49,10 @@ public:
     virtual void openAttachedImages(QWidget& owner, const TracingKey& tracing) = 0;
     virtual void openTreatments(QWidget& owner, const TracingKey& tracing) = 0;
     virtual void openPainClassification(QWidget& owner, const TracingKey& tracing) = 0;
-    // The user profile.
-    virtual void openUserProfile(QWidget& owner) = 0;
+    // The user profile; true when the profile was stored in the configuration while it was open.
+    virtual bool openUserProfile(QWidget& owner) = 0;
+    // The host system settings panel (the start switch SYSTEM).
+    virtual void openSystemSettings(QWidget* owner) = 0;
 };
 
 // An opener that opens nothing (a context nobody gave an opener: tools, logic tests).

@@ -66,8 +66,13 @@ void RecordingOpener::openPainClassification(QWidget& owner, const TracingKey& t
     record({QStringLiteral("pain"), &owner, {}, {}, tracing, tracing.patientNumber, {}});
 }
 
-void RecordingOpener::openUserProfile(QWidget& owner) {
+bool RecordingOpener::openUserProfile(QWidget& owner) {
     record({QStringLiteral("profile"), &owner, {}, {}, {}, 0, {}});
+    return profileSaved;
+}
+
+void RecordingOpener::openSystemSettings(QWidget* owner) {
+    record({QStringLiteral("system settings"), owner, {}, {}, {}, 0, {}});
 }
 
 QStringList RecordingOpener::panels() const {
