@@ -772,11 +772,12 @@ void frmSystemSettings::saveApplications() {
     if (lstApplications->count() == 0) {
         return;
     }
-    QString text;
+    QStringList lines;
     for (int i = 0; i < lstApplications->count(); ++i) {
-        text += lstApplications->item(i)->text() + kCrLf;
+        lines << lstApplications->item(i)->text();
     }
-    static_cast<void>(WriteTextFile(text, SpoolFolder() + QStringLiteral("Poll.dat")));
+    // The writer ends the last line.
+    static_cast<void>(WriteTextFile(lines.join(kCrLf), SpoolFolder() + QStringLiteral("Poll.dat")));
 }
 
 void frmSystemSettings::openVolumeControl() {
