@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -211,6 +212,11 @@ frmSystemSettings::frmSystemSettings(AppContext& context, QWidget* parent)
     SSTab1->addTab(settingsTab, QStringLiteral("System and NELTA settings"));
     SSTab1->addTab(storageTab, QStringLiteral("Space Storage resources"));
     SSTab1->addTab(featuresTab, QStringLiteral("User && PC features"));
+    // The three tabs always fit; the tab bar's own arrows keep their names for assistive technology.
+    SSTab1->setUsesScrollButtons(false);
+    for (QToolButton* arrow : SSTab1->tabBar()->findChildren<QToolButton*>()) {
+        nameControl(arrow, arrow->objectName());
+    }
     buildSettingsTab(settingsTab);
     buildStorageTab(storageTab);
     buildFeaturesTab(featuresTab);
