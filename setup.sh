@@ -2,6 +2,7 @@
 # QO-TARN set-up on Debian 12.
 #   ./setup.sh run   installs what is missing, builds the program and its tools and starts the program
 #   ./setup.sh test  installs what is missing, builds with the sanitizers and runs the whole test suite
+#   ./setup.sh package  installs what is missing and builds the Debian package qotarn_<version>_<arch>.deb here
 # Extra words after "run" are passed to the program (for example --home DIR).
 set -euo pipefail
 
@@ -16,7 +17,9 @@ packages=(
     libsqlcipher-dev
     fonts-dejavu-core
 )
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev desktop-file-utils)
+# What building the Debian package needs on top of the program's packages (dpkg-shlibdeps finds its dependencies).
+package_packages=(dpkg-dev)
 
 # install_missing PACKAGE...
 install_missing() {
@@ -59,8 +62,17 @@ case "$mode" in
         cd "$here/build/sanitize"
         ctest --output-on-failure -j "$(nproc)"
         ;;
+    package)
+        install_missing "${packages[@]}" "${package_packages[@]}"
+        configure_and_build "$here/build/package" qotarn_programs -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX=/usr -DQOTARN_BUILD_TESTS=OFF -DQOTARN_BUILD_BENCH=OFF
+        (cd "$here/build/package" && cpack -G DEB >/dev/null)
+        deb=$(ls -t "$here"/build/package/qotarn_*.deb | head -n 1)
+        cp "$deb" "$here/"
+        echo "setup: built $here/$(basename "$deb")"
+        ;;
     *)
-        echo "usage: $0 run|test" >&2
+        echo "usage: $0 run|test|package" >&2
         exit 2
         ;;
 esac

@@ -9,7 +9,9 @@
 #include "clinical/ui/FRMendometriosi.h"
 #include "clinical/ui/frmMacroMicro.h"
 #include "clinical/ui/frmPatientImages.h"
+#include "hostinfo/ui/frmSystemSettings.h"
 #include "maintenance/ui/frmManutenzione.h"
+#include "profiles/ui/frmUserProfile.h"
 #include "registry/AppContext.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
@@ -103,4 +105,13 @@ void AppPanelOpener::openAttachedImages(QWidget& owner, const std::optional<Trac
     openAttachedImagesPanel(m_context, owner, tracing, title);
 }
 
-void AppPanelOpener::openUserProfile(QWidget&) {}
+bool AppPanelOpener::openUserProfile(QWidget& owner) {
+    frmUserProfile profile(m_context, &owner);
+    openModalPanel(profile);
+    return profile.saved();
+}
+
+void AppPanelOpener::openSystemSettings(QWidget* owner) {
+    frmSystemSettings panel(m_context, owner);
+    openModalPanel(panel);
+}

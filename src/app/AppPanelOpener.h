@@ -21,7 +21,8 @@ public:
     void openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing, const QString& title) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
     void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) override;
-    void openUserProfile(QWidget& owner) override;
+    bool openUserProfile(QWidget& owner) override;
+    void openSystemSettings(QWidget* owner) override;
 
 private:
     AppContext& m_context;

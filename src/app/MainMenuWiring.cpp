@@ -1,6 +1,7 @@
 // The main menu's wiring.
 #include "app/MainMenuWiring.h"
 
+#include "core/Settings.h"
 #include "registry/AppContext.h"
 
 MainMenuActions mainMenuActionsFor(AppContext& context) {
@@ -10,6 +11,14 @@ MainMenuActions mainMenuActionsFor(AppContext& context) {
     actions.maintenance = [&context](QWidget& menu) { context.opener().openMaintenance(menu); };
     actions.simulation = [&context](QWidget& menu) {
         static_cast<void>(context.opener().openTracing(menu, TracingMode::Simulation, {}));
+    };
+    actions.profile = [&context](QWidget& menu) {
+        // A stored profile shows its head physician on the menu at once.
+        if (context.opener().openUserProfile(menu)) {
+            if (auto* mainMenu = qobject_cast<frmIPE*>(&menu)) {
+                mainMenu->showHeadPhysician(context.settings().NomeCapo);
+            }
+        }
     };
     return actions;
 }

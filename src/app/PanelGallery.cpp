@@ -25,8 +25,11 @@
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
+#include "hostinfo/ui/frmSystemSettings.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "maintenance/ui/frmManutenzione.h"
+#include "profiles/ui/frmInfoUser.h"
+#include "profiles/ui/frmUserProfile.h"
 #include "registry/AppContext.h"
 #include "registry/PatientTable.h"
 #include "registry/RegistrySchema.h"
@@ -264,6 +267,42 @@ void shootMaintenancePanel(Gallery& gallery) {
     }
     frmManutenzione panel(context);
     gallery.shoot(panel, QStringLiteral("frmManutenzione"));
+}
+
+// The user profile of a sample institution and the host settings panel (on this computer's own facts, each tab), in
+// a folder of their own.
+void shootProfileAndHostPanels(Gallery& gallery) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        gallery.fail(QStringLiteral("cannot make the folder of frmUserProfile"));
+        return;
+    }
+    Settings record = settings();
+    record.Istituzione = QStringLiteral("Ospedale Sant'Anna");
+    record.Dipartimento = QStringLiteral("Ginecologia e Ostetricia");
+    record.Indirizzo = QStringLiteral("Corso Spezia 60");
+    record.Città = QStringLiteral("Torino");
+    record.CapZip = QStringLiteral("10126");
+    record.Titolo = QStringLiteral("Prof.ssa");
+    record.NomeCapo = QStringLiteral("Maria Bianchi");
+    record.Telefoni = QStringLiteral("011 313 4444");
+    record.eMail = QStringLiteral("ginecologia@example.org");
+    AppContext context(Installation(folder.path()), record);
+    {
+        frmUserProfile profile(context);
+        profile.load();
+        gallery.shoot(profile, QStringLiteral("frmUserProfile"));
+        frmInfoUser information(context);
+        information.load();
+        gallery.shoot(information, QStringLiteral("frmInfoUser"));
+    }
+    frmSystemSettings host(context);
+    host.load();
+    const char* const tabs[] = {"frmSystemSettings", "frmSystemSettings_storage", "frmSystemSettings_features"};
+    for (int tab = 0; tab < 3; ++tab) {
+        host.SSTab1->setCurrentIndex(tab);
+        gallery.shoot(host, QString::fromLatin1(tabs[tab]));
+    }
 }
 
 // The assessment panels work on a registry: a temporary one holding a sample case with one stored tracing.
@@ -519,6 +558,7 @@ GalleryResult renderPanelGallery(const QString& outputFolder) {
         notice.TimerSpot.stop();
     }
     shootMaintenancePanel(gallery);
+    shootProfileAndHostPanels(gallery);
     {
         frmSplashAutore credits;
         gallery.shoot(credits, QStringLiteral("frmSplashAutore"));

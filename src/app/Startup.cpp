@@ -556,7 +556,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     }
 
     if (screens != nullptr) {
-        screens->showSystemSettings();
+        screens->showSystemSettings(result.session->context());
         screens->closeSplash();
     }
     result.session->end();

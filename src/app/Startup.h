@@ -34,7 +34,7 @@ public:
     // then over).
     virtual void showMainMenu(AppContext& context, std::function<void()> onUnloaded) = 0;
     // The host system settings panel, modally, over the splash.
-    virtual void showSystemSettings() = 0;
+    virtual void showSystemSettings(AppContext& context) = 0;
 };
 
 // Tests a database connection: which is "NELTA" (the registry) or "Staff"; true when the connection opened. The

@@ -12,11 +12,6 @@
 
 #include <QCoreApplication>
 
-SystemSettingsPanel& systemSettingsPanel() {
-    static SystemSettingsPanel panel;
-    return panel;
-}
-
 WidgetStartupScreens::WidgetStartupScreens() = default;
 WidgetStartupScreens::~WidgetStartupScreens() = default;
 
@@ -59,11 +54,10 @@ void WidgetStartupScreens::showMainMenu(AppContext& context, std::function<void(
     m_menu->show();
 }
 
-void WidgetStartupScreens::showSystemSettings() {
-    if (const SystemSettingsPanel& panel = systemSettingsPanel()) {
-        panel(m_splash.get());
-        return;
-    }
-    ShowOkPanel(kColourNone, QStringLiteral("Il pannello delle impostazioni di sistema non è disponibile in questa "
-                                            "versione del programma.\r\n\r\nIl programma sarà terminato."));
+void WidgetStartupScreens::showSystemSettings(AppContext& context) {
+    m_opener = std::make_unique<AppPanelOpener>(context);
+    context.setOpener(m_opener.get());
+    // Over the splash but not its child: the splash's own look (white texts on its picture) must not reach it.
+    context.opener().openSystemSettings(nullptr);
+    context.setOpener(nullptr);
 }

@@ -12,10 +12,6 @@ class AppPanelOpener;
 class frmIPE;
 class frmSplash;
 
-// Opens the host system settings panel modally over the splash. Empty until the program has that panel.
-using SystemSettingsPanel = std::function<void(QWidget* owner)>;
-SystemSettingsPanel& systemSettingsPanel();
-
 class WidgetStartupScreens final : public StartupScreens {
 public:
     WidgetStartupScreens();
@@ -27,7 +23,7 @@ public:
     bool showSplashLogo(const QString& path) override;
     void closeSplash() override;
     void showMainMenu(AppContext& context, std::function<void()> onUnloaded) override;
-    void showSystemSettings() override;
+    void showSystemSettings(AppContext& context) override;
 
     [[nodiscard]] frmSplash* splash() const { return m_splash.get(); }
     [[nodiscard]] frmIPE* menu() const { return m_menu.get(); }

@@ -179,7 +179,8 @@ frmIPE::frmIPE(const MainMenuFacts& facts, MainMenuActions actions, std::functio
     statusRow->setContentsMargins(36, 0, 36, 0);
     lbModalitaNetwork = new QLabel(networkModeText(facts.volumeLan), status);
     nameControl(lbModalitaNetwork, QStringLiteral("lbModalitàNetwork"));
-    LBlicenziatario = new QLabel(QStringLiteral("Medico = ") + facts.headPhysician, status);
+    LBlicenziatario = new QLabel(status);
+    showHeadPhysician(facts.headPhysician);
     nameControl(LBlicenziatario, QStringLiteral("LBlicenziatario"));
     LBlicenziatario->setTextFormat(Qt::PlainText);
     LBlicenziatario->setAlignment(Qt::AlignCenter);
@@ -229,4 +230,8 @@ bool frmIPE::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmIPE::showHeadPhysician(const QString& name) {
+    LBlicenziatario->setText(QStringLiteral("Medico = ") + name);
 }

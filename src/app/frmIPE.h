@@ -54,6 +54,9 @@ public:
     QLabel* LBlicenziatario;
     QLabel* lbVersione;
 
+    // Shows the head physician (NomeCapo) in the status line.
+    void showHeadPhysician(const QString& name);
+
     // The text of lbModalitàNetwork for a VolumeLAN value.
     [[nodiscard]] static QString networkModeText(const QString& volumeLan);
 

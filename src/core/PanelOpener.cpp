@@ -18,7 +18,8 @@ public:
     void openAttachedImages(QWidget&, const std::optional<TracingKey>&, const QString&) override {}
     void openTreatments(QWidget&, const TracingKey&) override {}
     void openPainClassification(QWidget&, const std::optional<TracingKey>&) override {}
-    void openUserProfile(QWidget&) override {}
+    bool openUserProfile(QWidget&) override { return false; }
+    void openSystemSettings(QWidget*) override {}
 };
 
 } // namespace

@@ -55,8 +55,10 @@ public:
     // The pain classification questionnaire; over a registered tracing it is given the tracing, with which it may
     // keep the questionnaire, and nothing otherwise (a simulation, a tracing not registered yet).
     virtual void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) = 0;
-    // The user profile.
-    virtual void openUserProfile(QWidget& owner) = 0;
+    // The user profile; true when the profile was stored in the configuration while it was open.
+    virtual bool openUserProfile(QWidget& owner) = 0;
+    // The host system settings panel (the start switch SYSTEM).
+    virtual void openSystemSettings(QWidget* owner) = 0;
 };
 
 // An opener that opens nothing (a context nobody gave an opener: tools, logic tests).

@@ -8,6 +8,7 @@
 #include "assessment/ui/frmDolore.h"
 #include "clinical/ui/frmDoloreENG.h"
 #include "clinical/ui/frmTrattamenti.h"
+#include "core/Settings.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "support/CaseTestSupport.h"
@@ -32,22 +33,33 @@ using MainMenuOpenings = PanelTest;
 TEST_F(MainMenuOpenings, EachButtonAsksTheRunsOpenerOverTheMenu) {
     frmIPE menu({}, mainMenuActionsFor(context()), {});
     const std::pair<QAbstractButton*, const char*> buttons[] = {
-        {menu.BTNuovoRecord, "NUOVO CASO"},
-        {menu.BTDataBank, "REGISTRO"},
-        {menu.BTeLEARNING, "SIMULAZIONE"},
-        {menu.Command2, "manutenzione"},
+        {menu.BTNuovoRecord, "NUOVO CASO"}, {menu.BTDataBank, "REGISTRO"},     {menu.BTeLEARNING, "SIMULAZIONE"},
+        {menu.Command2, "manutenzione"},    {menu.Command1, "profilo utente"},
     };
     for (const auto& [button, caption] : buttons) {
         ASSERT_TRUE(button->isEnabled()) << caption;
         QTest::mouseClick(button, Qt::LeftButton); // the colour buttons forward to their hidden commands
     }
-    EXPECT_EQ(m_opener->panels(), (QStringList{"chart", "browser", "tracing", "maintenance"}));
+    EXPECT_EQ(m_opener->panels(), (QStringList{"chart", "browser", "tracing", "maintenance", "profile"}));
     for (const RecordingOpener::Opening& opening : m_opener->openings()) {
         EXPECT_EQ(opening.owner, &menu) << opening.panel.toStdString();
     }
-    ASSERT_EQ(m_opener->openings().size(), 4);
+    ASSERT_EQ(m_opener->openings().size(), 5);
     EXPECT_EQ(m_opener->openings()[0].chartMode, ChartMode::NewCase);
     EXPECT_EQ(m_opener->openings()[2].tracingMode, TracingMode::Simulation);
+}
+
+TEST_F(MainMenuOpenings, AStoredProfileShowsItsPhysicianAtOnce) {
+    settings().NomeCapo = QStringLiteral("Rossi");
+    frmIPE menu({{}, QStringLiteral("Rossi")}, mainMenuActionsFor(context()), {});
+    // Typed but not stored: the menu keeps the name it showed.
+    m_opener->onOpening = [](const RecordingOpener::Opening&) { settings().NomeCapo = QStringLiteral("Verdi"); };
+    menu.Command1->click();
+    EXPECT_EQ(menu.LBlicenziatario->text(), QStringLiteral("Medico = Rossi"));
+    m_opener->profileSaved = true;
+    m_opener->onOpening = [](const RecordingOpener::Opening&) { settings().NomeCapo = QStringLiteral("Bianchi"); };
+    menu.Command1->click();
+    EXPECT_EQ(menu.LBlicenziatario->text(), QStringLiteral("Medico = Bianchi"));
 }
 
 // The program's opener in the context in place of the recording one. Every modal opening is recorded - the panel's
@@ -186,6 +198,8 @@ TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
          },
          "frmPatientImages",
          {}},
+        {"profile", [&] { EXPECT_FALSE(opener.openUserProfile(m_owner)); }, "frmUserProfile", {}},
+        {"system settings", [&] { opener.openSystemSettings(&m_owner); }, "frmSystemSettings", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

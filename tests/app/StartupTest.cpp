@@ -45,7 +45,7 @@ public:
         menuContext = &context;
         onUnloaded = std::move(unloaded);
     }
-    void showSystemSettings() override { calls << QStringLiteral("settings panel"); }
+    void showSystemSettings(AppContext&) override { calls << QStringLiteral("settings panel"); }
 
     QStringList calls;
     QStringList monitor;

@@ -69,8 +69,13 @@ void RecordingOpener::openPainClassification(QWidget& owner, const std::optional
     record({QStringLiteral("pain"), &owner, {}, {}, key, key.patientNumber, {}, {}, {}, tracing.has_value()});
 }
 
-void RecordingOpener::openUserProfile(QWidget& owner) {
+bool RecordingOpener::openUserProfile(QWidget& owner) {
     record({QStringLiteral("profile"), &owner, {}, {}, {}, 0, {}});
+    return profileSaved;
+}
+
+void RecordingOpener::openSystemSettings(QWidget* owner) {
+    record({QStringLiteral("system settings"), owner, {}, {}, {}, 0, {}});
 }
 
 QStringList RecordingOpener::panels() const {

@@ -14,7 +14,8 @@ class RecordingOpener final : public PanelOpener {
 public:
     struct Opening {
         QString panel; // "tracing", "chart", "trend", "browser", "export", "maintenance", "surgery",
-                       // "staging", "images", "treatments", "pain", "profile"
+                       // "staging", "images", "treatments", "pain", "profile",
+                       // "system settings"
         QWidget* owner = nullptr;
         TracingMode tracingMode = TracingMode::Simulation;
         ChartMode chartMode = ChartMode::NewCase;
@@ -43,7 +44,8 @@ public:
     void openAttachedImages(QWidget& owner, const std::optional<TracingKey>& tracing, const QString& title) override;
     void openTreatments(QWidget& owner, const TracingKey& tracing) override;
     void openPainClassification(QWidget& owner, const std::optional<TracingKey>& tracing) override;
-    void openUserProfile(QWidget& owner) override;
+    bool openUserProfile(QWidget& owner) override;
+    void openSystemSettings(QWidget* owner) override;
 
     [[nodiscard]] const QList<Opening>& openings() const { return m_openings; }
     // The panels opened, in order ("tracing", "chart", ...).
@@ -53,6 +55,8 @@ public:
     // What openTracing returns (QDialog::Accepted: the tracing was registered); and what openFollowUpTrend returns.
     int tracingResult = 0;
     bool trendShown = true;
+    // What openUserProfile returns (true: the profile was stored).
+    bool profileSaved = false;
     // Run on each opening after it is recorded (a test may act as the opened panel would, e.g. write rows).
     std::function<void(const Opening&)> onOpening;
 
