@@ -2,6 +2,7 @@
 #include "registry/PatientTable.h"
 
 #include "core/Clock.h"
+#include "registry/AuditTrail.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 namespace {
+
+const QString kPatients = QStringLiteral("Pazienti");
 
 QString surnameKeyColumn() {
     return QString::fromLatin1(kSurnameKeyColumn);
@@ -112,9 +115,19 @@ Status fillSurnameSearchKeys(Database& db) {
     if (!fill.isValid()) {
         return Status::failure(db.lastError());
     }
+    AuditRecorder audit(db, kPatients);
     for (const auto& [id, surname] : rows) {
+        const Result<std::optional<RowImage>> before = audit.row(id, {column});
+        if (!before) {
+            return before.status();
+        }
         if (!fill.reset() || !fill.bindText(1, surnameSearchKey(surname)) || !fill.bindInt(2, id) || !fill.run()) {
             return Status::failure(fill.errorText());
+        }
+        if (before->has_value()) {
+            if (Status audited = audit.updated(**before); !audited) {
+                return audited;
+            }
         }
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
@@ -137,6 +150,9 @@ Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& 
         return written;
     }
     const qint64 id = db.lastInsertRowId();
+    if (Status audited = auditInsertedRow(db, kPatients, id); !audited) {
+        return audited;
+    }
     if (!transaction.commit()) {
         return Result<qint64>::failure(db.lastError());
     }
@@ -148,17 +164,31 @@ Result<bool> updatePatientChart(Database& db, qint64 id, const CaseChart& chart,
     static const QString update = updatePatientSql(
         {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
          QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
+    static const QStringList written =
+        QStringList{QStringLiteral("Cognome"), QStringLiteral("CodicePaziente"),
+                    QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CodiceCliente")} +
+        chartColumns();
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
         return Result<bool>::failure(db.lastError());
     }
-    const Status written = EseguiComandoSQL(db, update,
-                                            QVariantList{encipheredSurname, chart.codicePaziente, now(), siteCode} +
-                                                chartValues(chart) + QVariantList{id});
-    if (!written) {
-        return written;
+    AuditRecorder audit(db, kPatients);
+    const Result<std::optional<RowImage>> before = audit.row(id, written);
+    if (!before) {
+        return before.status();
+    }
+    if (const Status done = EseguiComandoSQL(db, update,
+                                             QVariantList{encipheredSurname, chart.codicePaziente, now(), siteCode} +
+                                                 chartValues(chart) + QVariantList{id});
+        !done) {
+        return done;
     }
     const bool updated = db.changes() > 0;
+    if (before->has_value()) {
+        if (Status audited = audit.updated(**before); !audited) {
+            return audited;
+        }
+    }
     if (!transaction.commit()) {
         return Result<bool>::failure(db.lastError());
     }
@@ -170,15 +200,23 @@ Status deletePatient(Database& db, qint64 patientNumber) {
     if (!transaction.isActive()) {
         return Status::failure(db.lastError());
     }
+    const Result<QList<RowImage>> deleted =
+        auditRowsBefore(db, kPatients, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+    if (!deleted) {
+        return deleted.status();
+    }
     if (Status done =
             EseguiComandoSQL(db, QStringLiteral("DELETE FROM Pazienti WHERE NumeroPaziente = ?1"), {patientNumber});
         !done) {
         return done;
     }
+    if (Status audited = auditRowsAfter(db, kPatients, *deleted); !audited) {
+        return audited;
+    }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }
 
-PatientRowWriter::PatientRowWriter(Database& db) : m_rows(db, QStringLiteral("Pazienti")) {}
+PatientRowWriter::PatientRowWriter(Database& db) : m_rows(db, kPatients) {}
 
 Result<qint64> PatientRowWriter::insert(const ColumnValues& row) {
     return m_rows.insert(row);

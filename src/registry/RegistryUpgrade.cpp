@@ -1,6 +1,7 @@
 // Upgrades of an existing registry.
 #include "registry/RegistryUpgrade.h"
 
+#include "registry/AuditTrail.h"
 #include "registry/PatientTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
@@ -8,6 +9,15 @@
 #include <QStringList>
 
 namespace {
+
+// The trail's table as the schema script makes it (factory/schema/registry.sql), for registries made before it.
+const char* const kAuditTrailSchema[] = {
+    "CREATE TABLE IF NOT EXISTS RegistroModifiche ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT, Momento TEXT, Postazione TEXT, UtenteSistema TEXT, RuoloDatabase TEXT,"
+    " Tabella TEXT, IDRiga INTEGER, Operazione TEXT, NumeroPaziente INTEGER, Campi TEXT)",
+    "CREATE INDEX IF NOT EXISTS IX_RegistroModifiche_Paziente ON RegistroModifiche (NumeroPaziente)",
+    "CREATE INDEX IF NOT EXISTS IX_RegistroModifiche_Momento ON RegistroModifiche (Momento)",
+};
 
 Result<bool> indexExists(Database& db) {
     Statement query =
@@ -97,6 +107,22 @@ Status ensureSurnameSearchKeys(Database& db) {
     }
     if (Status filled = fillSurnameSearchKeys(db); !filled) {
         return filled;
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+Status ensureAuditTrail(Database& db) {
+    if (db.tableName(QString::fromLatin1(kAuditTable))) {
+        return Status::success();
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    for (const char* statement : kAuditTrailSchema) {
+        if (!db.exec(QString::fromLatin1(statement))) {
+            return Status::failure(db.lastError());
+        }
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }

@@ -8,6 +8,7 @@
 #include "assessment/ui/frmDolore.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
+#include "registry/ui/frmStoriaModifiche.h"
 #include "support/CaseTestSupport.h"
 #include "support/PanelTest.h"
 #include "ui/PanelSupport.h"
@@ -82,6 +83,9 @@ protected:
                        .arg(tracing->currentRow().value(u"NumeroPaziente").toLongLong())
                        .arg(tracing->currentRow().value(u"OrdinaleFollowup").toInt());
         }
+        if (auto* history = qobject_cast<frmStoriaModifiche*>(&panel)) {
+            return history->lbCaso->text();
+        }
         if (auto* chart = qobject_cast<frmSchedaPazienteOQ*>(&panel)) {
             return (chart->mode() == ChartMode::NewCase ? QStringLiteral("NewCase") : QStringLiteral("ExistingChart")) +
                    u' ' + chart->lbNumeroPaziente->text();
@@ -144,6 +148,8 @@ TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
          "frmGrafico",
          {}},
         {"browser", [&] { opener.openRegistryBrowser(m_owner); }, "frmQODB", {}},
+        {"case history", [&] { opener.openCaseHistory(m_owner, rossi); }, "frmStoriaModifiche",
+         QStringLiteral("Caso N. ") + number},
         {"export", [&] { opener.openStatisticsExport(m_owner); }, "frmEsportazioneStatistica", {}},
         {"maintenance", [&] { opener.openMaintenance(m_owner); }, "frmManutenzione", {}},
     };

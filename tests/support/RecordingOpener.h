@@ -13,7 +13,7 @@ class AppContext;
 class RecordingOpener final : public PanelOpener {
 public:
     struct Opening {
-        QString panel; // "tracing", "chart", "trend", "browser", "export", "maintenance", "surgery",
+        QString panel; // "tracing", "chart", "trend", "browser", "history", "export", "maintenance", "surgery",
                        // "staging", "images", "treatments", "pain", "profile"
         QWidget* owner = nullptr;
         TracingMode tracingMode = TracingMode::Simulation;
@@ -32,6 +32,7 @@ public:
     void openPatientChart(QWidget& owner, ChartMode mode, qint64 patientNumber) override;
     bool openFollowUpTrend(QWidget& owner, qint64 patientNumber, const QString& surname) override;
     void openRegistryBrowser(QWidget& owner) override;
+    void openCaseHistory(QWidget& owner, qint64 patientNumber) override;
     void openStatisticsExport(QWidget& owner) override;
     void openMaintenance(QWidget& owner) override;
     void openSurgery(QWidget& owner, const TracingKey& tracing) override;
