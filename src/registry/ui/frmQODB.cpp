@@ -334,7 +334,9 @@ void frmQODB::layOutButtonRows() {
     spreadInRow({imgGruppi, imgColonne, imgAnteprimaTabulato, ImgCharting, imgEsportaStatistiche},
                 twipsRect(120, 930, 11340, 330), kGap);
     spreadInRow({Image2, imgEliminaRiga}, twipsRect(120, 7760, 6600, 330), kGap);
-    spreadInRow({cmdApriSchedaPolizza, Command2, Command3, CmdApriTracciato, Command6, cmdStoria, Command1},
+    // The case's history sits under the charts, beside the deletions: the row of the panel's commands is full.
+    spreadInRow({cmdStoria}, twipsRect(9180, 7760, 2280, 330), kGap);
+    spreadInRow({cmdApriSchedaPolizza, Command2, Command3, CmdApriTracciato, Command6, Command1},
                 twipsRect(120, 8160, 11340, 420), kGap);
 }
 

@@ -16,6 +16,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kShownFieldLines = 8;
+
+} // namespace
+
 frmStoriaModifiche::frmStoriaModifiche(AppContext& context, qint64 patientNumber, QWidget* parent)
     : QoPanel(QStringLiteral("frmStoriaModifiche"), parent), m_context(context), m_patientNumber(patientNumber) {
     setWindowTitle(QStringLiteral("QO-TARN - STORIA MODIFICHE DEL CASO"));
@@ -38,6 +44,8 @@ frmStoriaModifiche::frmStoriaModifiche(AppContext& context, qint64 patientNumber
     GrigliaStoria->setSelectionBehavior(QAbstractItemView::SelectRows);
     GrigliaStoria->setSelectionMode(QAbstractItemView::SingleSelection);
     GrigliaStoria->setWordWrap(true);
+    // A row of an insert or a deletion lists every field of the row: it scrolls by pixel, not row by row.
+    GrigliaStoria->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     GrigliaStoria->verticalHeader()->hide();
     GrigliaStoria->horizontalHeader()->setStretchLastSection(true);
 
@@ -88,12 +96,21 @@ bool frmStoriaModifiche::CaricaStoria() {
                                 entry.operazione,
                                 auditFieldLines(entry.campi, columnOrders.value(entry.tabella)).join(u'\n')};
         for (int column = 0; column < ColumnCount; ++column) {
-            GrigliaStoria->setItem(row, column, new QTableWidgetItem(texts[column]));
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setToolTip(texts[column]);
+            GrigliaStoria->setItem(row, column, item);
         }
         ++row;
     }
     GrigliaStoria->resizeColumnsToContents();
     GrigliaStoria->resizeRowsToContents();
+    // A long list of fields shows its first lines; the whole of it is the cell's tooltip (and its text).
+    const int tallest = GrigliaStoria->fontMetrics().lineSpacing() * kShownFieldLines + 8;
+    for (int shown = 0; shown < GrigliaStoria->rowCount(); ++shown) {
+        if (GrigliaStoria->rowHeight(shown) > tallest) {
+            GrigliaStoria->setRowHeight(shown, tallest);
+        }
+    }
     lbNumRec->setText(QStringLiteral("N. voci : %1").arg(entries->size()));
     return true;
 }
