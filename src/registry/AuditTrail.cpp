@@ -290,11 +290,11 @@ Status AuditRecorder::write(AuditOperation operation, qint64 id, const QVariant&
     return Status::success();
 }
 
-Status AuditRecorder::inserted(qint64 id) {
+Status AuditRecorder::inserted(qint64 id, const QStringList& columns) {
     if (g_auditOff) {
         return Status::success();
     }
-    const Result<std::optional<RowImage>> after = row(id);
+    const Result<std::optional<RowImage>> after = row(id, columns);
     if (!after) {
         return after.status();
     }
@@ -372,8 +372,8 @@ Status auditRowsAfter(Database& db, const QString& table, const QList<RowImage>&
     return AuditRecorder(db, table).changed(before);
 }
 
-Status auditInsertedRow(Database& db, const QString& table, qint64 id) {
-    return AuditRecorder(db, table).inserted(id);
+Status auditInsertedRow(Database& db, const QString& table, qint64 id, const QStringList& columns) {
+    return AuditRecorder(db, table).inserted(id, columns);
 }
 
 // ---- reading

@@ -58,8 +58,9 @@ struct RowImage {
 // After that write, in the same transaction: one trail row per row of before that changed (its changed fields) or
 // is gone (its fields); a row that did not change records nothing.
 [[nodiscard]] Status auditRowsAfter(Database& db, const QString& table, const QList<RowImage>& before);
-// After an insert, in the same transaction: the trail row of the new row (its fields that are not null).
-[[nodiscard]] Status auditInsertedRow(Database& db, const QString& table, qint64 id);
+// After an insert, in the same transaction: the trail row of the new row (its fields that are not null; of the
+// columns the insert gave, when they are named).
+[[nodiscard]] Status auditInsertedRow(Database& db, const QString& table, qint64 id, const QStringList& columns = {});
 
 // The recorder the table homes keep: the same as the calls above, with its commands prepared once for many rows.
 // Must not outlive the connection.
@@ -75,7 +76,8 @@ public:
     // The rows the condition selects, with every column.
     [[nodiscard]] Result<QList<RowImage>> rows(const QString& condition, const QVariantList& values);
 
-    [[nodiscard]] Status inserted(qint64 id);
+    // The row just inserted: its columns that were given (those not given are null), or every column.
+    [[nodiscard]] Status inserted(qint64 id, const QStringList& columns = {});
     // Reads the row again (the columns of before) and records what changed; a row that is gone counts as deleted.
     [[nodiscard]] Status updated(const RowImage& before);
     [[nodiscard]] Status deleted(const RowImage& before);

@@ -134,9 +134,11 @@ Status fillSurnameSearchKeys(Database& db) {
 }
 
 Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& patient) {
-    static const QString insert = insertPatientSql(
-        {QStringLiteral("NumeroPaziente"), QStringLiteral("CampoGUID"), QStringLiteral("DataRegistrazione"),
-         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("Cognome"), QStringLiteral("CodicePaziente")});
+    static const QStringList leading{QStringLiteral("NumeroPaziente"),    QStringLiteral("CampoGUID"),
+                                     QStringLiteral("DataRegistrazione"), QStringLiteral("DataUltimoAggiornamento"),
+                                     QStringLiteral("Cognome"),           QStringLiteral("CodicePaziente")};
+    static const QString insert = insertPatientSql(leading);
+    static const QStringList columns = leading + chartColumns();
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
         return Result<qint64>::failure(db.lastError());
@@ -150,7 +152,7 @@ Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& 
         return written;
     }
     const qint64 id = db.lastInsertRowId();
-    if (Status audited = auditInsertedRow(db, kPatients, id); !audited) {
+    if (Status audited = auditInsertedRow(db, kPatients, id, columns); !audited) {
         return audited;
     }
     if (!transaction.commit()) {

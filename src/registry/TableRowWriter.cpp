@@ -35,7 +35,7 @@ Result<qint64> TableRowWriter::insert(const ColumnValues& row) {
         return done;
     }
     const qint64 id = m_db.lastInsertRowId();
-    if (Status audited = m_audit.inserted(id); !audited) {
+    if (Status audited = m_audit.inserted(id, (*insert)->schemaNames); !audited) {
         return audited;
     }
     if (!transaction.commit()) {

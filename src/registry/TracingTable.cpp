@@ -55,7 +55,10 @@ Result<qint64> insertFirstTracing(Database& db, qint64 patientNumber, const Case
         return written;
     }
     const qint64 id = db.lastInsertRowId();
-    if (Status audited = auditInsertedRow(db, kTracings, id); !audited) {
+    static const QStringList columns{QStringLiteral("NumeroPaziente"),   QStringLiteral("CasoControllo"),
+                                     QStringLiteral("CodicePaziente"),   QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("OrdinaleFollowup"), QStringLiteral("CampoGUID")};
+    if (Status audited = auditInsertedRow(db, kTracings, id, columns); !audited) {
         return audited;
     }
     if (!transaction.commit()) {
@@ -104,7 +107,10 @@ Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const Fol
         return written;
     }
     const NewFollowUp created{db.lastInsertRowId(), plan.ordinal};
-    if (Status audited = auditInsertedRow(db, kTracings, created.tracingId); !audited) {
+    static const QStringList columns{QStringLiteral("NumeroPaziente"),          QStringLiteral("OrdinaleFollowup"),
+                                     QStringLiteral("CodicePaziente"),          QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CampoGUID")};
+    if (Status audited = auditInsertedRow(db, kTracings, created.tracingId, columns); !audited) {
         return audited;
     }
     if (!transaction.commit()) {
