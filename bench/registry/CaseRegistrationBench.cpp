@@ -1,5 +1,7 @@
 // Speed of the patient chart's services on an open registry: registering one case with its first tracing (goal
-// under 5 ms, no key derivation per call), and importing a file of 10 000 cases (goal under 10 s).
+// under 5 ms, no key derivation per call), with the audit trail and without it (goal: the trail costs at most 1.3
+// times the registration without it), and importing a file of 10 000 cases (goal under 10 s).
+#include "registry/AuditTrail.h"
 #include "registry/CaseImport.h"
 #include "registry/CaseRegistration.h"
 #include "registry/RegistrySchema.h"
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -48,7 +51,14 @@ CaseChart chartOf(int i) {
     return chart;
 }
 
+// Argument 1: with the audit trail, as the program registers; 0: without it, the measure it is weighed against.
 void BM_RegisterCaseWithFirstTracing(benchmark::State& state) {
+    const bool audited = state.range(0) != 0;
+    std::optional<ScopedAuditTrailOffForBenchmark> off;
+    if (!audited) {
+        off.emplace();
+    }
+    state.SetLabel(audited ? "with audit trail" : "without audit trail");
     OpenRegistry registry;
     int i = 0;
     for (auto _ : state) {
@@ -59,7 +69,7 @@ void BM_RegisterCaseWithFirstTracing(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_RegisterCaseWithFirstTracing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterCaseWithFirstTracing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ImportTenThousandCases(benchmark::State& state) {
     QByteArray csv = "Cognome,Nome,MedicoIntervista,DataDiNascita,DataPrimaIntervista,p,g,Familiarita,Annotazioni\n";

@@ -211,6 +211,24 @@ BEGIN
     DELETE FROM QuestionariDolore WHERE IDTracciato = OLD.ID;
 END;
 
+-- The audit trail: one row per inserted, updated or deleted row of Pazienti, Tracciati, ImmaginiAllegate and
+-- PesiIndicatori, written in the transaction of the change. Rows are only ever added; a case's history outlives it.
+CREATE TABLE RegistroModifiche (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Momento TEXT,                          -- moment of the change
+    Postazione TEXT,                       -- the host name of the workstation
+    UtenteSistema TEXT,                    -- the operating system's user
+    RuoloDatabase TEXT,                    -- the database role (empty on the file engine)
+    Tabella TEXT,
+    IDRiga INTEGER,                        -- the ID of the row changed
+    Operazione TEXT,                       -- insert, update or delete
+    NumeroPaziente INTEGER,                -- the case of the row, where it has one
+    Campi TEXT                             -- the changed fields, JSON: {"Colonna":[old,new],...}
+);
+
+CREATE INDEX IX_RegistroModifiche_Paziente ON RegistroModifiche (NumeroPaziente);
+CREATE INDEX IX_RegistroModifiche_Momento ON RegistroModifiche (Momento);
+
 -- The factory weights of the base model, in the order the weights are loaded.
 INSERT INTO PesiIndicatori (Sezione, Indicatore, Peso, PesoFactory) VALUES
     ('Intensità del dolore', 'pIDM', 1, 1),

@@ -15,6 +15,7 @@
 #include "registry/AppContext.h"
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
+#include "registry/ui/frmStoriaModifiche.h"
 #include "ui/PanelSupport.h"
 
 #include <QApplication>
@@ -60,6 +61,10 @@ bool AppPanelOpener::openFollowUpTrend(QWidget& owner, qint64 patientNumber, con
 
 void AppPanelOpener::openRegistryBrowser(QWidget& owner) {
     ::openRegistryBrowser(m_context, owner);
+}
+
+void AppPanelOpener::openCaseHistory(QWidget& owner, qint64 patientNumber) {
+    opens<frmStoriaModifiche>(m_context, owner, patientNumber);
 }
 
 void AppPanelOpener::openStatisticsExport(QWidget& owner) {

@@ -14,6 +14,7 @@ public:
     void openPatientChart(QWidget& owner, ChartMode mode, qint64 patientNumber) override;
     bool openFollowUpTrend(QWidget& owner, qint64 patientNumber, const QString& surname) override;
     void openRegistryBrowser(QWidget& owner) override;
+    void openCaseHistory(QWidget& owner, qint64 patientNumber) override;
     void openStatisticsExport(QWidget& owner) override;
     void openMaintenance(QWidget& owner) override;
     void openSurgery(QWidget& owner, const TracingKey& tracing) override;

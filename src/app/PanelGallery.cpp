@@ -31,6 +31,7 @@
 #include "profiles/ui/frmInfoUser.h"
 #include "profiles/ui/frmUserProfile.h"
 #include "registry/AppContext.h"
+#include "registry/CaseRegistration.h"
 #include "registry/PatientTable.h"
 #include "registry/RegistrySchema.h"
 #include "registry/TracingTable.h"
@@ -40,6 +41,7 @@
 #include "registry/ui/frmQODB.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "registry/ui/frmSelettoreColonneGriglia.h"
+#include "registry/ui/frmStoriaModifiche.h"
 #include "ui/ControlNames.h"
 #include "ui/FRMspotTemporizzato.h"
 #include "ui/MaskedDateEdit.h"
@@ -212,6 +214,19 @@ void shootRegistryBrowser(Gallery& gallery) {
     browser.load();
     static_cast<void>(browser.CollegaADOControlloPazienti(QString()));
     gallery.shoot(browser, QStringLiteral("frmQODB"));
+    {
+        // The history of the first case: its registration and a change of its chart.
+        const qint64 number = browser.selectedPatientNumber();
+        if (const Result<std::optional<StoredCase>> stored = loadCaseByNumber(context.registry(), number);
+            stored && stored->has_value()) {
+            CaseChart chart = (*stored)->chart;
+            chart.annotazioni = QStringLiteral("dismenorrea, dispareunia profonda");
+            static_cast<void>(updateCase(context.registry(), (*stored)->id, chart, QString()));
+        }
+        frmStoriaModifiche history(context, number);
+        history.load();
+        gallery.shoot(history, QStringLiteral("frmStoriaModifiche"));
+    }
     browser.groupBy(9);
     browser.PannelloGruppi->show();
     gallery.shoot(browser, QStringLiteral("frmQODB_gruppi"));

@@ -333,6 +333,11 @@ void upgradeRegistry(Database& registry) {
     if (!registry.isOpen()) {
         return;
     }
+    // Every write is recorded in the audit trail, so its table comes before any upgrade that writes rows.
+    if (const Status upgraded = ensureAuditTrail(registry); !upgraded) {
+        ShowOkPanel(kColourRed,
+                    QStringLiteral("ACCESSO DATI NON RIUSCITO") + QStringLiteral("\r\n") + upgraded.error());
+    }
     if (const Status upgraded = ensureUniquePatientNumbers(registry); !upgraded) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("ATTENZIONE") + kBlankLine +

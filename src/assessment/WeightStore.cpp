@@ -3,6 +3,7 @@
 
 #include "assessment/ScoreText.h"
 #include "core/MessagePanels.h"
+#include "registry/AuditTrail.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
 
@@ -111,12 +112,22 @@ Status WeightsTableModel::saveChanges(Database& db) {
     if (!update.isValid()) {
         return Status::failure(db.lastError());
     }
+    AuditRecorder audit(db, QStringLiteral("PesiIndicatori"));
     for (const Row& row : m_rows) {
         if (!row.changed) {
             continue;
         }
+        const Result<std::optional<RowImage>> before = audit.row(row.id, {QStringLiteral("Peso")});
+        if (!before) {
+            return before.status();
+        }
         if (!update.reset() || !update.bind(1, row.peso) || !update.bindInt(2, row.id) || !update.run()) {
             return Status::failure(update.errorText());
+        }
+        if (before->has_value()) {
+            if (Status audited = audit.updated(**before); !audited) {
+                return audited;
+            }
         }
     }
     if (!transaction.commit()) {

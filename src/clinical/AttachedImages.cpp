@@ -2,6 +2,7 @@
 #include "clinical/AttachedImages.h"
 
 #include "maintenance/ImageFolderCopy.h"
+#include "registry/AuditTrail.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/Statement.h"
@@ -151,6 +152,11 @@ Result<QList<int>> attachImages(Database& db, const QString& folder, const Traci
             removeCopies(copies);
             return Slots::failure(written.error());
         }
+        if (Status audited = auditInsertedRow(db, QStringLiteral("ImmaginiAllegate"), db.lastInsertRowId());
+            !audited) {
+            removeCopies(copies);
+            return Slots::failure(audited.error());
+        }
         taken << slot;
     }
     if (!transaction.commit()) {
@@ -178,9 +184,17 @@ Status removeImage(Database& db, const QString& folder, qint64 imageId) {
     }
     const QString path = QDir::fromNativeSeparators(query.columnText(0).value_or(QString()).trimmed());
     query = Statement();
+    const Result<QList<RowImage>> before =
+        auditRowsBefore(db, QStringLiteral("ImmaginiAllegate"), QStringLiteral("ID = ?1"), {imageId});
+    if (!before) {
+        return before.status();
+    }
     if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE ID = ?1"), {imageId});
         !done) {
         return done;
+    }
+    if (Status audited = auditRowsAfter(db, QStringLiteral("ImmaginiAllegate"), *before); !audited) {
+        return audited;
     }
     // Only the program's own copies are deleted; a picture attached by another program from elsewhere stays.
     const QFileInfo file(path);

@@ -11,6 +11,7 @@ public:
     void openPatientChart(QWidget&, ChartMode, qint64) override {}
     bool openFollowUpTrend(QWidget&, qint64, const QString&) override { return false; }
     void openRegistryBrowser(QWidget&) override {}
+    void openCaseHistory(QWidget&, qint64) override {}
     void openStatisticsExport(QWidget&) override {}
     void openMaintenance(QWidget&) override {}
     void openSurgery(QWidget&, const TracingKey&) override {}

@@ -41,6 +41,8 @@ public:
     virtual bool openFollowUpTrend(QWidget& owner, qint64 patientNumber, const QString& surname) = 0;
     // The registry browser (only over a registry that holds cases).
     virtual void openRegistryBrowser(QWidget& owner) = 0;
+    // The history of a case: every change of its rows, newest first (read-only).
+    virtual void openCaseHistory(QWidget& owner, qint64 patientNumber) = 0;
     // The statistics export of the registry.
     virtual void openStatisticsExport(QWidget& owner) = 0;
     // The maintenance panel.

@@ -2,6 +2,7 @@
 #include "registry/PatientTable.h"
 
 #include "core/Clock.h"
+#include "registry/AuditTrail.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/db/Transaction.h"
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 namespace {
+
+const QString kPatients = QStringLiteral("Pazienti");
 
 QString surnameKeyColumn() {
     return QString::fromLatin1(kSurnameKeyColumn);
@@ -112,18 +115,30 @@ Status fillSurnameSearchKeys(Database& db) {
     if (!fill.isValid()) {
         return Status::failure(db.lastError());
     }
+    AuditRecorder audit(db, kPatients);
     for (const auto& [id, surname] : rows) {
+        const Result<std::optional<RowImage>> before = audit.row(id, {column});
+        if (!before) {
+            return before.status();
+        }
         if (!fill.reset() || !fill.bindText(1, surnameSearchKey(surname)) || !fill.bindInt(2, id) || !fill.run()) {
             return Status::failure(fill.errorText());
+        }
+        if (before->has_value()) {
+            if (Status audited = audit.updated(**before); !audited) {
+                return audited;
+            }
         }
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }
 
 Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& patient) {
-    static const QString insert = insertPatientSql(
-        {QStringLiteral("NumeroPaziente"), QStringLiteral("CampoGUID"), QStringLiteral("DataRegistrazione"),
-         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("Cognome"), QStringLiteral("CodicePaziente")});
+    static const QStringList leading{QStringLiteral("NumeroPaziente"),    QStringLiteral("CampoGUID"),
+                                     QStringLiteral("DataRegistrazione"), QStringLiteral("DataUltimoAggiornamento"),
+                                     QStringLiteral("Cognome"),           QStringLiteral("CodicePaziente")};
+    static const QString insert = insertPatientSql(leading);
+    static const QStringList columns = leading + chartColumns();
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
         return Result<qint64>::failure(db.lastError());
@@ -137,6 +152,9 @@ Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& 
         return written;
     }
     const qint64 id = db.lastInsertRowId();
+    if (Status audited = auditInsertedRow(db, kPatients, id, columns); !audited) {
+        return audited;
+    }
     if (!transaction.commit()) {
         return Result<qint64>::failure(db.lastError());
     }
@@ -148,17 +166,31 @@ Result<bool> updatePatientChart(Database& db, qint64 id, const CaseChart& chart,
     static const QString update = updatePatientSql(
         {QStringLiteral("Cognome = ?1"), QStringLiteral("CodicePaziente = COALESCE(CodicePaziente, ?2)"),
          QStringLiteral("DataUltimoAggiornamento = ?3"), QStringLiteral("CodiceCliente = ?4")});
+    static const QStringList written =
+        QStringList{QStringLiteral("Cognome"), QStringLiteral("CodicePaziente"),
+                    QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CodiceCliente")} +
+        chartColumns();
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
         return Result<bool>::failure(db.lastError());
     }
-    const Status written = EseguiComandoSQL(db, update,
-                                            QVariantList{encipheredSurname, chart.codicePaziente, now(), siteCode} +
-                                                chartValues(chart) + QVariantList{id});
-    if (!written) {
-        return written;
+    AuditRecorder audit(db, kPatients);
+    const Result<std::optional<RowImage>> before = audit.row(id, written);
+    if (!before) {
+        return before.status();
+    }
+    if (const Status done = EseguiComandoSQL(db, update,
+                                             QVariantList{encipheredSurname, chart.codicePaziente, now(), siteCode} +
+                                                 chartValues(chart) + QVariantList{id});
+        !done) {
+        return done;
     }
     const bool updated = db.changes() > 0;
+    if (before->has_value()) {
+        if (Status audited = audit.updated(**before); !audited) {
+            return audited;
+        }
+    }
     if (!transaction.commit()) {
         return Result<bool>::failure(db.lastError());
     }
@@ -170,10 +202,18 @@ Status deletePatient(Database& db, qint64 patientNumber) {
     if (!transaction.isActive()) {
         return Status::failure(db.lastError());
     }
+    const Result<QList<RowImage>> deleted =
+        auditRowsBefore(db, kPatients, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+    if (!deleted) {
+        return deleted.status();
+    }
     if (Status done =
             EseguiComandoSQL(db, QStringLiteral("DELETE FROM Pazienti WHERE NumeroPaziente = ?1"), {patientNumber});
         !done) {
         return done;
+    }
+    if (Status audited = auditRowsAfter(db, kPatients, *deleted); !audited) {
+        return audited;
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }
@@ -183,6 +223,11 @@ Result<bool> setFirstDiagnosisDate(Database& db, qint64 patientNumber, const QDa
     if (!transaction.isActive()) {
         return Result<bool>::failure(db.lastError());
     }
+    const Result<QList<RowImage>> before =
+        auditRowsBefore(db, kPatients, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+    if (!before) {
+        return Result<bool>::failure(before.error());
+    }
     if (Status done = EseguiComandoSQL(
             db, QStringLiteral("UPDATE Pazienti SET DataPrimaDiagnosiEndometriosi = ?1 WHERE NumeroPaziente = ?2"),
             {date, patientNumber});
@@ -190,13 +235,16 @@ Result<bool> setFirstDiagnosisDate(Database& db, qint64 patientNumber, const QDa
         return Result<bool>::failure(done.error());
     }
     const bool found = db.changes() > 0;
+    if (Status audited = auditRowsAfter(db, kPatients, *before); !audited) {
+        return Result<bool>::failure(audited.error());
+    }
     if (!transaction.commit()) {
         return Result<bool>::failure(db.lastError());
     }
     return found;
 }
 
-PatientRowWriter::PatientRowWriter(Database& db) : m_rows(db, QStringLiteral("Pazienti")) {}
+PatientRowWriter::PatientRowWriter(Database& db) : m_rows(db, kPatients) {}
 
 Result<qint64> PatientRowWriter::insert(const ColumnValues& row) {
     return m_rows.insert(row);

@@ -1,6 +1,7 @@
 // The registry browser's models, the stored charts of a tracing and the deletion of a case.
 #include "registry/RegistryBrowser.h"
 
+#include "registry/AuditTrail.h"
 #include "registry/ChartFiles.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
@@ -243,10 +244,19 @@ Status deleteCase(Database& db, const QString& charts, qint64 patientNumber) {
     if (Status done = deleteCaseTracings(db, patientNumber); !done) {
         return done;
     }
+    const QString images = QStringLiteral("ImmaginiAllegate");
+    const Result<QList<RowImage>> deletedImages =
+        auditRowsBefore(db, images, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+    if (!deletedImages) {
+        return deletedImages.status();
+    }
     if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1"),
                                        {patientNumber});
         !done) {
         return done;
+    }
+    if (Status audited = auditRowsAfter(db, images, *deletedImages); !audited) {
+        return audited;
     }
     if (Status done = deletePatient(db, patientNumber); !done) {
         return done;

@@ -1,6 +1,7 @@
 // Upgrades of an existing registry.
 #include "registry/RegistryUpgrade.h"
 
+#include "registry/AuditTrail.h"
 #include "registry/PainQuestionnaireTable.h"
 #include "registry/PatientTable.h"
 #include "registry/db/Database.h"
@@ -9,6 +10,15 @@
 #include <QStringList>
 
 namespace {
+
+// The trail's table as the schema script makes it (factory/schema/registry.sql), for registries made before it.
+const char* const kAuditTrailSchema[] = {
+    "CREATE TABLE IF NOT EXISTS RegistroModifiche ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT, Momento TEXT, Postazione TEXT, UtenteSistema TEXT, RuoloDatabase TEXT,"
+    " Tabella TEXT, IDRiga INTEGER, Operazione TEXT, NumeroPaziente INTEGER, Campi TEXT)",
+    "CREATE INDEX IF NOT EXISTS IX_RegistroModifiche_Paziente ON RegistroModifiche (NumeroPaziente)",
+    "CREATE INDEX IF NOT EXISTS IX_RegistroModifiche_Momento ON RegistroModifiche (Momento)",
+};
 
 Result<bool> indexExists(Database& db) {
     Statement query =
@@ -138,6 +148,22 @@ Status ensureStagingColumns(Database& db) {
         const QString column = QString::fromLatin1(name);
         if (!db.columnName(QStringLiteral("Tracciati"), column) &&
             !db.exec(QStringLiteral("ALTER TABLE Tracciati ADD COLUMN %1 %2").arg(column, QString::fromLatin1(type)))) {
+            return Status::failure(db.lastError());
+        }
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+Status ensureAuditTrail(Database& db) {
+    if (db.tableName(QString::fromLatin1(kAuditTable))) {
+        return Status::success();
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    for (const char* statement : kAuditTrailSchema) {
+        if (!db.exec(QString::fromLatin1(statement))) {
             return Status::failure(db.lastError());
         }
     }

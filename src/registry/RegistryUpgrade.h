@@ -1,6 +1,6 @@
 // Bringing a registry made by an earlier version up to the schema of this one, without ever losing a row: the
-// unique index on the patient number and the folded surname column with its index, which a registry made before
-// them lacks. Start-up runs them on the registry it opened.
+// unique index on the patient number, the folded surname column with its index and the audit trail's table, which
+// a registry made before them lacks. Start-up runs them on the registry it opened.
 #pragma once
 
 #include "core/Result.h"
@@ -23,6 +23,11 @@ inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";
 // Gives a registry made before the folded surname column (PatientTable.h) that column and its index, and fills the
 // column of every case that lacks it (rows written by older versions or by other programs), in one transaction.
 [[nodiscard]] Status ensureSurnameSearchKeys(Database& db);
+
+// Gives a registry made before the audit trail (AuditTrail.h) its table RegistroModifiche and the table's indexes,
+// in one transaction; nothing when it has them. Runs before any other upgrade that writes rows, so that those
+// writes are recorded too.
+[[nodiscard]] Status ensureAuditTrail(Database& db);
 
 // Gives a registry made before the pain questionnaires (PainQuestionnaireTable.h) their table and the trigger that
 // removes a tracing's questionnaire with the tracing, in one transaction; a registry that has them is left as it is.

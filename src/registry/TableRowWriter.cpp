@@ -20,10 +20,10 @@ QStringList namesOf(const ColumnValues& values) {
 
 } // namespace
 
-TableRowWriter::TableRowWriter(Database& db, QString table) : m_db(db), m_table(std::move(table)) {}
+TableRowWriter::TableRowWriter(Database& db, QString table) : m_db(db), m_table(table), m_audit(db, std::move(table)) {}
 
 Result<qint64> TableRowWriter::insert(const ColumnValues& row) {
-    const Result<Statement*> insert = command(m_insert, row, false);
+    const Result<Prepared*> insert = command(m_insert, row, false);
     if (!insert) {
         return insert.status();
     }
@@ -31,10 +31,13 @@ Result<qint64> TableRowWriter::insert(const ColumnValues& row) {
     if (!transaction.isActive()) {
         return Result<qint64>::failure(m_db.lastError());
     }
-    if (Status done = run(**insert, row, std::nullopt); !done) {
+    if (Status done = run((*insert)->command, row, std::nullopt); !done) {
         return done;
     }
     const qint64 id = m_db.lastInsertRowId();
+    if (Status audited = m_audit.inserted(id, (*insert)->schemaNames); !audited) {
+        return audited;
+    }
     if (!transaction.commit()) {
         return Result<qint64>::failure(m_db.lastError());
     }
@@ -42,7 +45,7 @@ Result<qint64> TableRowWriter::insert(const ColumnValues& row) {
 }
 
 Result<bool> TableRowWriter::update(qint64 id, const ColumnValues& columns) {
-    const Result<Statement*> update = command(m_update, columns, true);
+    const Result<Prepared*> update = command(m_update, columns, true);
     if (!update) {
         return update.status();
     }
@@ -50,10 +53,19 @@ Result<bool> TableRowWriter::update(qint64 id, const ColumnValues& columns) {
     if (!transaction.isActive()) {
         return Result<bool>::failure(m_db.lastError());
     }
-    if (Status done = run(**update, columns, id); !done) {
+    const Result<std::optional<RowImage>> before = m_audit.row(id, (*update)->schemaNames);
+    if (!before) {
+        return before.status();
+    }
+    if (Status done = run((*update)->command, columns, id); !done) {
         return done;
     }
     const bool updated = m_db.changes() > 0;
+    if (before->has_value()) {
+        if (Status audited = m_audit.updated(**before); !audited) {
+            return audited;
+        }
+    }
     if (!transaction.commit()) {
         return Result<bool>::failure(m_db.lastError());
     }
@@ -67,7 +79,7 @@ Result<QStringList> TableRowWriter::schemaColumns(const QStringList& names) {
             return Result<QStringList>::failure(QStringLiteral("no table %1 in %2").arg(m_table, m_db.path()));
         }
     }
-    QStringList quoted;
+    QStringList schemaNames;
     QSet<QString> given;
     for (const QString& name : names) {
         const auto known = std::find_if(m_columns->cbegin(), m_columns->cend(), [&name](const QString& column) {
@@ -81,43 +93,49 @@ Result<QStringList> TableRowWriter::schemaColumns(const QStringList& names) {
                 QStringLiteral("the column %1 of table %2 is given twice").arg(*known, m_table));
         }
         given.insert(*known);
-        quoted << Database::quoteIdentifier(*known);
+        schemaNames << *known;
     }
-    return quoted;
+    return schemaNames;
 }
 
-Result<Statement*> TableRowWriter::command(Prepared& prepared, const ColumnValues& values, bool forUpdate) {
+Result<TableRowWriter::Prepared*> TableRowWriter::command(Prepared& prepared, const ColumnValues& values,
+                                                          bool forUpdate) {
     if (values.isEmpty()) {
-        return Result<Statement*>::failure(QStringLiteral("no column given for a row of table %1").arg(m_table));
+        return Result<Prepared*>::failure(QStringLiteral("no column given for a row of table %1").arg(m_table));
     }
     QStringList names = namesOf(values);
     if (prepared.command.isValid() && names == prepared.names) {
-        return &prepared.command;
+        return &prepared;
     }
     prepared = Prepared();
-    const Result<QStringList> columns = schemaColumns(names);
-    if (!columns) {
-        return columns.status();
+    const Result<QStringList> schemaNames = schemaColumns(names);
+    if (!schemaNames) {
+        return schemaNames.status();
+    }
+    QStringList quoted;
+    for (const QString& name : *schemaNames) {
+        quoted << Database::quoteIdentifier(name);
     }
     const QString table = Database::quoteIdentifier(m_table);
     QStringList places;
-    for (qsizetype i = 0; i < columns->size(); ++i) {
-        places << (forUpdate ? QStringLiteral("%1 = ?%2").arg(columns->at(i)).arg(i + 1)
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        places << (forUpdate ? QStringLiteral("%1 = ?%2").arg(quoted.at(i)).arg(i + 1)
                              : QStringLiteral("?%1").arg(i + 1));
     }
     const QString sql = forUpdate
                             ? QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?%3")
                                   .arg(table, places.join(QStringLiteral(", ")))
-                                  .arg(columns->size() + 1)
+                                  .arg(quoted.size() + 1)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(table, columns->join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+                                  .arg(table, quoted.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
     Statement statement = m_db.prepare(sql);
     if (!statement.isValid()) {
-        return Result<Statement*>::failure(m_db.lastError());
+        return Result<Prepared*>::failure(m_db.lastError());
     }
     prepared.names = std::move(names);
+    prepared.schemaNames = *schemaNames;
     prepared.command = std::move(statement);
-    return &prepared.command;
+    return &prepared;
 }
 
 Status TableRowWriter::run(Statement& command, const ColumnValues& values, std::optional<qint64> id) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "registry/AuditTrail.h"
 #include "registry/db/Statement.h"
 
 #include <QList>
@@ -25,7 +26,9 @@ using ColumnValues = QList<ColumnValue>;
 
 // Writes rows of one table. The table's columns are read once, at the first write, and a command is prepared again
 // only when the columns named change, so that filling a registry in bulk costs one check per shape of row. Each
-// write runs in a JoiningTransaction (its own, or the caller's). Must not outlive the connection.
+// write runs in a JoiningTransaction (its own, or the caller's) and records itself in the audit trail within it
+// (AuditTrail.h): an update reads the columns it writes before and after, so that the trail holds what changed.
+// Must not outlive the connection.
 class TableRowWriter {
 public:
     TableRowWriter(Database& db, QString table);
@@ -39,15 +42,16 @@ public:
 
 private:
     struct Prepared {
-        QStringList names; // as the caller gave them
+        QStringList names;       // as the caller gave them
+        QStringList schemaNames; // as the schema spells them
         Statement command;
     };
 
-    // The schema's names of the columns given, quoted; a failure naming the first one that is no column of the
-    // table, or that is given twice.
+    // The schema's names of the columns given; a failure naming the first one that is no column of the table, or
+    // that is given twice.
     [[nodiscard]] Result<QStringList> schemaColumns(const QStringList& names);
     // The command for these columns, prepared again only when they differ from the last ones.
-    [[nodiscard]] Result<Statement*> command(Prepared& prepared, const ColumnValues& values, bool forUpdate);
+    [[nodiscard]] Result<Prepared*> command(Prepared& prepared, const ColumnValues& values, bool forUpdate);
     [[nodiscard]] Status run(Statement& command, const ColumnValues& values, std::optional<qint64> id);
 
     Database& m_db;
@@ -55,4 +59,5 @@ private:
     std::optional<QStringList> m_columns;
     Prepared m_insert;
     Prepared m_update;
+    AuditRecorder m_audit;
 };

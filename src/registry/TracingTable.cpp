@@ -2,6 +2,7 @@
 #include "registry/TracingTable.h"
 
 #include "core/Clock.h"
+#include "registry/AuditTrail.h"
 #include "registry/ChartFiles.h"
 #include "registry/PatientChart.h"
 #include "registry/db/Database.h"
@@ -12,6 +13,9 @@
 #include <QHash>
 
 namespace {
+
+const QString kTracings = QStringLiteral("Tracciati");
+const QString kImages = QStringLiteral("ImmaginiAllegate");
 
 template <typename T>
 Result<T> failedStatement(const Statement& statement, Database& db) {
@@ -51,6 +55,12 @@ Result<qint64> insertFirstTracing(Database& db, qint64 patientNumber, const Case
         return written;
     }
     const qint64 id = db.lastInsertRowId();
+    static const QStringList columns{QStringLiteral("NumeroPaziente"),   QStringLiteral("CasoControllo"),
+                                     QStringLiteral("CodicePaziente"),   QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("OrdinaleFollowup"), QStringLiteral("CampoGUID")};
+    if (Status audited = auditInsertedRow(db, kTracings, id, columns); !audited) {
+        return audited;
+    }
     if (!transaction.commit()) {
         return Result<qint64>::failure(db.lastError());
     }
@@ -97,6 +107,12 @@ Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const Fol
         return written;
     }
     const NewFollowUp created{db.lastInsertRowId(), plan.ordinal};
+    static const QStringList columns{QStringLiteral("NumeroPaziente"),          QStringLiteral("OrdinaleFollowup"),
+                                     QStringLiteral("CodicePaziente"),          QStringLiteral("EtàPaziente"),
+                                     QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CampoGUID")};
+    if (Status audited = auditInsertedRow(db, kTracings, created.tracingId, columns); !audited) {
+        return audited;
+    }
     if (!transaction.commit()) {
         return Result<NewFollowUp>::failure(db.lastError());
     }
@@ -119,6 +135,9 @@ Status renumberInTransaction(Database& db, qint64 patientNumber, const QString& 
     }
     QHash<int, int> newOrdinals; // former ordinal -> new one
     int ordinal = 0;
+    AuditRecorder tracingAudit(db, kTracings);
+    const QStringList renumbered{QStringLiteral("OrdinaleFollowup"), QStringLiteral("fileGrafoBase"),
+                                 QStringLiteral("fileGrafoVenn")};
     for (const auto& [id, former] : *rows) {
         ++ordinal;
         bool isNumber = false;
@@ -131,6 +150,10 @@ Status renumberInTransaction(Database& db, qint64 patientNumber, const QString& 
             // The stored chart paths follow the files, which are named by the ordinal.
             const QString radial = QDir(charts).filePath(radialChartFileName(patientNumber, ordinal));
             const QString group = QDir(charts).filePath(groupChartFileName(patientNumber, ordinal));
+            const Result<std::optional<RowImage>> before = tracingAudit.row(id, renumbered);
+            if (!before) {
+                return before.status();
+            }
             if (Status done = EseguiComandoSQL(
                     db,
                     QStringLiteral("UPDATE Tracciati SET OrdinaleFollowup = ?1, "
@@ -140,6 +163,11 @@ Status renumberInTransaction(Database& db, qint64 patientNumber, const QString& 
                     {ordinal, QDir::toNativeSeparators(radial), QDir::toNativeSeparators(group), id});
                 !done) {
                 return done;
+            }
+            if (before->has_value()) {
+                if (Status audited = tracingAudit.updated(**before); !audited) {
+                    return audited;
+                }
             }
         }
     }
@@ -153,16 +181,26 @@ Status renumberInTransaction(Database& db, qint64 patientNumber, const QString& 
     if (!attached) {
         return attached.status();
     }
+    AuditRecorder imageAudit(db, kImages);
     for (const auto& [id, former] : *attached) {
         bool isNumber = false;
         const int formerOrdinal = former.toInt(&isNumber);
         const int moved = isNumber ? newOrdinals.value(formerOrdinal, formerOrdinal) : 0;
         if (isNumber && moved != formerOrdinal) {
+            const Result<std::optional<RowImage>> before = imageAudit.row(id, {QStringLiteral("OrdinaleTracciato")});
+            if (!before) {
+                return before.status();
+            }
             if (Status done = EseguiComandoSQL(
                     db, QStringLiteral("UPDATE ImmaginiAllegate SET OrdinaleTracciato = ?1 WHERE ID = ?2"),
                     {moved, id});
                 !done) {
                 return done;
+            }
+            if (before->has_value()) {
+                if (Status audited = imageAudit.updated(**before); !audited) {
+                    return audited;
+                }
             }
         }
     }
@@ -233,14 +271,27 @@ Result<std::optional<TracingToDelete>> readTracingToDelete(Database& db, qint64 
 Status deleteTracingInTransaction(Transaction& transaction, Database& db, const QString& charts, qint64 tracingId,
                                   const TracingToDelete& tracing) {
     // The images of the tracing go with it: left behind, the renumbering would hand them to another tracing.
+    const QVariantList imagesOfTracing{tracing.patientNumber, tracing.ordinal};
+    const Result<QList<RowImage>> images =
+        auditRowsBefore(db, kImages, QStringLiteral("NumeroPaziente = ?1 AND OrdinaleTracciato = ?2"), imagesOfTracing);
+    const Result<QList<RowImage>> deleted = auditRowsBefore(db, kTracings, QStringLiteral("ID = ?1"), {tracingId});
+    if (!images || !deleted) {
+        return images ? deleted.status() : images.status();
+    }
     if (Status done = EseguiComandoSQL(
             db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1 AND OrdinaleTracciato = ?2"),
-            {tracing.patientNumber, tracing.ordinal});
+            imagesOfTracing);
         !done) {
         return done;
     }
     if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM Tracciati WHERE ID = ?1"), {tracingId}); !done) {
         return done;
+    }
+    if (Status audited = auditRowsAfter(db, kImages, *images); !audited) {
+        return audited;
+    }
+    if (Status audited = auditRowsAfter(db, kTracings, *deleted); !audited) {
+        return audited;
     }
     QList<ChartFileRenumbering::Move> moves;
     if (Status done = renumberInTransaction(db, tracing.patientNumber, charts, moves); !done) {
@@ -299,17 +350,25 @@ Status deleteCaseTracings(Database& db, qint64 patientNumber) {
     if (!transaction.isActive()) {
         return Status::failure(db.lastError());
     }
+    const Result<QList<RowImage>> deleted =
+        auditRowsBefore(db, kTracings, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+    if (!deleted) {
+        return deleted.status();
+    }
     if (Status done =
             EseguiComandoSQL(db, QStringLiteral("DELETE FROM Tracciati WHERE NumeroPaziente = ?1"), {patientNumber});
         !done) {
         return done;
+    }
+    if (Status audited = auditRowsAfter(db, kTracings, *deleted); !audited) {
+        return audited;
     }
     return transaction.commit() ? Status::success() : Status::failure(db.lastError());
 }
 
 // ---- columns given by callers
 
-TracingRowWriter::TracingRowWriter(Database& db) : m_rows(db, QStringLiteral("Tracciati")) {}
+TracingRowWriter::TracingRowWriter(Database& db) : m_rows(db, kTracings) {}
 
 Result<qint64> TracingRowWriter::insert(const ColumnValues& row) {
     return m_rows.insert(row);

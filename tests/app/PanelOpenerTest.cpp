@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "registry/db/DatabaseServices.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
+#include "registry/ui/frmStoriaModifiche.h"
 #include "support/CaseTestSupport.h"
 #include "support/PanelTest.h"
 #include "ui/PanelSupport.h"
@@ -103,6 +104,9 @@ protected:
         if (auto* pain = qobject_cast<frmDoloreENG*>(&panel)) {
             return pain->txtPaziente->text();
         }
+        if (auto* history = qobject_cast<frmStoriaModifiche*>(&panel)) {
+            return history->lbCaso->text();
+        }
         if (auto* chart = qobject_cast<frmSchedaPazienteOQ*>(&panel)) {
             return (chart->mode() == ChartMode::NewCase ? QStringLiteral("NewCase") : QStringLiteral("ExistingChart")) +
                    u' ' + chart->lbNumeroPaziente->text();
@@ -166,6 +170,8 @@ TEST_F(AppPanelOpenerTest, OpensEachPanelModallyOverItsOwnerInTheModeAsked) {
          "frmGrafico",
          {}},
         {"browser", [&] { opener.openRegistryBrowser(m_owner); }, "frmQODB", {}},
+        {"case history", [&] { opener.openCaseHistory(m_owner, rossi); }, "frmStoriaModifiche",
+         QStringLiteral("Caso N. ") + number},
         {"export", [&] { opener.openStatisticsExport(m_owner); }, "frmEsportazioneStatistica", {}},
         {"maintenance", [&] { opener.openMaintenance(m_owner); }, "frmManutenzione", {}},
         {"treatments",

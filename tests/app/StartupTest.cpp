@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
+#include "registry/AuditTrail.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/DatabasePasswords.h"
 #include "support/FixedClock.h"
@@ -262,6 +263,25 @@ TEST_F(StartupTest, ARegistryMadeBeforeTheUniqueNumbersGetsItsIndexOrTheUserIsTo
     Statement count = m_result.session->context().registry().prepare(QStringLiteral("SELECT count(*) FROM Pazienti"));
     ASSERT_EQ(count.step(), Statement::Step::Row);
     EXPECT_EQ(count.columnInt(0), 3);
+}
+
+TEST_F(StartupTest, ARegistryMadeBeforeTheAuditTrailGetsItBeforeAnyUpgradeWritesRows) {
+    {
+        Database& registry = start().session->context().registry();
+        // An earlier registry: no trail, and a case whose folded surname is still to be filled.
+        ASSERT_TRUE(registry.exec(QStringLiteral("DROP TABLE RegistroModifiche; INSERT INTO Pazienti (NumeroPaziente, "
+                                                 "CognomeInChiaro) VALUES (5, 'Rossi')")))
+            << registry.lastError().toStdString();
+        m_result.session->end();
+        m_presenter->clearCalls();
+    }
+    ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+    const Result<QList<AuditEntry>> trail = readAuditTrail(m_result.session->context().registry());
+    ASSERT_TRUE(trail.ok()) << trail.error().toStdString();
+    ASSERT_EQ(trail->size(), 1) << "the surname key filled by the upgrade";
+    EXPECT_EQ(trail->first().numeroPaziente, 5);
+    EXPECT_EQ(trail->first().campi, QStringLiteral("{\"CognomeRicerca\":[null,\"rossi\"]}"));
 }
 
 TEST_F(StartupTest, AnInterruptedRunIsNoticedOnceAtTheNextStart) {

@@ -1,6 +1,7 @@
 // The indicator weights in a registry file: what a tracing panel loads (with the system's notices) and the weights
 // grid's model, which saves its changes in one transaction.
 #include "assessment/WeightStore.h"
+#include "registry/AuditTrail.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 #include "support/QtPrinters.h"
@@ -112,6 +113,7 @@ TEST_F(WeightStoreTest, SavingWritesEveryChangedWeightOrNone) {
     EXPECT_FALSE(model.saveChanges(m_db).ok());
     EXPECT_EQ(storedPeso(QStringLiteral("pIDM")), 1.0);
     EXPECT_TRUE(model.hasChanges());
+    EXPECT_TRUE(readAuditTrail(m_db)->isEmpty()) << "nothing saved, nothing recorded";
 
     ASSERT_TRUE(m_db.exec(QStringLiteral("DROP TRIGGER refuse")));
     ASSERT_TRUE(model.saveChanges(m_db).ok());
@@ -120,6 +122,20 @@ TEST_F(WeightStoreTest, SavingWritesEveryChangedWeightOrNone) {
     EXPECT_EQ(storedPeso(QStringLiteral("pIDP")), 1.0);
     EXPECT_FALSE(model.hasChanges());
     EXPECT_EQ(LoadIndicatorWeights(m_db)[Weight::pISTC], 0.5);
+
+    // One trail row per saved weight, with its old and new value and no case.
+    const Result<QList<AuditEntry>> trail = readAuditTrail(m_db);
+    ASSERT_TRUE(trail.ok()) << trail.error().toStdString();
+    ASSERT_EQ(trail->size(), 2);
+    QStringList saved;
+    for (const AuditEntry& entry : *trail) {
+        EXPECT_EQ(entry.tabella, QStringLiteral("PesiIndicatori"));
+        EXPECT_EQ(entry.operazione, QStringLiteral("update"));
+        EXPECT_FALSE(entry.numeroPaziente.has_value());
+        saved << entry.campi;
+    }
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("{\"Peso\":[1,0.5]}"), QStringLiteral("{\"Peso\":[1,4]}")}));
 }
 
 } // namespace

@@ -38,6 +38,10 @@ void RecordingOpener::openRegistryBrowser(QWidget& owner) {
     record({QStringLiteral("browser"), &owner, {}, {}, {}, 0, {}});
 }
 
+void RecordingOpener::openCaseHistory(QWidget& owner, qint64 patientNumber) {
+    record({QStringLiteral("history"), &owner, {}, {}, {}, patientNumber, {}});
+}
+
 void RecordingOpener::openStatisticsExport(QWidget& owner) {
     record({QStringLiteral("export"), &owner, {}, {}, {}, 0, {}});
 }

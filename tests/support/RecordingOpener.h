@@ -13,9 +13,8 @@ class AppContext;
 class RecordingOpener final : public PanelOpener {
 public:
     struct Opening {
-        QString panel; // "tracing", "chart", "trend", "browser", "export", "maintenance", "surgery",
-                       // "staging", "images", "treatments", "pain", "profile",
-                       // "system settings"
+        QString panel; // "tracing", "chart", "trend", "browser", "history", "export", "maintenance", "surgery",
+                       // "staging", "images", "treatments", "pain", "profile", "system settings"
         QWidget* owner = nullptr;
         TracingMode tracingMode = TracingMode::Simulation;
         ChartMode chartMode = ChartMode::NewCase;
@@ -37,6 +36,7 @@ public:
     void openPatientChart(QWidget& owner, ChartMode mode, qint64 patientNumber) override;
     bool openFollowUpTrend(QWidget& owner, qint64 patientNumber, const QString& surname) override;
     void openRegistryBrowser(QWidget& owner) override;
+    void openCaseHistory(QWidget& owner, qint64 patientNumber) override;
     void openStatisticsExport(QWidget& owner) override;
     void openMaintenance(QWidget& owner) override;
     void openSurgery(QWidget& owner, const TracingKey& tracing) override;

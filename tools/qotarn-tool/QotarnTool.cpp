@@ -30,6 +30,7 @@ constexpr std::array<CommandEntry, 13> kCommands{{
     {"demo", "make a new program folder filled with demonstration cases", &runDemoCommand},
     {"export", "write an installation's tracings as a CSV file for statistics programs", &runExportCommand},
     {"attach", "attach still pictures to a tracing of an installation's registry", &runAttachCommand},
+    {"audit", "list the audit trail of an installation's registry (every change of its rows)", &runAuditCommand},
 }};
 
 void printUsage(std::ostream& os) {

@@ -65,6 +65,10 @@ int runImportCommand(const QStringList& args, ToolStreams& io) {
         return line.fail(io, opened.error());
     }
     Database& registry = opened.value();
+    // The cases imported are recorded in the audit trail, which a registry made before it lacks.
+    if (const Status upgraded = ensureAuditTrail(registry); !upgraded) {
+        return line.fail(io, upgraded.error() + QStringLiteral("; nothing was written"));
+    }
     if (const Status upgraded = ensureUniquePatientNumbers(registry); !upgraded) {
         io.err << "qotarn-tool import: note: " << upgraded.error() << '\n';
     }

@@ -22,6 +22,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -364,6 +365,22 @@ QString processorType() {
 int processorSpeedMHz() {
     const QString value = procValue(QStringLiteral("/proc/cpuinfo"), QStringLiteral("cpu MHz"));
     return static_cast<int>(std::lround(value.toDouble()));
+}
+
+QString hostName() {
+    return QSysInfo::machineHostName();
+}
+
+QString operatingSystemUser() {
+#ifdef Q_OS_UNIX
+    // The account the process runs as, not a name the environment could be given.
+    if (const struct passwd* account = ::getpwuid(::geteuid()); account != nullptr && account->pw_name != nullptr) {
+        return QString::fromLocal8Bit(account->pw_name);
+    }
+    return qEnvironmentVariable("USER");
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
 }
 
 int platformCode() {

@@ -52,6 +52,10 @@ void restrictNewFilesToOwner();
 // Host routines.
 [[nodiscard]] QString processorType(); // the processor's model name
 [[nodiscard]] int processorSpeedMHz(); // 0 when unknown
+// The name of this computer on the network; and the operating system's user running this process (its login name;
+// empty when the system does not say).
+[[nodiscard]] QString hostName();
+[[nodiscard]] QString operatingSystemUser();
 // 1 to 3 for the Windows 9x family, 4 to 6 for the NT family (5 here on Windows), 0 on any other system.
 [[nodiscard]] int platformCode();
 

@@ -273,12 +273,14 @@ void frmQODB::buildControls() {
     Command3 = namedButton(QStringLiteral("Command3"), QStringLiteral("NUOVO FOLLOWUP"), this);
     CmdApriTracciato = namedButton(QStringLiteral("CmdApriTracciato"), QStringLiteral("APRI TRACCIATO"), this);
     Command6 = namedButton(QStringLiteral("Command6"), QStringLiteral("STAMPA VIDEO"), this);
+    cmdStoria = namedButton(QStringLiteral("cmdStoria"), QStringLiteral("STORIA MODIFICHE"), this);
     Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("CHIUDI"), this);
     connect(cmdApriSchedaPolizza, &QPushButton::clicked, this, &frmQODB::onApriScheda);
     connect(Command2, &QPushButton::clicked, this, &frmQODB::onNuovoCaso);
     connect(Command3, &QPushButton::clicked, this, &frmQODB::onNuovoFollowUp);
     connect(CmdApriTracciato, &QPushButton::clicked, this, &frmQODB::onApriTracciato);
     connect(Command6, &QPushButton::clicked, this, &frmQODB::onStampaVideo);
+    connect(cmdStoria, &QPushButton::clicked, this, &frmQODB::onStoria);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -332,6 +334,8 @@ void frmQODB::layOutButtonRows() {
     spreadInRow({imgGruppi, imgColonne, imgAnteprimaTabulato, ImgCharting, imgEsportaStatistiche},
                 twipsRect(120, 930, 11340, 330), kGap);
     spreadInRow({Image2, imgEliminaRiga}, twipsRect(120, 7760, 6600, 330), kGap);
+    // The case's history sits under the charts, beside the deletions: the row of the panel's commands is full.
+    spreadInRow({cmdStoria}, twipsRect(9180, 7760, 2280, 330), kGap);
     spreadInRow({cmdApriSchedaPolizza, Command2, Command3, CmdApriTracciato, Command6, Command1},
                 twipsRect(120, 8160, 11340, 420), kGap);
 }
@@ -755,6 +759,15 @@ void frmQODB::onEliminaCaso(bool fromToolbar) {
 void frmQODB::onStampaVideo() {
     static_cast<void>(ScreenShotToFile(this, m_context.settings().ModuleEXEVisualizzatore, true, QString(),
                                        QStringLiteral("QO-TARN : REGISTRO INDICI VARENTA")));
+}
+
+void frmQODB::onStoria() {
+    const qint64 number = selectedPatientNumber();
+    if (number <= 0) {
+        desktopService().beep();
+        return;
+    }
+    m_context.opener().openCaseHistory(*this, number);
 }
 
 void frmQODB::showColumnChooser() {

@@ -1,7 +1,7 @@
 // The registry browser frmQODB: the grid of the registry's cases (newest first, or those whose surname begins with
 // the typed fragment, narrowed by the filter list) and the grid of the selected case's tracings with the two stored
 // charts of the selected tracing. From it the physician opens or creates charts, opens tracings, adds follow-ups,
-// deletes tracings and whole cases and prints the panel.
+// deletes tracings and whole cases, looks at a case's history of changes and prints the panel.
 //
 // The grids are views of the lazy models of registry/RegistryBrowser.h over the run's registry connection; every
 // write is one of that file's one-transaction services.
@@ -91,6 +91,7 @@ public:
     QPushButton* Command3;
     QPushButton* CmdApriTracciato;
     QPushButton* Command6;
+    QPushButton* cmdStoria;
     QPushButton* Command1;
 
 protected:
@@ -131,6 +132,7 @@ private:
     void onEliminaTracciato();
     void onEliminaCaso(bool fromToolbar);
     void onStampaVideo();
+    void onStoria();
 
     AppContext& m_context;
     PatientListModel* m_patients;

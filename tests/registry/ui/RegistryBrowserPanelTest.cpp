@@ -2,7 +2,7 @@
 // the count label, the search as the physician types it, the filter list, the group area, the stored charts or their
 // placeholders, the follow-up with its question, the tracing panel it opens and the renumbering after it, the
 // deletions with their questions and refusals, REGISTRO on an empty registry, and what its buttons open through the
-// run's panel opener (charts, tracings, the trend, the export).
+// run's panel opener (charts, tracings, the trend, the export, a case's history).
 #include "core/Settings.h"
 #include "registry/CaseRegistration.h"
 #include "registry/RegistrySchema.h"
@@ -96,6 +96,7 @@ TEST_F(RegistryBrowserPanelTest, ControlsGridsAndCountLabelAreThoseOfTheBrowser)
         {browser->Command3, "Command3", "NUOVO FOLLOWUP"},
         {browser->CmdApriTracciato, "CmdApriTracciato", "APRI TRACCIATO"},
         {browser->Command6, "Command6", "STAMPA VIDEO"},
+        {browser->cmdStoria, "cmdStoria", "STORIA MODIFICHE"},
         {browser->Command1, "Command1", "CHIUDI"},
         {browser->Command4, "Command4", "Lista cognomi completa"},
         {browser->Image2, "Image2", "elimina solo tracciato"},
@@ -657,6 +658,20 @@ TEST_F(RegistryBrowserPanelTest, ListingTrendAndExportButtonsWorkOnTheCaseGrid) 
     ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("export")});
     EXPECT_EQ(m_opener->openings()[0].owner, browser.get());
     EXPECT_EQ(opened.size(), 2) << "nothing else opens by itself";
+}
+
+TEST_F(RegistryBrowserPanelTest, StoriaModificheOpensTheFocusedCasesHistory) {
+    const qint64 rossi = addCase(QStringLiteral("Rossi"));
+    const qint64 verdi = addCase(QStringLiteral("Verdi"));
+    const auto browser = openBrowser();
+    ASSERT_EQ(browser->selectedPatientNumber(), verdi) << "newest first";
+    QTest::mouseClick(browser->cmdStoria, Qt::LeftButton);
+    browser->GrigliaDati->selectRow(1);
+    QTest::mouseClick(browser->cmdStoria, Qt::LeftButton);
+    ASSERT_EQ(m_opener->panels(), (QStringList{"history", "history"}));
+    EXPECT_EQ(m_opener->openings()[0].patientNumber, verdi);
+    EXPECT_EQ(m_opener->openings()[1].patientNumber, rossi);
+    EXPECT_EQ(m_opener->openings()[1].owner, browser.get());
 }
 
 } // namespace
