@@ -218,8 +218,74 @@ ServerSql translateForServer(const QString& sql, const ServerNames& names) {
         return found != names.spelling.constEnd() ? quoted(*found) : QString();
     };
 
+    // The file engine sorts NULL before every value: each item of an ORDER BY and of an index's column list gets
+    // the server's NULLS FIRST (ascending) or NULLS LAST (descending).
+    struct OrderList {
+        int depth = 0;
+        bool descending = false;
+        bool any = false;
+    };
+    std::vector<OrderList> orders;
+    int depth = 0;
+    bool indexPending = false;
+    const auto closeItem = [&out, &orders] {
+        OrderList& list = orders.back();
+        if (list.any) {
+            const bool blank = out.text.endsWith(u' ');
+            while (out.text.endsWith(u' ')) {
+                out.text.chop(1);
+            }
+            out.text += list.descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+            if (blank) {
+                out.text += u' ';
+            }
+        }
+        list.any = false;
+        list.descending = false;
+    };
+    const auto closeListsAt = [&](int at) {
+        while (!orders.empty() && orders.back().depth >= at) {
+            closeItem();
+            orders.pop_back();
+        }
+    };
+
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
+        if (token.kind != Kind::Space && !orders.empty() && orders.back().depth <= depth) {
+            const bool ends =
+                token.kind == Kind::Word && (is(token, "limit") || is(token, "offset") || is(token, "union") ||
+                                             is(token, "except") || is(token, "intersect") || is(token, "having"));
+            if (orders.back().depth == depth && ((token.kind == Kind::Punct && token.text == u')') || ends)) {
+                closeListsAt(depth);
+            } else if (orders.back().depth == depth && token.kind == Kind::Punct && token.text == u',') {
+                closeItem();
+            } else if (orders.back().depth == depth && (is(token, "asc") || is(token, "desc"))) {
+                orders.back().descending = is(token, "desc");
+            } else if (token.kind == Kind::Punct && token.text == u';') {
+                closeListsAt(0);
+            } else {
+                orders.back().any = true;
+            }
+        }
+        if (token.kind == Kind::Punct && token.text == u'(') {
+            ++depth;
+            if (indexPending) {
+                indexPending = false;
+                orders.push_back({depth, false, false});
+            }
+        } else if (token.kind == Kind::Punct && token.text == u')') {
+            --depth;
+        } else if (is(token, "index") && !out.text.isEmpty() &&
+                   out.text.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)) {
+            indexPending = true;
+        } else if (is(token, "order") && nextSolid(tokens, i + 1) < tokens.size() &&
+                   is(tokens[nextSolid(tokens, i + 1)], "by")) {
+            out.text += token.text + u' ' + tokens[nextSolid(tokens, i + 1)].text;
+            i = nextSolid(tokens, i + 1);
+            orders.push_back({depth, false, false});
+            continue;
+        }
         switch (token.kind) {
         case Kind::Space:
         case Kind::String:
@@ -273,6 +339,16 @@ ServerSql translateForServer(const QString& sql, const ServerNames& names) {
                     continue;
                 }
                 out.text += QStringLiteral("BIGINT");
+            } else if (lower == QLatin1String("rowid") && !names.spelling.contains(lower)) {
+                // Every table of the schemas has an ID column, which the file engine makes the row id.
+                out.text += quoted(QStringLiteral("ID"));
+            } else if (lower == QLatin1String("indexed") && next < tokens.size() && is(tokens[next], "by")) {
+                // The server's planner picks its indexes itself.
+                const size_t index = nextSolid(tokens, next + 1);
+                i = index < tokens.size() ? index : tokens.size();
+                if (i + 1 < tokens.size() && tokens[i + 1].kind == Kind::Space && out.text.endsWith(u' ')) {
+                    ++i;
+                }
             } else if (lower == QLatin1String("autoincrement")) {
                 // The identity column above stands for it.
             } else if (lower == QLatin1String("real")) {
@@ -303,6 +379,9 @@ ServerSql translateForServer(const QString& sql, const ServerNames& names) {
     }
     while (out.text.endsWith(u' ')) {
         out.text.chop(1);
+    }
+    if (!orders.empty()) {
+        closeListsAt(0);
     }
     out.parameterCount = highest;
     while (out.parameterNames.size() < highest) {

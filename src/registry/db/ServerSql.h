@@ -5,6 +5,10 @@
 //     them (the server would fold bare names to lower case; the file engine compares them without regard to case);
 //   - "INTEGER PRIMARY KEY [AUTOINCREMENT]" becomes an identity column, INTEGER a 64-bit integer, REAL a double and
 //     BLOB bytea, as the file engine stores them;
+//   - NULL sorts before every value, as in the file engine: NULLS FIRST/LAST on each item of an ORDER BY and of
+//     an index's columns (so that the indexes serve the same orders);
+//   - "INDEXED BY <index>" goes (the server's planner chooses);
+//   - "rowid" is the ID column, which every table of the schemas has and the file engine makes its row id;
 //   - LIKE ignores case as the file engine's does (ILIKE), "COLLATE NOCASE" names the server's case-insensitive
 //     collation made with the schema, IFNULL is COALESCE, "BEGIN IMMEDIATE" is BEGIN;
 //   - an INSERT into a table with an ID column returns the new ID, which gives lastInsertRowId.

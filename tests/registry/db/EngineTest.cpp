@@ -34,6 +34,15 @@ TEST(ServerSqlTest, TranslatesTheFileDialectAndLeavesStringsAndValuesAlone) {
         {"INSERT INTO Pazienti (NumeroPaziente) VALUES (?1);",
          "INSERT INTO \"Pazienti\" (\"NumeroPaziente\") VALUES ($1) RETURNING \"ID\""},
         {"BEGIN IMMEDIATE", "BEGIN"},
+        {"SELECT ID FROM Pazienti WHERE ID IN (SELECT ID FROM Pazienti ORDER BY NumeroPaziente DESC, lower(Foto) "
+         "LIMIT 5) ORDER BY ID",
+         "SELECT \"ID\" FROM \"Pazienti\" WHERE \"ID\" IN (SELECT \"ID\" FROM \"Pazienti\" ORDER BY "
+         "\"NumeroPaziente\" DESC NULLS LAST, lower(\"Foto\") NULLS FIRST LIMIT 5) ORDER BY \"ID\" NULLS FIRST"},
+        {"CREATE INDEX IX ON Pazienti (Foto COLLATE NOCASE, ID DESC)",
+         "CREATE INDEX IX ON \"Pazienti\" (\"Foto\" COLLATE nocase NULLS FIRST, \"ID\" DESC NULLS LAST)"},
+        {"SELECT count(*) FROM Pazienti INDEXED BY IX_Pazienti_Numero WHERE ID > 0",
+         "SELECT count(*) FROM \"Pazienti\" WHERE \"ID\" > 0"},
+        {"UPDATE Pazienti SET Foto = ?1 WHERE rowid = ?2", "UPDATE \"Pazienti\" SET \"Foto\" = $1 WHERE \"ID\" = $2"},
         {"SELECT IFNULL(max(NumeroPaziente), 0) FROM Pazienti LIMIT ?1 OFFSET ?2",
          "SELECT COALESCE(max(\"NumeroPaziente\"), 0) FROM \"Pazienti\" LIMIT $1 OFFSET $2"},
     };
