@@ -7,6 +7,8 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -40,6 +42,23 @@ ServerSchema::~ServerSchema() {
 
 QString ServerSchema::address() const {
     return testServerAddress() + QStringLiteral(" options='-csearch_path=%1'").arg(m_name);
+}
+
+QString ServerSchema::url() const {
+    QUrlQuery query;
+    QString database;
+    for (const QString& entry : testServerAddress().split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype equals = entry.indexOf(u'=');
+        if (entry.left(equals) == QLatin1String("dbname")) {
+            database = entry.mid(equals + 1);
+        } else {
+            query.addQueryItem(entry.left(equals), entry.mid(equals + 1));
+        }
+    }
+    query.addQueryItem(QStringLiteral("options"), QStringLiteral("-csearch_path=") + m_name);
+    QUrl url(QStringLiteral("postgresql:///") + database);
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void EngineTest::SetUp() {

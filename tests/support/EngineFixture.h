@@ -29,6 +29,8 @@ public:
     [[nodiscard]] const QString& error() const { return m_error; }
     // The address of the server with this schema first on the search path.
     [[nodiscard]] QString address() const;
+    // The same as a postgresql:// URL (the form the configuration keeps).
+    [[nodiscard]] QString url() const;
 
 private:
     QString m_name;

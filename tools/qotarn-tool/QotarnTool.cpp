@@ -16,7 +16,7 @@ struct CommandEntry {
     int (*run)(const QStringList&, ToolStreams&);
 };
 
-constexpr std::array<CommandEntry, 12> kCommands{{
+constexpr std::array<CommandEntry, 13> kCommands{{
     {"cipher", "encipher or decipher a file in the ciphered container (Twofish or Blowfish)", &runCipherCommand},
     {"text-cipher", "encipher or decipher a short text with the text cipher", &runTextCipherCommand},
     {"digest", "SHA-256 or MD5 digest of a text or a file", &runDigestCommand},
@@ -29,6 +29,7 @@ constexpr std::array<CommandEntry, 12> kCommands{{
     {"import", "add cases from a CSV file to an installation's registry", &runImportCommand},
     {"demo", "make a new program folder filled with demonstration cases", &runDemoCommand},
     {"export", "write an installation's tracings as a CSV file for statistics programs", &runExportCommand},
+    {"server", "switch an installation's registry to a PostgreSQL server, copy it there and back", &runServerCommand},
 }};
 
 void printUsage(std::ostream& os) {

@@ -489,6 +489,9 @@ bool Database::serverExec(const QString& sql) {
         m_server->retryable = isServerRetryable(result);
     } else {
         m_server->changes = QByteArray(PQcmdTuples(result)).toInt();
+        if (translated.returnsId && status == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+            m_server->lastInsertId = QByteArray(PQgetvalue(result, 0, 0)).toLongLong();
+        }
     }
     PQclear(result);
     return ok;
