@@ -79,10 +79,25 @@ int ageOfSpeakingCode(const QString& code) {
     return code.right(2).toInt();
 }
 
-Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const FollowUpPlan& plan) {
+Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const FollowUpPlan& given) {
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
         return Result<NewFollowUp>::failure(db.lastError());
+    }
+    FollowUpPlan plan = given;
+    if (db.engine() == Database::Engine::Server) {
+        // Another workstation may have added a follow-up of the case since the plan was made: under the case's
+        // lock the ordinal is taken past the last one stored, so two at the same moment get consecutive ordinals.
+        if (Status locked = db.lockKey(patientNumber); !locked) {
+            return Result<NewFollowUp>::failure(locked.error());
+        }
+        const Result<std::optional<FollowUpPlan>> fresh = planFollowUp(db, patientNumber);
+        if (!fresh) {
+            return Result<NewFollowUp>::failure(fresh.error());
+        }
+        if (*fresh && (*fresh)->ordinal > plan.ordinal) {
+            plan.ordinal = (*fresh)->ordinal;
+        }
     }
     const QString guid = NuovoCodiceGUID();
     if (guid.isEmpty()) {

@@ -159,6 +159,33 @@ TEST_P(RegistryTablesTest, EachWriteJoinsTheCallersTransactionOrHoldsTheWriterLo
     EXPECT_FALSE(m_db.inTransaction());
 }
 
+TEST_P(RegistryTablesTest, TwoConnectionsAddingAFollowUpOfOneCaseGetConsecutiveOrdinals) {
+    Database other;
+    ASSERT_TRUE(openRegistry(other));
+    ASSERT_TRUE(insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 7},
+                                     {QStringLiteral("OrdinaleFollowup"), 1},
+                                     {QStringLiteral("CodicePaziente"), QStringLiteral("ROMAR-36")}})
+                    .ok());
+    // Both plan before either writes: both see ordinal 1 as the last.
+    const auto plan = [](Database& db) { return planFollowUp(db, 7); };
+    const Result<std::optional<FollowUpPlan>> mine = plan(m_db);
+    const Result<std::optional<FollowUpPlan>> theirs = plan(other);
+    ASSERT_TRUE(mine.ok() && theirs.ok() && *mine && *theirs);
+    ASSERT_EQ((*mine)->ordinal, 2);
+    ASSERT_EQ((*theirs)->ordinal, 2);
+
+    const Result<NewFollowUp> first = createFollowUp(m_db, 7, **mine);
+    const Result<NewFollowUp> second = createFollowUp(other, 7, **theirs);
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    ASSERT_TRUE(second.ok()) << second.error().toStdString();
+    EXPECT_EQ(first->ordinal, 2);
+    if (onServer()) {
+        EXPECT_EQ(second->ordinal, 3) << "the second workstation's ordinal is taken past the first one's";
+    }
+    EXPECT_FALSE(m_db.inTransaction());
+    EXPECT_FALSE(other.inTransaction());
+}
+
 QO_ON_BOTH_ENGINES(RegistryTablesTest);
 
 } // namespace

@@ -229,6 +229,21 @@ Status Database::holdWriterLock(std::unique_ptr<FileLock>& lock) {
     return Status::success();
 }
 
+Status Database::lockKey(qint64 key) {
+    if (m_server == nullptr) {
+        return Status::success();
+    }
+    if (!inTransaction()) {
+        return Status::failure(QStringLiteral("a key lock needs an open transaction"));
+    }
+    Statement lock = prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?1)"));
+    if (!lock.isValid() || !lock.bindInt(1, key) || !lock.run()) {
+        setError(lock.isValid() ? lock.errorText() : m_error);
+        return Status::failure(m_error);
+    }
+    return Status::success();
+}
+
 qint64 Database::lastInsertRowId() const {
     if (m_server != nullptr) {
         return m_server->lastInsertId;

@@ -65,6 +65,11 @@ public:
     // file; on failure lastError says who holds it. Nothing to take for a database that is not open.
     [[nodiscard]] Status holdWriterLock(std::unique_ptr<FileLock>& lock);
 
+    // Holds, until the open transaction ends, a lock that every other connection asking for the same key waits on
+    // (as long as a statement waits for a lock): what several workstations of a server must do one at a time, such as
+    // numbering a case's follow-ups. Nothing to do on the file, whose writer lock each transaction already holds.
+    [[nodiscard]] Status lockKey(qint64 key);
+
     [[nodiscard]] qint64 lastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     [[nodiscard]] int changes() const;
