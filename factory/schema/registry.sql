@@ -191,7 +191,7 @@ CREATE TABLE ImmaginiAllegate (
 CREATE INDEX IX_ImmaginiAllegate_Tracciato ON ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato);
 
 -- The pain classification questionnaire kept with a tracing (frmDoloreENG), one row per tracing. It names its
--- tracing by the row's ID, which renumbering never changes, and goes when its tracing goes.
+-- tracing by the row's ID, which renumbering never changes; deleting the tracing deletes it (TracingTable).
 CREATE TABLE QuestionariDolore (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     IDTracciato INTEGER NOT NULL UNIQUE,   -- Tracciati.ID
@@ -206,10 +206,6 @@ CREATE TABLE QuestionariDolore (
     Punteggio INTEGER                      -- the score
 );
 
-CREATE TRIGGER TR_Tracciati_QuestionariDolore AFTER DELETE ON Tracciati
-BEGIN
-    DELETE FROM QuestionariDolore WHERE IDTracciato = OLD.ID;
-END;
 
 -- The audit trail: one row per inserted, updated or deleted row of Pazienti, Tracciati, ImmaginiAllegate and
 -- PesiIndicatori, written in the transaction of the change. Rows are only ever added; a case's history outlives it.

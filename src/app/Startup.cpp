@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
+#include "registry/RegistryServer.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/Database.h"
@@ -133,7 +134,9 @@ std::optional<StartupOutcome> BuildConnections() {
     Settings& record = settings();
     record.skinInUse = record.SkinInUso.isEmpty() ? record.DefaultSkin : record.SkinInUso;
     const QString registryFile = NativePath(record.folders.systemFolder + QLatin1Char('\\') + record.DBRecords);
-    if (!QFileInfo(registryFile).isFile()) {
+    // An installation switched to a registry server (qotarn-tool server) opens it in place of the file.
+    const RegistryServerConfig server = readRegistryServerConfig();
+    if (!server.serverEngine && !QFileInfo(registryFile).isFile()) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("Attentione. database non è presente alla locazione configurata!") + kBlankLine +
                         QStringLiteral("E' anche possibile che : a) il file sia stato accidentalmente spostato, b) il "
@@ -145,7 +148,8 @@ std::optional<StartupOutcome> BuildConnections() {
     }
     settleDatabasePasswords();
     record.registryConnection =
-        BuildConnectionString(record.folders.systemFolder, record.DBRecords, record.PWDBRecords);
+        server.serverEngine ? registryServerConnection(server)
+                            : BuildConnectionString(record.folders.systemFolder, record.DBRecords, record.PWDBRecords);
     record.staffConnection = BuildConnectionString(record.folders.systemFolder, record.DBStaff, record.PWDBStaff);
     return std::nullopt;
 }

@@ -189,6 +189,12 @@ Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart) {
     if (!transaction.isActive()) {
         return Result<RegisteredCase>::failure(db.lastError());
     }
+    // Workstations of a server register one at a time, so that a number found unused stays so until it is stored
+    // (the file's writer lock does the same there).
+    constexpr qint64 kRegistrationKey = 0x514F2D5441524E; // "QO-TARN"
+    if (Status locked = db.lockKey(kRegistrationKey); !locked) {
+        return Result<RegisteredCase>::failure(locked.error());
+    }
     Result<RegisteredCase> registered = insertCase(db, chart);
     if (!registered) {
         return registered; // rolled back

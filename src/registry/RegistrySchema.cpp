@@ -9,3 +9,11 @@ QStringList registryTableNames() {
 Status createRegistryDatabase(const QString& path, const QString& password, ExistingFile existing) {
     return createDatabaseFromScript(path, password, registrySchemaScript(), existing);
 }
+
+Status createRegistrySchemaOnServer(Database& db) {
+    return createServerSchemaFromScript(db, registrySchemaScript());
+}
+
+Status checkRegistrySchema(Database& db) {
+    return checkSchemaAgainstScript(db, registrySchemaScript());
+}

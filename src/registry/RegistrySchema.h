@@ -15,3 +15,10 @@
 // Makes a new registry file at path, enciphered with the (deciphered) registry password.
 [[nodiscard]] Status createRegistryDatabase(const QString& path, const QString& password,
                                             ExistingFile existing = ExistingFile::Keep);
+
+class Database;
+
+// Makes the registry's tables, indexes and factory weights in an open, empty server database.
+[[nodiscard]] Status createRegistrySchemaOnServer(Database& db);
+// Checks that an open registry (either engine) holds every table and column of the schema.
+[[nodiscard]] Status checkRegistrySchema(Database& db);

@@ -113,20 +113,14 @@ Status ensureSurnameSearchKeys(Database& db) {
 }
 
 Status ensurePainQuestionnaireTable(Database& db) {
-    // As the schema script makes them for a new registry.
+    // As the schema script makes it for a new registry.
     static const QString kTable = QStringLiteral(
         "CREATE TABLE IF NOT EXISTS QuestionariDolore (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
         "IDTracciato INTEGER NOT NULL UNIQUE, NumeroPaziente INTEGER, DataQuestionario TEXT, VAS INTEGER, "
         "IPE INTEGER, GrigliaPRI TEXT, Dismenorrea TEXT, DispareuniaProfonda TEXT, DoloreNonMestruale TEXT, "
-        "Punteggio INTEGER); "
-        "CREATE TRIGGER IF NOT EXISTS TR_Tracciati_QuestionariDolore AFTER DELETE ON Tracciati "
-        "BEGIN DELETE FROM QuestionariDolore WHERE IDTracciato = OLD.ID; END;");
+        "Punteggio INTEGER)");
     if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
-        Statement trigger = db.prepare(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'TR_Tracciati_QuestionariDolore'"));
-        if (trigger.isValid() && trigger.step() == Statement::Step::Row && trigger.columnInt(0).value_or(0) > 0) {
-            return Status::success();
-        }
+        return Status::success();
     }
     Transaction transaction(db);
     if (!transaction.isActive()) {

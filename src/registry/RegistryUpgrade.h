@@ -29,8 +29,8 @@ inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";
 // writes are recorded too.
 [[nodiscard]] Status ensureAuditTrail(Database& db);
 
-// Gives a registry made before the pain questionnaires (PainQuestionnaireTable.h) their table and the trigger that
-// removes a tracing's questionnaire with the tracing, in one transaction; a registry that has them is left as it is.
+// Gives a registry made before the pain questionnaires (PainQuestionnaireTable.h) their table, in one transaction; a
+// registry that has it is left as it is.
 [[nodiscard]] Status ensurePainQuestionnaireTable(Database& db);
 
 // Gives a registry made before them the rASRM columns that keep which matrix cells were chosen (ASRMcelle) and the

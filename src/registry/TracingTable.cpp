@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "registry/AuditTrail.h"
 #include "registry/ChartFiles.h"
+#include "registry/PainQuestionnaireTable.h"
 #include "registry/PatientChart.h"
 #include "registry/db/Database.h"
 #include "registry/db/DatabaseServices.h"
@@ -89,10 +90,25 @@ int ageOfSpeakingCode(const QString& code) {
     return code.right(2).toInt();
 }
 
-Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const FollowUpPlan& plan) {
+Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const FollowUpPlan& given) {
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
         return Result<NewFollowUp>::failure(db.lastError());
+    }
+    FollowUpPlan plan = given;
+    if (db.engine() == Database::Engine::Server) {
+        // Another workstation may have added a follow-up of the case since the plan was made: under the case's
+        // lock the ordinal is taken past the last one stored, so two at the same moment get consecutive ordinals.
+        if (Status locked = db.lockKey(patientNumber); !locked) {
+            return Result<NewFollowUp>::failure(locked.error());
+        }
+        const Result<std::optional<FollowUpPlan>> fresh = planFollowUp(db, patientNumber);
+        if (!fresh) {
+            return Result<NewFollowUp>::failure(fresh.error());
+        }
+        if (*fresh && (*fresh)->ordinal > plan.ordinal) {
+            plan.ordinal = (*fresh)->ordinal;
+        }
     }
     const QString guid = NuovoCodiceGUID();
     if (guid.isEmpty()) {
@@ -284,6 +300,14 @@ Status deleteTracingInTransaction(Transaction& transaction, Database& db, const 
         !done) {
         return done;
     }
+    // The tracing's pain questionnaire goes with it (a registry not upgraded yet has none).
+    if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
+        if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM QuestionariDolore WHERE IDTracciato = ?1"),
+                                           {tracingId});
+            !done) {
+            return done;
+        }
+    }
     if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM Tracciati WHERE ID = ?1"), {tracingId}); !done) {
         return done;
     }
@@ -354,6 +378,15 @@ Status deleteCaseTracings(Database& db, qint64 patientNumber) {
         auditRowsBefore(db, kTracings, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
     if (!deleted) {
         return deleted.status();
+    }
+    if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
+        if (Status done = EseguiComandoSQL(db,
+                                           QStringLiteral("DELETE FROM QuestionariDolore WHERE IDTracciato IN "
+                                                          "(SELECT ID FROM Tracciati WHERE NumeroPaziente = ?1)"),
+                                           {patientNumber});
+            !done) {
+            return done;
+        }
     }
     if (Status done =
             EseguiComandoSQL(db, QStringLiteral("DELETE FROM Tracciati WHERE NumeroPaziente = ?1"), {patientNumber});

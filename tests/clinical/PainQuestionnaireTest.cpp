@@ -202,7 +202,7 @@ TEST_F(PainQuestionnaireStoreTest, AQuestionnaireGoesWithItsTracingAndStaysThrou
 TEST_F(PainQuestionnaireStoreTest, AnEarlierRegistryGetsTheTableAsANewOneHasIt) {
     const std::optional<QStringList> columns = m_db.columnNames(QStringLiteral("QuestionariDolore"));
     ASSERT_TRUE(columns.has_value());
-    ASSERT_TRUE(m_db.exec(QStringLiteral("DROP TRIGGER TR_Tracciati_QuestionariDolore; DROP TABLE QuestionariDolore")));
+    ASSERT_TRUE(m_db.exec(QStringLiteral("DROP TABLE QuestionariDolore")));
     ASSERT_TRUE(ensurePainQuestionnaireTable(m_db).ok()) << m_db.lastError().toStdString();
     EXPECT_EQ(m_db.columnNames(QStringLiteral("QuestionariDolore")), columns);
     // Run again on a registry that has it: nothing changes, its rows stay.
@@ -210,9 +210,6 @@ TEST_F(PainQuestionnaireStoreTest, AnEarlierRegistryGetsTheTableAsANewOneHasIt) 
     ASSERT_TRUE(storeQuestionnaire(m_db, m_first, filled).ok());
     ASSERT_TRUE(ensurePainQuestionnaireTable(m_db).ok());
     EXPECT_EQ(questionnaires(), 1);
-    // The trigger came back too.
-    ASSERT_TRUE(m_db.exec(QStringLiteral("DELETE FROM Tracciati WHERE ID = %1").arg(m_first)));
-    EXPECT_EQ(questionnaires(), 0);
 }
 
 } // namespace

@@ -12,10 +12,11 @@
 
 namespace {
 
-class CaseRegistrationTest : public RegistryDatabaseTest {
+class CaseRegistrationTest : public RegistryEnginesTest {
 protected:
-    // A moment of its own for each test that checks numbers, so that its first number is the plain hash.
-    void moveClockTo(const QDateTime& moment) { m_clock->set(moment); }
+    // A moment of its own for each test that checks numbers, so that its first number is the plain hash (the
+    // numbers of one moment run on within the process: the server's run takes the moment a year on).
+    void moveClockTo(const QDateTime& moment) { m_clock->set(onServer() ? moment.addYears(1) : moment); }
 
     Statement row(const QString& sql, qint64 key) {
         Statement query = m_db.prepare(sql);
@@ -25,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(CaseRegistrationTest, RegistersTheChartAndItsFirstTracing) {
+TEST_P(CaseRegistrationTest, RegistersTheChartAndItsFirstTracing) {
     moveClockTo(QDateTime(QDate(2024, 3, 7), QTime(10, 0, 1)));
     CaseChart chart = rossiMaria();
     chart.cognome = QStringLiteral("  D'Angelo ");
@@ -43,7 +44,7 @@ TEST_F(CaseRegistrationTest, RegistersTheChartAndItsFirstTracing) {
 
     const Result<RegisteredCase> registered = registerCase(m_db, chart);
     ASSERT_TRUE(registered.ok()) << registered.error().toStdString();
-    EXPECT_EQ(registered->numeroPaziente, TimeStampCode(QStringLiteral("07/03/2024 10:00:01")).toLongLong());
+    EXPECT_EQ(registered->numeroPaziente, TimeStampCode(generalDateText(m_clock->now())).toLongLong());
 
     Statement patient = row(QStringLiteral("SELECT * FROM Pazienti WHERE ID = ?1"), registered->id);
     EXPECT_EQ(patient.columnInt64("NumeroPaziente"), registered->numeroPaziente);
@@ -84,7 +85,10 @@ TEST_F(CaseRegistrationTest, RegistersTheChartAndItsFirstTracing) {
     EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
 }
 
-TEST_F(CaseRegistrationTest, AFailureAtAnyStepLeavesNothingOfTheCase) {
+TEST_P(CaseRegistrationTest, AFailureAtAnyStepLeavesNothingOfTheCase) {
+    if (onServer()) {
+        GTEST_SKIP() << "the faults are injected with the file engine's temporary triggers";
+    }
     const std::pair<const char*, const char*> faults[] = {
         {"CREATE TEMP TRIGGER guasto BEFORE INSERT ON Tracciati BEGIN SELECT RAISE(ABORT, 'disco pieno'); END",
          "cannot create the first tracing"},
@@ -105,7 +109,7 @@ TEST_F(CaseRegistrationTest, AFailureAtAnyStepLeavesNothingOfTheCase) {
     EXPECT_TRUE(registerCase(m_db, rossiMaria()).ok()) << "the connection is usable afterwards";
 }
 
-TEST_F(CaseRegistrationTest, AChartWithoutItsRequiredFieldsIsRefused) {
+TEST_P(CaseRegistrationTest, AChartWithoutItsRequiredFieldsIsRefused) {
     CaseChart chart = rossiMaria();
     chart.medicoIntervista = QStringLiteral("   ");
     EXPECT_FALSE(registerCase(m_db, chart).ok());
@@ -115,7 +119,7 @@ TEST_F(CaseRegistrationTest, AChartWithoutItsRequiredFieldsIsRefused) {
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0);
 }
 
-TEST_F(CaseRegistrationTest, ANumberHeldByACaseOrATracingIsReplacedByANewOne) {
+TEST_P(CaseRegistrationTest, ANumberHeldByACaseOrATracingIsReplacedByANewOne) {
     const std::pair<QDateTime, const char*> holders[] = {
         {QDateTime(QDate(2024, 3, 8), QTime(11, 0, 0)), "INSERT INTO Pazienti (NumeroPaziente) VALUES (?1)"},
         // A tracing left without its case would join the new case.
@@ -123,7 +127,7 @@ TEST_F(CaseRegistrationTest, ANumberHeldByACaseOrATracingIsReplacedByANewOne) {
     };
     for (const auto& [moment, holder] : holders) {
         moveClockTo(moment);
-        const QString text = generalDateText(moment);
+        const QString text = generalDateText(m_clock->now());
         const qint64 taken = TimeStampCode(text).toLongLong();
         Statement insert = m_db.prepare(QString::fromLatin1(holder));
         ASSERT_TRUE(insert.bindInt(1, taken) && insert.run());
@@ -143,7 +147,7 @@ TEST_F(CaseRegistrationTest, ANumberHeldByACaseOrATracingIsReplacedByANewOne) {
     EXPECT_FALSE(duplicate.run());
 }
 
-TEST_F(CaseRegistrationTest, HomonymsAreFoundWithoutRegardToCaseAccentedLettersIncluded) {
+TEST_P(CaseRegistrationTest, HomonymsAreFoundWithoutRegardToCaseAccentedLettersIncluded) {
     CaseChart stored = rossiMaria();
     stored.cognome = QStringLiteral("Èrcoli");
     stored.nome = QStringLiteral("Anna Maria");
@@ -172,7 +176,7 @@ TEST_F(CaseRegistrationTest, HomonymsAreFoundWithoutRegardToCaseAccentedLettersI
     }
 }
 
-TEST_F(CaseRegistrationTest, AnUpdateKeepsTheStoredCodeAndWritesTheRest) {
+TEST_P(CaseRegistrationTest, AnUpdateKeepsTheStoredCodeAndWritesTheRest) {
     const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
     ASSERT_TRUE(registered.ok());
     m_clock->advance(3600);
@@ -211,7 +215,7 @@ TEST_F(CaseRegistrationTest, AnUpdateKeepsTheStoredCodeAndWritesTheRest) {
     EXPECT_EQ(*updateCase(m_db, registered->id + 100, revised, QString()), UpdateOutcome::NotFound);
 }
 
-TEST_F(CaseRegistrationTest, LoadingDeciphersTheSurnameAndFallsBackOnThePlainCopy) {
+TEST_P(CaseRegistrationTest, LoadingDeciphersTheSurnameAndFallsBackOnThePlainCopy) {
     const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
     ASSERT_TRUE(registered.ok());
     Result<std::optional<StoredCase>> loaded = loadCaseByNumber(m_db, registered->numeroPaziente);
@@ -235,6 +239,8 @@ TEST_F(CaseRegistrationTest, LoadingDeciphersTheSurnameAndFallsBackOnThePlainCop
     ASSERT_TRUE(loaded.ok());
     EXPECT_FALSE(loaded->has_value());
 }
+
+QO_ON_BOTH_ENGINES(CaseRegistrationTest);
 
 class RegistryUpgradeTest : public RegistryDatabaseTest {
 protected:

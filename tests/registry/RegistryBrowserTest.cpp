@@ -7,6 +7,7 @@
 #include "registry/CaseRegistration.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/DatabaseServices.h"
+#include "registry/db/Transaction.h"
 #include "support/CaseTestSupport.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@
 
 namespace {
 
-class RegistryBrowserTest : public RegistryDatabaseTest {
+class RegistryBrowserTest : public RegistryEnginesTest {
 protected:
     // The chart folder of the tracings' chart files.
     [[nodiscard]] QString charts() const { return m_charts.path(); }
@@ -139,7 +140,7 @@ protected:
     }
 };
 
-TEST_F(RegistryBrowserTest, SurnameSearchIsAFoldedPrefixAndTypedWildcardsMatchOnlyThemselves) {
+TEST_P(RegistryBrowserTest, SurnameSearchIsAFoldedPrefixAndTypedWildcardsMatchOnlyThemselves) {
     for (const char* surname : {"Èrcoli", "Erba", "Rossi", "Rossini", "Ma_rio", "Maxrio", "Ma%rio", "Maurio",
                                 "D'Angelo", "Dangelo", "Straße"}) {
         addCase(QString::fromUtf8(surname));
@@ -171,12 +172,18 @@ TEST_F(RegistryBrowserTest, SurnameSearchIsAFoldedPrefixAndTypedWildcardsMatchOn
     }
 }
 
-TEST_F(RegistryBrowserTest, TheListIsNewestFirstAndIsReadPageByPage) {
+TEST_P(RegistryBrowserTest, TheListIsNewestFirstAndIsReadPageByPage) {
     const int cases = PagedListModel::kPageRows * 2 + 17;
-    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-                        "INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro, CognomeRicerca, DataRegistrazione) "
-                        "SELECT i, 'C' || i, 'c' || i, printf('2024-01-01T00:%02d:%02d', i / 60, i % 60) FROM n"),
-         {cases});
+    {
+        Transaction transaction(m_db);
+        for (int i = 1; i <= cases; ++i) {
+            exec(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CognomeInChiaro, CognomeRicerca, "
+                                "DataRegistrazione) VALUES (?1, ?2, ?3, ?4)"),
+                 {i, QStringLiteral("C%1").arg(i), QStringLiteral("c%1").arg(i),
+                  QDateTime(QDate(2024, 1, 1), QTime(0, i / 60, i % 60))});
+        }
+        ASSERT_TRUE(transaction.commit());
+    }
     PatientListModel model(m_db);
     ASSERT_TRUE(model.select(QString(), PatientFilter::None, QDate(2024, 3, 7)));
     EXPECT_EQ(model.totalRows(), cases);
@@ -197,7 +204,7 @@ TEST_F(RegistryBrowserTest, TheListIsNewestFirstAndIsReadPageByPage) {
     EXPECT_EQ(model.countText(), QStringLiteral("N. voci : 0"));
 }
 
-TEST_F(RegistryBrowserTest, EachFilterNarrowsTheListAsItsTextSaysAndCombinesWithTheSearch) {
+TEST_P(RegistryBrowserTest, EachFilterNarrowsTheListAsItsTextSaysAndCombinesWithTheSearch) {
     const QDate today(2024, 3, 7);
     const auto registered = [&](const QString& surname, const QString& moment, const QString& set = QString()) {
         const qint64 number = addCase(surname);
@@ -249,7 +256,7 @@ TEST_F(RegistryBrowserTest, EachFilterNarrowsTheListAsItsTextSaysAndCombinesWith
     EXPECT_EQ(texts[5], QStringLiteral("Pazienti registrate nell'ultima settimana ( dal 29/02/2024)"));
 }
 
-TEST_F(RegistryBrowserTest, GroupsCountTheRowsOfTheListByAColumn) {
+TEST_P(RegistryBrowserTest, GroupsCountTheRowsOfTheListByAColumn) {
     for (const auto& [surname, doctor] : {std::pair{"Rossi", "Bianchi"}, std::pair{"Verdi", "Neri"},
                                           std::pair{"Rosa", "Bianchi"}, std::pair{"Ross", "Neri"}}) {
         const qint64 number = addCase(QString::fromLatin1(surname));
@@ -264,7 +271,7 @@ TEST_F(RegistryBrowserTest, GroupsCountTheRowsOfTheListByAColumn) {
     EXPECT_FALSE(model.groupCounts(QStringLiteral("Password")).ok());
 }
 
-TEST_F(RegistryBrowserTest, AFollowUpTakesTheNextOrdinalAndTheRenumberingFollowsTheDatesWithTheImages) {
+TEST_P(RegistryBrowserTest, AFollowUpTakesTheNextOrdinalAndTheRenumberingFollowsTheDatesWithTheImages) {
     const qint64 number = caseWithThreeTracings();
     const auto plan = planFollowUp(m_db, number);
     ASSERT_TRUE(plan.ok() && plan->has_value());
@@ -299,7 +306,7 @@ TEST_F(RegistryBrowserTest, AFollowUpTakesTheNextOrdinalAndTheRenumberingFollows
     EXPECT_EQ(images(number).size(), 3);
 }
 
-TEST_F(RegistryBrowserTest, TheAgeOfANewFollowUpIsTheLastTwoCharactersOfTheCode) {
+TEST_P(RegistryBrowserTest, TheAgeOfANewFollowUpIsTheLastTwoCharactersOfTheCode) {
     const struct {
         const char* code;
         int age;
@@ -310,7 +317,7 @@ TEST_F(RegistryBrowserTest, TheAgeOfANewFollowUpIsTheLastTwoCharactersOfTheCode)
     EXPECT_FALSE(planFollowUp(m_db, 12345)->has_value());
 }
 
-TEST_F(RegistryBrowserTest, ATracingDeletionTakesItsImagesAndRenumbersAndTheLastTracingStays) {
+TEST_P(RegistryBrowserTest, ATracingDeletionTakesItsImagesAndRenumbersAndTheLastTracingStays) {
     const qint64 number = caseWithThreeTracings();
     const auto idOf = [&](const char* date) {
         Statement query = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE DataTracciato = ?1"));
@@ -330,7 +337,10 @@ TEST_F(RegistryBrowserTest, ATracingDeletionTakesItsImagesAndRenumbersAndTheLast
     EXPECT_EQ(*deleteTracing(m_db, charts(), 999999), TracingDeletion::NotFound);
 }
 
-TEST_F(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas) {
+TEST_P(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas) {
+    if (onServer()) {
+        GTEST_SKIP() << "the faults are injected with the file engine's temporary triggers";
+    }
     const qint64 number = caseWithThreeTracings();
     const qint64 other = addCase(QStringLiteral("Verdi"));
     const auto snapshot = [&] {
@@ -368,7 +378,7 @@ TEST_F(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas)
     EXPECT_EQ(tracings(other).size(), 1);
 }
 
-TEST_F(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTakesItsFilesAlong) {
+TEST_P(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTakesItsFilesAlong) {
     // Tracings dated 03-10 (1), 01-05 (2), 07-20 (3), each with the chart files of its ordinal, and a stray file of
     // another case that shares digits with this one.
     const qint64 number = caseWithThreeTracings();
@@ -410,7 +420,10 @@ TEST_F(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTak
     EXPECT_EQ(chartFiles(), QStringList{QStringLiteral("1-1%1.GGB=another case").arg(n)});
 }
 
-TEST_F(RegistryBrowserTest, AFailedRenumberingLeavesRowsAndChartFilesAsTheyWere) {
+TEST_P(RegistryBrowserTest, AFailedRenumberingLeavesRowsAndChartFilesAsTheyWere) {
+    if (onServer()) {
+        GTEST_SKIP() << "the faults are injected with the file engine's temporary triggers";
+    }
     const qint64 number = caseWithThreeTracings();
     const QString n = QString::number(number);
     for (int ordinal : {1, 2, 3}) {
@@ -443,7 +456,7 @@ TEST_F(RegistryBrowserTest, AFailedRenumberingLeavesRowsAndChartFilesAsTheyWere)
     EXPECT_EQ(chartFiles(), files);
 }
 
-TEST_F(RegistryBrowserTest, AnUnregisteredFollowUpIsDiscardedAndTheVisitsKeepTheirOrdinals) {
+TEST_P(RegistryBrowserTest, AnUnregisteredFollowUpIsDiscardedAndTheVisitsKeepTheirOrdinals) {
     const qint64 number = caseWithThreeTracings();
     ASSERT_TRUE(renumberFollowUps(m_db, charts(), number).ok());
     const auto before = tracings(number);
@@ -470,14 +483,13 @@ TEST_F(RegistryBrowserTest, AnUnregisteredFollowUpIsDiscardedAndTheVisitsKeepThe
     EXPECT_EQ(tracings(single).size(), 1);
 }
 
-TEST_F(RegistryBrowserTest, AnEarlierRegistryGetsTheFoldedSurnameColumnAndItsCasesAreFound) {
+TEST_P(RegistryBrowserTest, AnEarlierRegistryGetsTheFoldedSurnameColumnAndItsCasesAreFound) {
     addCase(QStringLiteral("Èrcoli"));
     // The case list as an earlier version made it: every column but the folded surname.
-    Statement info = m_db.prepare(QStringLiteral("PRAGMA table_info(Pazienti)"));
     QStringList earlier;
-    while (info.step() == Statement::Step::Row) {
-        if (info.columnText("name") != QStringLiteral("CognomeRicerca")) {
-            earlier << Database::quoteIdentifier(info.columnText("name").value_or(QString()));
+    for (const QString& column : m_db.columnNames(QStringLiteral("Pazienti")).value_or(QStringList())) {
+        if (column != QStringLiteral("CognomeRicerca")) {
+            earlier << Database::quoteIdentifier(column);
         }
     }
     ASSERT_GT(earlier.size(), 20);
@@ -494,5 +506,7 @@ TEST_F(RegistryBrowserTest, AnEarlierRegistryGetsTheFoldedSurnameColumnAndItsCas
     ASSERT_TRUE(ensureSurnameSearchKeys(m_db).ok());
     EXPECT_EQ(search(QStringLiteral("ÈRI")), QStringList{"Èrica"});
 }
+
+QO_ON_BOTH_ENGINES(RegistryBrowserTest);
 
 } // namespace

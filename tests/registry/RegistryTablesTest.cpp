@@ -8,25 +8,25 @@
 #include "registry/TracingTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
+#include "support/EngineFixture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kPassword = QStringLiteral("plumbata");
-
-class RegistryTablesTest : public ::testing::Test {
+// On both engines: the registry file and a server database.
+class RegistryTablesTest : public EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        const Status made = createRegistryDatabase(file(), kPassword);
-        ASSERT_TRUE(made.ok()) << made.error().toStdString();
-        ASSERT_TRUE(m_db.open(file(), kPassword)) << m_db.lastError().toStdString();
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(openRegistry(m_db));
         m_db.setBusyTimeout(100);
     }
 
-    [[nodiscard]] QString file() const { return m_dir.filePath(QStringLiteral("qo.cvd")); }
+    [[nodiscard]] QString file() const { return m_dir.filePath(QStringLiteral("t.cvd")); }
 
     // The one value a query gives; an invalid variant when it gives no row.
     [[nodiscard]] QVariant stored(const QString& sql, const QVariantList& values = {}) {
@@ -39,11 +39,13 @@ protected:
         return stored(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
     }
 
-    QTemporaryDir m_dir;
     Database m_db;
 };
 
-TEST_F(RegistryTablesTest, AnEarlierRegistryGetsTheStagingColumnsAndKeepsItsTracings) {
+TEST_P(RegistryTablesTest, AnEarlierRegistryGetsTheStagingColumnsAndKeepsItsTracings) {
+    if (onServer()) {
+        GTEST_SKIP() << "an earlier registry is a file";
+    }
     const Result<qint64> tracing = insertTracing(
         m_db,
         {{QStringLiteral("NumeroPaziente"), 7}, {QStringLiteral("OrdinaleFollowup"), 1}, {QStringLiteral("ASRM"), 20}});
@@ -75,7 +77,7 @@ TEST_F(RegistryTablesTest, AnEarlierRegistryGetsTheStagingColumnsAndKeepsItsTrac
               QStringLiteral("LB44(0)"));
 }
 
-TEST_F(RegistryTablesTest, ANameThatIsNoColumnOfTheTableRefusesTheWholeWrite) {
+TEST_P(RegistryTablesTest, ANameThatIsNoColumnOfTheTableRefusesTheWholeWrite) {
     const Result<qint64> tracing = insertTracing(
         m_db, {{QStringLiteral("NumeroPaziente"), 7}, {QStringLiteral("CodicePaziente"), QStringLiteral("ROMAR-36")}});
     ASSERT_TRUE(tracing.ok()) << tracing.error().toStdString();
@@ -112,7 +114,7 @@ TEST_F(RegistryTablesTest, ANameThatIsNoColumnOfTheTableRefusesTheWholeWrite) {
     EXPECT_FALSE(m_db.inTransaction());
 }
 
-TEST_F(RegistryTablesTest, NamesReachTheSchemasColumnsWhateverTheirCaseAndValuesAreBound) {
+TEST_P(RegistryTablesTest, NamesReachTheSchemasColumnsWhateverTheirCaseAndValuesAreBound) {
     const QString hostile = QStringLiteral("O'Neil\"; DROP TABLE Tracciati; --");
     const QByteArray chart("\0<svg/>", 7);
     // The engine folds only ASCII letters: written as given, "etÀpaziente" would be no column of it.
@@ -149,7 +151,7 @@ TEST_F(RegistryTablesTest, NamesReachTheSchemasColumnsWhateverTheirCaseAndValues
     EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
 }
 
-TEST_F(RegistryTablesTest, EachWriteJoinsTheCallersTransactionOrHoldsTheWriterLockInOneOfItsOwn) {
+TEST_P(RegistryTablesTest, EachWriteJoinsTheCallersTransactionOrHoldsTheWriterLockInOneOfItsOwn) {
     const Result<qint64> patient = insertPatient(m_db, {{QStringLiteral("NumeroPaziente"), 7}});
     const Result<qint64> tracing =
         insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 7}, {QStringLiteral("OrdinaleFollowup"), 1}});
@@ -176,18 +178,50 @@ TEST_F(RegistryTablesTest, EachWriteJoinsTheCallersTransactionOrHoldsTheWriterLo
         EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
     } // the caller rolls back: so do the writes that joined it
 
-    FileLock otherWriter(writerLockFile(file()));
-    ASSERT_TRUE(otherWriter.lockExclusive(0).ok());
-    for (const Status& written : everyWrite()) {
-        EXPECT_FALSE(written.ok());
-        EXPECT_TRUE(written.error().contains(QLatin1String(" is busy"))) << written.error().toStdString();
+    // A server has no writer lock file: its writers wait on each other's rows.
+    if (!onServer()) {
+        FileLock otherWriter(writerLockFile(file()));
+        ASSERT_TRUE(otherWriter.lockExclusive(0).ok());
+        for (const Status& written : everyWrite()) {
+            EXPECT_FALSE(written.ok());
+            EXPECT_TRUE(written.error().contains(QLatin1String(" is busy"))) << written.error().toStdString();
+        }
+        otherWriter.unlock();
     }
-    otherWriter.unlock();
 
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
     EXPECT_EQ(rows(QStringLiteral("Tracciati")), 1);
     EXPECT_TRUE(stored(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"), {*tracing}).isNull());
     EXPECT_FALSE(m_db.inTransaction());
 }
+
+TEST_P(RegistryTablesTest, TwoConnectionsAddingAFollowUpOfOneCaseGetConsecutiveOrdinals) {
+    Database other;
+    ASSERT_TRUE(openRegistry(other));
+    ASSERT_TRUE(insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 7},
+                                     {QStringLiteral("OrdinaleFollowup"), 1},
+                                     {QStringLiteral("CodicePaziente"), QStringLiteral("ROMAR-36")}})
+                    .ok());
+    // Both plan before either writes: both see ordinal 1 as the last.
+    const auto plan = [](Database& db) { return planFollowUp(db, 7); };
+    const Result<std::optional<FollowUpPlan>> mine = plan(m_db);
+    const Result<std::optional<FollowUpPlan>> theirs = plan(other);
+    ASSERT_TRUE(mine.ok() && theirs.ok() && *mine && *theirs);
+    ASSERT_EQ((*mine)->ordinal, 2);
+    ASSERT_EQ((*theirs)->ordinal, 2);
+
+    const Result<NewFollowUp> first = createFollowUp(m_db, 7, **mine);
+    const Result<NewFollowUp> second = createFollowUp(other, 7, **theirs);
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    ASSERT_TRUE(second.ok()) << second.error().toStdString();
+    EXPECT_EQ(first->ordinal, 2);
+    if (onServer()) {
+        EXPECT_EQ(second->ordinal, 3) << "the second workstation's ordinal is taken past the first one's";
+    }
+    EXPECT_FALSE(m_db.inTransaction());
+    EXPECT_FALSE(other.inTransaction());
+}
+
+QO_ON_BOTH_ENGINES(RegistryTablesTest);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "registry/PatientChart.h"
 #include "registry/db/Database.h"
 #include "support/DbTestSupport.h"
+#include "support/EngineFixture.h"
 #include "support/FixedClock.h"
 
 // Rossi Maria, born 15/06/1988 (age 36 in 2024), interviewed on 07/03/2024.
@@ -39,6 +40,26 @@
     Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table);
     return count.step() == Statement::Step::Row ? count.columnInt64(0).value_or(-1) : -1;
 }
+
+// The same on both engines (EngineFixture.h): a new registry, open, on the file or on the test server.
+class RegistryEnginesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(openRegistry(m_db));
+        m_connection = connectionString();
+    }
+
+    static CaseChart rossiMaria() { return rossiMariaChart(); }
+    [[nodiscard]] qint64 rows(const QString& table) { return rowCount(m_db, table); }
+
+    ScopedFixedClock m_clock;
+    QString m_connection; // the registry's connection string
+    Database m_db;
+};
 
 class RegistryDatabaseTest : public RegistryFolder {
 protected:

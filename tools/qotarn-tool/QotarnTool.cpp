@@ -31,6 +31,7 @@ constexpr std::array<CommandEntry, 13> kCommands{{
     {"export", "write an installation's tracings as a CSV file for statistics programs", &runExportCommand},
     {"attach", "attach still pictures to a tracing of an installation's registry", &runAttachCommand},
     {"audit", "list the audit trail of an installation's registry (every change of its rows)", &runAuditCommand},
+    {"server", "switch an installation's registry to a PostgreSQL server, copy it there and back", &runServerCommand},
 }};
 
 void printUsage(std::ostream& os) {

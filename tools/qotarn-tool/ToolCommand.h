@@ -29,6 +29,7 @@ struct ToolStreams {
 [[nodiscard]] int runExportCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runAttachCommand(const QStringList& args, ToolStreams& io);
 [[nodiscard]] int runAuditCommand(const QStringList& args, ToolStreams& io);
+[[nodiscard]] int runServerCommand(const QStringList& args, ToolStreams& io);
 
 // The whole of standard input as UTF-8 text, without one final line end (LF or CR LF) as echo or an editor
 // leaves it.

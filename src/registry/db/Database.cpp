@@ -4,6 +4,7 @@
 #include "core/platform/FileLock.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/EngineError.h"
+#include "registry/db/ServerSession.h"
 #include "registry/db/Transaction.h"
 #include "registry/db/WriterLock.h"
 
@@ -21,18 +22,22 @@ bool applyKey(sqlite3* db, const QByteArray& key, bool rekey) {
 
 } // namespace
 
+Database::Database() = default;
+
 Database::~Database() {
     close();
 }
 
 Database::Database(Database&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_progress(std::move(other.m_progress)),
-      m_path(std::move(other.m_path)), m_error(std::move(other.m_error)), m_busyTimeoutMs(other.m_busyTimeoutMs) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_server(std::move(other.m_server)),
+      m_progress(std::move(other.m_progress)), m_path(std::move(other.m_path)), m_error(std::move(other.m_error)),
+      m_busyTimeoutMs(other.m_busyTimeoutMs) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_server = std::move(other.m_server);
         m_progress = std::move(other.m_progress);
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
@@ -100,6 +105,11 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
 }
 
 bool Database::openConnectionString(const QString& connectionString) {
+    const QString trimmed = connectionString.trimmed();
+    if (trimmed.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+        trimmed.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        return openServer(trimmed);
+    }
     const auto info = parseConnectionString(connectionString);
     if (!info) {
         close();
@@ -114,15 +124,25 @@ void Database::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    if (m_server != nullptr) {
+        PQfinish(m_server->connection);
+        m_server.reset();
+    }
     m_progress.reset();
     m_path.clear();
 }
 
 QString Database::engineError() const {
+    if (m_server != nullptr) {
+        return m_server->errorText();
+    }
     return m_db != nullptr ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database not open");
 }
 
 bool Database::exec(const QString& sql) {
+    if (m_server != nullptr) {
+        return serverExec(sql);
+    }
     if (m_db == nullptr) {
         setError(QStringLiteral("database not open"));
         return false;
@@ -138,6 +158,9 @@ bool Database::exec(const QString& sql) {
 }
 
 Statement Database::prepare(const QString& sql) {
+    if (m_server != nullptr) {
+        return serverPrepare(sql);
+    }
     if (m_db == nullptr) {
         setError(QStringLiteral("database not open"));
         return {};
@@ -175,6 +198,10 @@ bool Database::rekey(const QString& newPassword) {
         setError(QStringLiteral("the database password cannot be empty"));
         return false;
     }
+    if (m_server != nullptr) {
+        setError(QStringLiteral("a server database has no file password: its access is the server's"));
+        return false;
+    }
     std::unique_ptr<FileLock> writer;
     if (Status held = holdWriterLock(writer); !held) {
         return false;
@@ -188,6 +215,7 @@ bool Database::rekey(const QString& newPassword) {
 
 Status Database::holdWriterLock(std::unique_ptr<FileLock>& lock) {
     // Work of this process that holds the file's lock as a whole (WriterLock) writes under it.
+    // A server orders its writers itself, row by row.
     if (m_db == nullptr || m_path.isEmpty() || WriterLock::heldHere(m_path)) {
         return Status::success();
     }
@@ -201,16 +229,40 @@ Status Database::holdWriterLock(std::unique_ptr<FileLock>& lock) {
     return Status::success();
 }
 
+Status Database::lockKey(qint64 key) {
+    if (m_server == nullptr) {
+        return Status::success();
+    }
+    if (!inTransaction()) {
+        return Status::failure(QStringLiteral("a key lock needs an open transaction"));
+    }
+    Statement lock = prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?1)"));
+    if (!lock.isValid() || !lock.bindInt(1, key) || !lock.run()) {
+        setError(lock.isValid() ? lock.errorText() : m_error);
+        return Status::failure(m_error);
+    }
+    return Status::success();
+}
+
 qint64 Database::lastInsertRowId() const {
+    if (m_server != nullptr) {
+        return m_server->lastInsertId;
+    }
     return m_db != nullptr ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 int Database::changes() const {
+    if (m_server != nullptr) {
+        return m_server->changes;
+    }
     return m_db != nullptr ? sqlite3_changes(m_db) : 0;
 }
 
 void Database::setBusyTimeout(int ms) {
     m_busyTimeoutMs = ms;
+    if (m_server != nullptr && !inTransaction()) {
+        (void)exec(QStringLiteral("SET lock_timeout = %1").arg(ms));
+    }
     if (m_db != nullptr) {
         sqlite3_busy_timeout(m_db, ms);
     }
@@ -236,10 +288,22 @@ void Database::setProgressHandler(std::function<void()> handler, int instruction
 }
 
 bool Database::inTransaction() const {
+    if (m_server != nullptr) {
+        return PQtransactionStatus(m_server->connection) != PQTRANS_IDLE;
+    }
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
 }
 
 std::optional<QString> Database::tableName(const QString& name) {
+    if (m_server != nullptr) {
+        Statement query = prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                 "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' "
+                                                 "AND lower(table_name) = lower(?1)"));
+        if (!query.bindText(1, name) || query.step() != Statement::Step::Row) {
+            return std::nullopt;
+        }
+        return query.columnText(0);
+    }
     Statement query = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                              "AND name = ?1 COLLATE NOCASE AND substr(name, 1, 7) <> 'sqlite_'"));
     if (!query.bindText(1, name) || query.step() != Statement::Step::Row) {
@@ -266,6 +330,9 @@ std::optional<QStringList> Database::columnNames(const QString& table) {
     if (!canonicalTable) {
         return std::nullopt;
     }
+    if (m_server != nullptr) {
+        return serverColumnNames(*canonicalTable);
+    }
     Statement query = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(*canonicalTable)));
     const auto nameColumn = query.columnIndex(QStringLiteral("name"));
     if (!nameColumn) {
@@ -286,6 +353,13 @@ std::optional<QStringList> Database::columnNames(const QString& table) {
 }
 
 std::optional<QStringList> Database::integrityCheck() {
+    if (m_server != nullptr) {
+        // The server keeps its own files sound; what can be checked from here is that it answers.
+        if (!exec(QStringLiteral("SELECT 1"))) {
+            return std::nullopt;
+        }
+        return QStringList{QStringLiteral("ok")};
+    }
     Statement query = prepare(QStringLiteral("PRAGMA integrity_check"));
     if (!query.isValid()) {
         return std::nullopt;
@@ -309,4 +383,177 @@ QString Database::quoteIdentifier(const QString& name) {
     QString escaped = name;
     escaped.replace(QLatin1String("\""), QLatin1String("\"\""));
     return u'"' + escaped + u'"';
+}
+
+// ---- The server engine ----
+
+namespace {
+
+// The text with a password=... entry, whatever its form, never reaches an error message: messages name the server
+// by host, port and database only.
+QString serverName(PGconn* connection) {
+    const char* host = PQhost(connection);
+    const char* port = PQport(connection);
+    const char* name = PQdb(connection);
+    return QStringLiteral("%1:%2/%3")
+        .arg(QString::fromUtf8(host != nullptr ? host : ""), QString::fromUtf8(port != nullptr ? port : ""),
+             QString::fromUtf8(name != nullptr ? name : ""));
+}
+
+} // namespace
+
+bool Database::lastFailureRetryable() const {
+    return m_server != nullptr && m_server->retryable;
+}
+
+bool ServerSession::loadNames() {
+    names = ServerNames();
+    PGresult* result = PQexec(connection, "SELECT c.table_name, c.column_name FROM information_schema.columns c "
+                                          "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+                                          "AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' "
+                                          "WHERE c.table_schema = current_schema() "
+                                          "UNION ALL SELECT indexname, NULL FROM pg_indexes "
+                                          "WHERE schemaname = current_schema()");
+    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
+    if (ok) {
+        for (int row = 0; row < PQntuples(result); ++row) {
+            const QString table = QString::fromUtf8(PQgetvalue(result, row, 0));
+            names.spelling.insert(table.toLower(), table);
+            if (!PQgetisnull(result, row, 1)) {
+                const QString column = QString::fromUtf8(PQgetvalue(result, row, 1));
+                if (!names.spelling.contains(column.toLower())) {
+                    names.spelling.insert(column.toLower(), column);
+                }
+                if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
+                    names.tablesWithId.insert(table.toLower(), true);
+                }
+            }
+        }
+    }
+    PQclear(result);
+    return ok;
+}
+
+QString ServerSession::errorText() const {
+    return QString::fromUtf8(PQerrorMessage(connection)).simplified();
+}
+
+QString serverResultError(const ServerSession& session, const PGresult* result) {
+    const char* message = result != nullptr ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (message == nullptr) {
+        return session.errorText();
+    }
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    // A lock another workstation holds past the waiting time reads as the file engine's "busy".
+    if (state != nullptr && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "57014") == 0)) {
+        return QStringLiteral("the registry on %1 is busy: another workstation is using it; try again when it has "
+                              "finished")
+            .arg(serverName(session.connection));
+    }
+    return QString::fromUtf8(message).simplified();
+}
+
+bool isServerRetryable(const PGresult* result) {
+    const char* state = result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state != nullptr && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+}
+
+bool Database::openServer(const QString& server, const QString& password) {
+    close();
+    m_error.clear();
+    const QByteArray conninfo = server.trimmed().toUtf8();
+    const QByteArray secret = password.toUtf8();
+    // The URL or key=value text is expanded by libpq; a password given apart is added as a separate entry, so that
+    // it never has to be written into the text.
+    const char* keys[] = {"dbname", "password", "application_name", "client_encoding", nullptr};
+    const char* values[] = {conninfo.constData(), password.isEmpty() ? nullptr : secret.constData(), "qotarn", "UTF8",
+                            nullptr};
+    PGconn* connection = PQconnectdbParams(keys, values, 1);
+    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+        const QString reason = connection != nullptr ? QString::fromUtf8(PQerrorMessage(connection)).simplified()
+                                                     : QStringLiteral("out of memory");
+        setError(QStringLiteral("cannot connect to the registry server: %1").arg(reason));
+        PQfinish(connection);
+        return false;
+    }
+    // The server's notices (a cascade of a DROP, say) are no failures and go nowhere.
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
+    m_server = std::make_unique<ServerSession>();
+    m_server->connection = connection;
+    m_busyTimeoutMs = kBusyTimeoutMs;
+    if (!serverExec(QStringLiteral("SET lock_timeout = %1").arg(kBusyTimeoutMs)) || !m_server->loadNames()) {
+        setError(QStringLiteral("cannot read the registry server %1: %2")
+                     .arg(serverName(connection), m_error.isEmpty() ? m_server->errorText() : m_error));
+        close();
+        return false;
+    }
+    m_path = QStringLiteral("server ") + serverName(connection);
+    return true;
+}
+
+bool Database::serverExec(const QString& sql) {
+    m_server->retryable = false;
+    collectDefinedNames(sql, m_server->names);
+    const ServerSql translated = translateForServer(sql, m_server->names);
+    PGresult* result = PQexec(m_server->connection, translated.text.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(result);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+    if (!ok) {
+        setError(serverResultError(*m_server, result));
+        m_server->retryable = isServerRetryable(result);
+    } else {
+        m_server->changes = QByteArray(PQcmdTuples(result)).toInt();
+        if (translated.returnsId && status == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+            m_server->lastInsertId = QByteArray(PQgetvalue(result, 0, 0)).toLongLong();
+        }
+    }
+    PQclear(result);
+    return ok;
+}
+
+Statement Database::serverPrepare(const QString& sql) {
+    m_server->retryable = false;
+    collectDefinedNames(sql, m_server->names);
+    ServerSql translated = translateForServer(sql, m_server->names);
+    if (translated.severalStatements) {
+        setError(QStringLiteral("only one statement can be prepared at a time"));
+        return {};
+    }
+    if (translated.text.trimmed().isEmpty()) {
+        setError(QStringLiteral("no statement in the SQL text"));
+        return {};
+    }
+    const QByteArray name = "qo" + QByteArray::number(++m_server->statementCounter);
+    PGresult* result =
+        PQprepare(m_server->connection, name.constData(), translated.text.toUtf8().constData(), 0, nullptr);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        setError(serverResultError(*m_server, result));
+        m_server->retryable = isServerRetryable(result);
+        PQclear(result);
+        return {};
+    }
+    PQclear(result);
+    return Statement(m_server.get(), name, std::move(translated));
+}
+
+std::optional<QStringList> Database::serverColumnNames(const QString& table) {
+    Statement query = prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                             "WHERE table_schema = current_schema() AND table_name = ?1 "
+                                             "ORDER BY ordinal_position"));
+    if (!query.bindText(1, table)) {
+        return std::nullopt;
+    }
+    QStringList names;
+    for (;;) {
+        switch (query.step()) {
+        case Statement::Step::Row:
+            names << query.columnText(0).value_or(QString());
+            continue;
+        case Statement::Step::Done:
+            return names;
+        case Statement::Step::Error:
+            return std::nullopt;
+        }
+    }
 }

@@ -1,5 +1,7 @@
-// The database wrapper: one open, password-protected SQLCipher file. Values reach SQL only as bound parameters of
-// prepared statements; error texts name the file, never the password.
+// The database wrapper: one open, password-protected SQLCipher file (the default engine), or one database of a
+// PostgreSQL server reached through libpq. Both take the same SQL text, written in the file engine's dialect
+// (ServerSql.h turns it into the server's). Values reach SQL only as bound parameters of prepared statements; error
+// texts name the file or the server, never the password.
 #pragma once
 
 #include "core/Result.h"
@@ -13,6 +15,7 @@
 #include <optional>
 
 class FileLock;
+struct ServerSession;
 struct sqlite3;
 
 class Database {
@@ -24,7 +27,9 @@ public:
         CreateIfMissing,
     };
 
-    Database() = default;
+    enum class Engine { File, Server };
+
+    Database();
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -34,10 +39,19 @@ public:
     // Opens the file with its password and reads it once, so that a wrong password or a file that is not a
     // database fails here with a clear error. Any database already open is closed first.
     [[nodiscard]] bool open(const QString& path, const QString& password, OpenMode mode = OpenMode::ExistingOnly);
-    // Opens the file named by a connection string ("Data Source=...;Password=..."), never creating it.
+    // Opens a database of a server: `server` is a libpq URL ("postgresql://user@host:port/db?sslmode=verify-full") or
+    // key=value text. A password, when the server asks for one, comes from the user's libpq password file or from
+    // `password` (never from the text, which is logged nowhere either way). Any database already open is closed.
+    [[nodiscard]] bool openServer(const QString& server, const QString& password = QString());
+    // Opens the file named by a connection string ("Data Source=...;Password=..."), never creating it; a
+    // "postgresql://" URL opens that server database instead.
     [[nodiscard]] bool openConnectionString(const QString& connectionString);
     void close();
-    [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
+    [[nodiscard]] bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+    [[nodiscard]] Engine engine() const { return m_server != nullptr ? Engine::Server : Engine::File; }
+    // True when the last failure of this connection or of `statement` may pass if the whole transaction is tried
+    // again (the server's serialization failures and deadlocks).
+    [[nodiscard]] bool lastFailureRetryable() const;
     [[nodiscard]] const QString& path() const { return m_path; }
 
     // Runs SQL text made by the program (one or more statements, no parameters).
@@ -50,6 +64,11 @@ public:
     // Takes the writer lock of this file (Transaction.h) into `lock`, waiting as long as the engine waits for a busy
     // file; on failure lastError says who holds it. Nothing to take for a database that is not open.
     [[nodiscard]] Status holdWriterLock(std::unique_ptr<FileLock>& lock);
+
+    // Holds, until the open transaction ends, a lock that every other connection asking for the same key waits on
+    // (as long as a statement waits for a lock): what several workstations of a server must do one at a time, such as
+    // numbering a case's follow-ups. Nothing to do on the file, whose writer lock each transaction already holds.
+    [[nodiscard]] Status lockKey(qint64 key);
 
     [[nodiscard]] qint64 lastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -81,7 +100,12 @@ private:
     void setError(const QString& text) { m_error = text; }
     [[nodiscard]] QString engineError() const;
 
+    [[nodiscard]] bool serverExec(const QString& sql);
+    [[nodiscard]] Statement serverPrepare(const QString& sql);
+    [[nodiscard]] std::optional<QStringList> serverColumnNames(const QString& table);
+
     sqlite3* m_db = nullptr;
+    std::unique_ptr<ServerSession> m_server;
     // Held apart so that its address stays fixed while the connection moves.
     std::unique_ptr<std::function<void()>> m_progress;
     QString m_path;

@@ -2,12 +2,16 @@
 #include "registry/db/DatabaseFactory.h"
 
 #include "registry/db/Database.h"
+#include "registry/db/ServerSql.h"
+#include "registry/db/Statement.h"
 #include "registry/db/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -78,4 +82,55 @@ Status createDatabaseFromScriptFile(const QString& path, const QString& password
         return failure(QStringLiteral("cannot read schema script %1").arg(scriptPath));
     }
     return createDatabaseFromScript(path, password, QString::fromUtf8(scriptFile.readAll()), existing);
+}
+
+Status createServerSchemaFromScript(Database& db, const QString& script) {
+    if (db.engine() != Database::Engine::Server) {
+        return failure(QStringLiteral("not a server database"));
+    }
+    Statement tables = db.prepare(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                 "WHERE table_schema = current_schema()"));
+    if (tables.step() != Statement::Step::Row) {
+        return failure(QStringLiteral("cannot read the server database: %1").arg(tables.errorText()));
+    }
+    if (tables.columnInt64(0).value_or(0) != 0) {
+        return failure(QStringLiteral("the server database is not empty: %1").arg(db.path()));
+    }
+    Transaction transaction(db);
+    if (!transaction.isActive() || !db.exec(serverSchemaPrelude()) || !db.exec(script) || !transaction.commit()) {
+        return failure(QStringLiteral("cannot make the schema on %1: %2").arg(db.path(), db.lastError()));
+    }
+    return Status::success();
+}
+
+Status checkSchemaAgainstScript(Database& db, const QString& script) {
+    // Comments may hold semicolons; the statements never hold them inside.
+    QString tableScript = script;
+    tableScript.remove(QRegularExpression(QStringLiteral("--[^\\n]*")));
+    static const QRegularExpression createTable(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+                                                               "\"?([^\\s\"(]+)\"?\\s*\\(([^;]*)\\)\\s*;"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    auto match = createTable.globalMatch(tableScript);
+    while (match.hasNext()) {
+        const auto found = match.next();
+        const QString table = found.captured(1);
+        const std::optional<QStringList> columns = db.columnNames(table);
+        if (!columns) {
+            return failure(QStringLiteral("table %1 is missing from %2").arg(table, db.path()));
+        }
+        ServerNames own;
+        collectDefinedNames(found.captured(0), own);
+        for (auto it = own.spelling.cbegin(); it != own.spelling.cend(); ++it) {
+            if (it.key() == table.toLower()) {
+                continue;
+            }
+            const bool present = std::any_of(columns->cbegin(), columns->cend(), [&it](const QString& column) {
+                return column.compare(it.value(), Qt::CaseInsensitive) == 0;
+            });
+            if (!present) {
+                return failure(QStringLiteral("column %1 of table %2 is missing from %3").arg(*it, table, db.path()));
+            }
+        }
+    }
+    return Status::success();
 }

@@ -21,3 +21,12 @@ enum class ExistingFile {
 [[nodiscard]] Status createDatabaseFromScriptFile(const QString& path, const QString& password,
                                                   const QString& scriptPath,
                                                   ExistingFile existing = ExistingFile::Keep);
+
+class Database;
+
+// Runs the schema script in an open server database whose schema holds no table yet, in one transaction, with what
+// the server needs beside the tables (ServerSql.h); the same script text makes a file.
+[[nodiscard]] Status createServerSchemaFromScript(Database& db, const QString& script);
+// Checks that an open database holds every table and column the script defines (names compared without regard
+// to case); the failure names the first one missing.
+[[nodiscard]] Status checkSchemaAgainstScript(Database& db, const QString& script);

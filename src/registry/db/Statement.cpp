@@ -3,6 +3,7 @@
 
 #include "registry/db/DbDates.h"
 #include "registry/db/EngineError.h"
+#include "registry/db/ServerSession.h"
 
 #include <QLocale>
 #include <cmath>
@@ -25,21 +26,65 @@ std::optional<qint64> roundedToInt64(double value) {
     return static_cast<qint64>(std::llround(value));
 }
 
+// The server's type numbers (pg_type.oid) that read as the file engine's integers, reals and blobs.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kOidOid = 26;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNumericOid = 1700;
+
 } // namespace
 
+struct ServerStatement {
+    ServerSession* session = nullptr;
+    QByteArray name;
+    ServerSql sql;
+    std::vector<std::optional<QByteArray>> values;
+    std::vector<int> formats;
+    // The rows of the last run, or the description of the statement before it ran.
+    PGresult* result = nullptr;
+    bool described = false;
+    int row = -1;
+    bool done = false;
+
+    ~ServerStatement() {
+        PQclear(result);
+        if (session != nullptr && session->connection != nullptr &&
+            PQtransactionStatus(session->connection) != PQTRANS_INERROR) {
+            PQclear(PQexec(session->connection, ("DEALLOCATE " + name).constData()));
+        }
+    }
+};
+
+Statement::Statement() = default;
+
 Statement::Statement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+
+Statement::Statement(ServerSession* session, const QByteArray& name, ServerSql&& sql)
+    : m_server(std::make_unique<ServerStatement>()) {
+    m_server->session = session;
+    m_server->name = name;
+    m_server->sql = std::move(sql);
+    m_server->values.resize(static_cast<size_t>(m_server->sql.parameterCount));
+    m_server->formats.resize(static_cast<size_t>(m_server->sql.parameterCount), 0);
+}
 
 Statement::~Statement() {
     finalize();
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_statement(std::exchange(other.m_statement, nullptr)),
-      m_error(std::move(other.m_error)) {}
+    : m_server(std::move(other.m_server)), m_db(std::exchange(other.m_db, nullptr)),
+      m_statement(std::exchange(other.m_statement, nullptr)), m_error(std::move(other.m_error)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         finalize();
+        m_server = std::move(other.m_server);
         m_db = std::exchange(other.m_db, nullptr);
         m_statement = std::exchange(other.m_statement, nullptr);
         m_error = std::move(other.m_error);
@@ -48,6 +93,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::finalize() {
+    m_server.reset();
     if (m_statement != nullptr) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
@@ -55,6 +101,24 @@ void Statement::finalize() {
 }
 
 std::optional<int> Statement::parameterIndex(const SqlParam& param) {
+    if (m_server != nullptr) {
+        const QStringList& names = m_server->sql.parameterNames;
+        if (!param.byName()) {
+            if (param.index() >= 1 && param.index() <= m_server->sql.parameterCount) {
+                return param.index();
+            }
+            m_error = QStringLiteral("no parameter number %1 in the statement").arg(param.index());
+            return std::nullopt;
+        }
+        const QString& name = param.name();
+        const bool hasPrefix = name.startsWith(u':') || name.startsWith(u'@') || name.startsWith(u'$');
+        const qsizetype at = names.indexOf(hasPrefix ? name : QLatin1Char(':') + name);
+        if (at < 0) {
+            m_error = QStringLiteral("no parameter named %1 in the statement").arg(name);
+            return std::nullopt;
+        }
+        return static_cast<int>(at) + 1;
+    }
     if (m_statement == nullptr) {
         m_error = QStringLiteral("statement not prepared");
         return std::nullopt;
@@ -85,18 +149,37 @@ bool Statement::checkBind(int rc) {
     return true;
 }
 
+bool Statement::serverBind(int index, std::optional<QByteArray> value, bool binary) {
+    m_server->values[static_cast<size_t>(index - 1)] = std::move(value);
+    m_server->formats[static_cast<size_t>(index - 1)] = binary ? 1 : 0;
+    return true;
+}
+
 bool Statement::bindNull(const SqlParam& param) {
     const auto index = parameterIndex(param);
+    if (index && m_server != nullptr) {
+        return serverBind(*index, std::nullopt);
+    }
     return index && checkBind(sqlite3_bind_null(m_statement, *index));
 }
 
 bool Statement::bindInt(const SqlParam& param, qint64 value) {
     const auto index = parameterIndex(param);
+    if (index && m_server != nullptr) {
+        return serverBind(*index, QByteArray::number(value));
+    }
     return index && checkBind(sqlite3_bind_int64(m_statement, *index, value));
 }
 
 bool Statement::bindDouble(const SqlParam& param, double value) {
     const auto index = parameterIndex(param);
+    if (index && m_server != nullptr) {
+        if (std::isnan(value)) {
+            return serverBind(*index, std::nullopt); // the file engine stores NaN as NULL too
+        }
+        return serverBind(*index, std::isinf(value) ? QByteArray(value > 0 ? "Infinity" : "-Infinity")
+                                                    : QByteArray::number(value, 'g', 17));
+    }
     return index && checkBind(sqlite3_bind_double(m_statement, *index, value));
 }
 
@@ -107,6 +190,9 @@ bool Statement::bindBool(const SqlParam& param, bool value) {
 bool Statement::bindText(const SqlParam& param, const QString& value) {
     const auto index = parameterIndex(param);
     const QByteArray utf8 = value.toUtf8();
+    if (index && m_server != nullptr) {
+        return serverBind(*index, utf8.isNull() ? QByteArray("") : utf8);
+    }
     // constData() is never null, so an empty value binds the empty text rather than NULL.
     return index && checkBind(sqlite3_bind_text(m_statement, *index, utf8.constData(), static_cast<int>(utf8.size()),
                                                 SQLITE_TRANSIENT));
@@ -116,6 +202,9 @@ bool Statement::bindBlob(const SqlParam& param, const QByteArray& value) {
     const auto index = parameterIndex(param);
     if (!index) {
         return false;
+    }
+    if (m_server != nullptr) {
+        return serverBind(*index, value.isNull() ? QByteArray("") : value, true);
     }
     if (value.isEmpty()) {
         return checkBind(sqlite3_bind_zeroblob(m_statement, *index, 0));
@@ -184,7 +273,57 @@ bool Statement::bindAll(const QVariantList& values) {
     return true;
 }
 
+Statement::Step Statement::serverStep() {
+    ServerStatement& server = *m_server;
+    ServerSession& session = *server.session;
+    if (server.described || server.done) {
+        // Like the file engine, a statement that ran to its end runs again when stepped.
+        PQclear(server.result);
+        server.result = nullptr;
+        server.described = false;
+        server.done = false;
+        server.row = -1;
+    }
+    if (server.result == nullptr) {
+        const int count = server.sql.parameterCount;
+        std::vector<const char*> values(static_cast<size_t>(count));
+        std::vector<int> lengths(static_cast<size_t>(count));
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = server.values[i] ? server.values[i]->constData() : nullptr;
+            lengths[i] = server.values[i] ? static_cast<int>(server.values[i]->size()) : 0;
+        }
+        session.retryable = false;
+        server.result = PQexecPrepared(session.connection, server.name.constData(), count, values.data(),
+                                       lengths.data(), server.formats.data(), 0);
+        const ExecStatusType status = PQresultStatus(server.result);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            m_error = serverResultError(session, server.result);
+            session.retryable = isServerRetryable(server.result);
+            PQclear(server.result);
+            server.result = nullptr;
+            return Step::Error;
+        }
+        session.changes = QByteArray(PQcmdTuples(server.result)).toInt();
+        if (server.sql.returnsId) {
+            if (PQntuples(server.result) > 0) {
+                session.lastInsertId = QByteArray(PQgetvalue(server.result, 0, 0)).toLongLong();
+            }
+            server.done = true;
+            return Step::Done;
+        }
+        server.row = -1;
+    }
+    if (++server.row < PQntuples(server.result)) {
+        return Step::Row;
+    }
+    server.done = true;
+    return Step::Done;
+}
+
 Statement::Step Statement::step() {
+    if (m_server != nullptr) {
+        return serverStep();
+    }
     if (m_statement == nullptr) {
         m_error = QStringLiteral("statement not prepared");
         return Step::Error;
@@ -216,6 +355,14 @@ bool Statement::run() {
 }
 
 bool Statement::reset() {
+    if (m_server != nullptr) {
+        PQclear(m_server->result);
+        m_server->result = nullptr;
+        m_server->described = false;
+        m_server->done = false;
+        m_server->row = -1;
+        return true;
+    }
     if (m_statement == nullptr) {
         return false;
     }
@@ -223,12 +370,101 @@ bool Statement::reset() {
 }
 
 void Statement::clearBindings() {
+    if (m_server != nullptr) {
+        std::fill(m_server->values.begin(), m_server->values.end(), std::nullopt);
+        std::fill(m_server->formats.begin(), m_server->formats.end(), 0);
+        return;
+    }
     if (m_statement != nullptr) {
         sqlite3_clear_bindings(m_statement);
     }
 }
 
+namespace {
+
+// The file engine's storage classes, which the readers below work with for both engines.
+int serverKind(const ServerStatement& server, int index) {
+    if (server.result == nullptr || server.described || server.row < 0 || server.row >= PQntuples(server.result) ||
+        PQgetisnull(server.result, server.row, index)) {
+        return SQLITE_NULL;
+    }
+    switch (PQftype(server.result, index)) {
+    case kBoolOid:
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kOidOid:
+        return SQLITE_INTEGER;
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid:
+        return SQLITE_FLOAT;
+    case kByteaOid:
+        return SQLITE_BLOB;
+    default:
+        return SQLITE_TEXT;
+    }
+}
+
+QByteArray serverRaw(const ServerStatement& server, int index) {
+    return QByteArray(PQgetvalue(server.result, server.row, index), PQgetlength(server.result, server.row, index));
+}
+
+qint64 serverInt64(const ServerStatement& server, int index) {
+    const QByteArray raw = serverRaw(server, index);
+    if (PQftype(server.result, index) == kBoolOid) {
+        return raw == "t" ? 1 : 0;
+    }
+    return raw.toLongLong();
+}
+
+double serverDouble(const ServerStatement& server, int index) {
+    const QByteArray raw = serverRaw(server, index);
+    if (raw == "Infinity" || raw == "-Infinity") {
+        return raw.startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    if (PQftype(server.result, index) == kBoolOid) {
+        return raw == "t" ? 1.0 : 0.0;
+    }
+    return raw.toDouble();
+}
+
+QByteArray serverBlob(const ServerStatement& server, int index) {
+    size_t length = 0;
+    unsigned char* bytes =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(server.result, server.row, index)), &length);
+    QByteArray blob(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+    PQfreemem(bytes);
+    return blob;
+}
+
+// The description of a server statement that has not run yet, for its column names.
+void describe(ServerStatement& server) {
+    if (server.result == nullptr) {
+        server.result = PQdescribePrepared(server.session->connection, server.name.constData());
+        server.described = true;
+    }
+}
+
+} // namespace
+
+int Statement::kind(int index) const {
+    return m_server != nullptr ? serverKind(*m_server, index) : sqlite3_column_type(m_statement, index);
+}
+
+qint64 Statement::int64At(int index) const {
+    return m_server != nullptr ? serverInt64(*m_server, index) : sqlite3_column_int64(m_statement, index);
+}
+
+double Statement::doubleAt(int index) const {
+    return m_server != nullptr ? serverDouble(*m_server, index) : sqlite3_column_double(m_statement, index);
+}
+
 int Statement::columnCount() const {
+    if (m_server != nullptr) {
+        describe(*m_server);
+        return m_server->result != nullptr ? PQnfields(m_server->result) : 0;
+    }
     return m_statement != nullptr ? sqlite3_column_count(m_statement) : 0;
 }
 
@@ -236,13 +472,16 @@ QString Statement::columnName(int index) const {
     if (index < 0 || index >= columnCount()) {
         return {};
     }
+    if (m_server != nullptr) {
+        return QString::fromUtf8(PQfname(m_server->result, index));
+    }
     return QString::fromUtf8(sqlite3_column_name(m_statement, index));
 }
 
 std::optional<int> Statement::columnIndex(const QString& name) const {
     const int count = columnCount();
     for (int i = 0; i < count; ++i) {
-        if (QString::compare(QString::fromUtf8(sqlite3_column_name(m_statement, i)), name, Qt::CaseInsensitive) == 0) {
+        if (QString::compare(columnName(i), name, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -261,7 +500,7 @@ std::optional<int> Statement::resolveColumn(const SqlColumn& column) const {
 
 bool Statement::isNull(const SqlColumn& column) const {
     const auto index = resolveColumn(column);
-    return !index || sqlite3_column_type(m_statement, *index) == SQLITE_NULL;
+    return !index || kind(*index) == SQLITE_NULL;
 }
 
 std::optional<qint64> Statement::columnInt64(const SqlColumn& column) const {
@@ -269,11 +508,11 @@ std::optional<qint64> Statement::columnInt64(const SqlColumn& column) const {
     if (!index) {
         return std::nullopt;
     }
-    switch (sqlite3_column_type(m_statement, *index)) {
+    switch (kind(*index)) {
     case SQLITE_INTEGER:
-        return sqlite3_column_int64(m_statement, *index);
+        return int64At(*index);
     case SQLITE_FLOAT:
-        return roundedToInt64(sqlite3_column_double(m_statement, *index));
+        return roundedToInt64(doubleAt(*index));
     case SQLITE_TEXT: {
         const QString text = columnText(*index).value_or(QString()).trimmed();
         bool ok = false;
@@ -302,10 +541,11 @@ std::optional<double> Statement::columnDouble(const SqlColumn& column) const {
     if (!index) {
         return std::nullopt;
     }
-    switch (sqlite3_column_type(m_statement, *index)) {
+    switch (kind(*index)) {
     case SQLITE_INTEGER:
+        return m_server != nullptr ? static_cast<double>(int64At(*index)) : doubleAt(*index);
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_statement, *index);
+        return doubleAt(*index);
     case SQLITE_TEXT: {
         bool ok = false;
         const double value = QLocale::c().toDouble(columnText(*index).value_or(QString()).trimmed(), &ok);
@@ -321,7 +561,7 @@ std::optional<bool> Statement::columnBool(const SqlColumn& column) const {
     if (!index) {
         return std::nullopt;
     }
-    const int type = sqlite3_column_type(m_statement, *index);
+    const int type = kind(*index);
     if (type == SQLITE_TEXT) {
         const QString text = columnText(*index).value_or(QString()).trimmed();
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
@@ -343,14 +583,22 @@ std::optional<QString> Statement::columnText(const SqlColumn& column) const {
     if (!index) {
         return std::nullopt;
     }
-    switch (sqlite3_column_type(m_statement, *index)) {
+    switch (kind(*index)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(m_statement, *index));
+        return QString::number(int64At(*index));
     case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(m_statement, *index), 'g', 17);
+        return QString::number(doubleAt(*index), 'g', 17);
+    case SQLITE_BLOB:
+        if (m_server != nullptr) {
+            return QString::fromUtf8(serverBlob(*m_server, *index));
+        }
+        [[fallthrough]];
     default: {
+        if (m_server != nullptr) {
+            return QString::fromUtf8(serverRaw(*m_server, *index));
+        }
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, *index));
         const int size = sqlite3_column_bytes(m_statement, *index);
         return text != nullptr ? QString::fromUtf8(text, size) : QStringLiteral("");
@@ -360,8 +608,11 @@ std::optional<QString> Statement::columnText(const SqlColumn& column) const {
 
 std::optional<QByteArray> Statement::columnBlob(const SqlColumn& column) const {
     const auto index = resolveColumn(column);
-    if (!index || sqlite3_column_type(m_statement, *index) == SQLITE_NULL) {
+    if (!index || kind(*index) == SQLITE_NULL) {
         return std::nullopt;
+    }
+    if (m_server != nullptr) {
+        return kind(*index) == SQLITE_BLOB ? serverBlob(*m_server, *index) : serverRaw(*m_server, *index);
     }
     const void* data = sqlite3_column_blob(m_statement, *index);
     const int size = sqlite3_column_bytes(m_statement, *index);
@@ -373,7 +624,7 @@ std::optional<QByteArray> Statement::columnBlob(const SqlColumn& column) const {
 
 std::optional<QDate> Statement::columnDate(const SqlColumn& column) const {
     const auto index = resolveColumn(column);
-    if (!index || sqlite3_column_type(m_statement, *index) != SQLITE_TEXT) {
+    if (!index || kind(*index) != SQLITE_TEXT) {
         return std::nullopt;
     }
     return parseDbDate(*columnText(*index));
@@ -381,7 +632,7 @@ std::optional<QDate> Statement::columnDate(const SqlColumn& column) const {
 
 std::optional<QDateTime> Statement::columnDateTime(const SqlColumn& column) const {
     const auto index = resolveColumn(column);
-    if (!index || sqlite3_column_type(m_statement, *index) != SQLITE_TEXT) {
+    if (!index || kind(*index) != SQLITE_TEXT) {
         return std::nullopt;
     }
     return parseDbDateTime(*columnText(*index));
@@ -392,11 +643,11 @@ QVariant Statement::value(const SqlColumn& column) const {
     if (!index) {
         return {};
     }
-    switch (sqlite3_column_type(m_statement, *index)) {
+    switch (kind(*index)) {
     case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_statement, *index)));
+        return QVariant(static_cast<qlonglong>(int64At(*index)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_statement, *index));
+        return QVariant(doubleAt(*index));
     case SQLITE_TEXT:
         return QVariant(*columnText(*index));
     case SQLITE_BLOB:

@@ -7,8 +7,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
+struct ServerSession;
+struct ServerSql;
+struct ServerStatement;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -51,8 +55,10 @@ class Statement {
 public:
     enum class Step { Row, Done, Error };
 
-    Statement() = default;
+    Statement();
     Statement(sqlite3* db, sqlite3_stmt* statement);
+    // A statement prepared on a server under `name`.
+    Statement(ServerSession* session, const QByteArray& name, ServerSql&& sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -60,7 +66,7 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     // False for a statement that failed to prepare; every other call then fails or reads nothing.
-    [[nodiscard]] bool isValid() const { return m_statement != nullptr; }
+    [[nodiscard]] bool isValid() const { return m_statement != nullptr || m_server != nullptr; }
 
     // Binding. Each returns false (and sets errorText) for an unknown parameter or a failed bind.
     [[nodiscard]] bool bindNull(const SqlParam& param);
@@ -117,7 +123,15 @@ private:
     [[nodiscard]] std::optional<int> resolveColumn(const SqlColumn& column) const;
     [[nodiscard]] bool checkBind(int rc);
     void finalize();
+    // The server engine's forms of the calls above.
+    [[nodiscard]] bool serverBind(int index, std::optional<QByteArray> value, bool binary = false);
+    [[nodiscard]] Step serverStep();
+    // The stored value's class (the file engine's numbers: integer, float, text, blob, null) and its readings.
+    [[nodiscard]] int kind(int index) const;
+    [[nodiscard]] qint64 int64At(int index) const;
+    [[nodiscard]] double doubleAt(int index) const;
 
+    std::unique_ptr<ServerStatement> m_server;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     QString m_error;

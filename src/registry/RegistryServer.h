@@ -1,0 +1,46 @@
+// The registry on a PostgreSQL server: the configuration section that switches an installation to it, the address
+// the program and the tool open, and the all-or-nothing copy of a registry between the file and the server.
+//
+// Section [SERVER REGISTRO] of the configuration:
+//   Motore      "file" (the default: the enciphered file, no server needed) or "server"
+//   URLServer   libpq URL of the database, without a password ("postgresql://user@host:5432/registro")
+//   SSLMode     libpq sslmode passed through ("verify-full" makes the server's certificate and name checked)
+//   PWServer    the server password enciphered with the text cipher, as the file's passwords are; empty when the
+//               user's libpq password file (~/.pgpass or PGPASSFILE) gives it
+#pragma once
+
+#include "core/Result.h"
+
+#include <QString>
+
+class Database;
+
+inline constexpr char kServerSection[] = "SERVER REGISTRO";
+inline constexpr char kKeyEngine[] = "Motore";
+inline constexpr char kKeyServerUrl[] = "URLServer";
+inline constexpr char kKeySslMode[] = "SSLMode";
+inline constexpr char kKeyServerPassword[] = "PWServer";
+
+struct RegistryServerConfig {
+    bool serverEngine = false;
+    QString url;
+    QString sslMode;
+    QString encipheredPassword;
+};
+
+// The section as the configuration of installation() holds it; the file engine when it is missing.
+[[nodiscard]] RegistryServerConfig readRegistryServerConfig();
+// Stores the section into the configuration in use.
+[[nodiscard]] Status writeRegistryServerConfig(const RegistryServerConfig& config);
+// The address to open: the URL with its sslmode.
+[[nodiscard]] QString registryServerAddress(const RegistryServerConfig& config);
+// The connection string the program keeps for the run (Database::openConnectionString): the address with the
+// deciphered password when the configuration holds one. It holds a secret: never logged or shown.
+[[nodiscard]] QString registryServerConnection(const RegistryServerConfig& config);
+// Opens the configured server registry (password deciphered from the configuration, else libpq's password file).
+[[nodiscard]] Status openRegistryServer(const RegistryServerConfig& config, Database& db);
+
+// Copies every row of the registry's tables from `from` into `to` in one transaction of `to`: `to` must hold no case
+// and no tracing (its factory weights are replaced). The row counts of each table are compared before the commit;
+// any difference or failure leaves `to` as it was. Row IDs are kept, and the server's ID sequences moved past them.
+[[nodiscard]] Status copyRegistry(Database& from, Database& to);

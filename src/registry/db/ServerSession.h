@@ -1,0 +1,27 @@
+// The state a server connection shares with its statements (not part of the library's interface).
+#pragma once
+
+#include "registry/db/ServerSql.h"
+
+#include <QString>
+#include <libpq-fe.h>
+
+struct ServerSession {
+    PGconn* connection = nullptr;
+    ServerNames names;
+    qint64 lastInsertId = 0;
+    int changes = 0;
+    quint64 statementCounter = 0;
+    // The last failure may pass when the whole transaction is tried again.
+    bool retryable = false;
+
+    // Reads the names of the schema's tables, columns and indexes; false when the catalogue cannot be read.
+    bool loadNames();
+    // The server's message of the connection, on one line.
+    [[nodiscard]] QString errorText() const;
+};
+
+// The server's message of a result, on one line; the connection's when the result has none.
+[[nodiscard]] QString serverResultError(const ServerSession& session, const PGresult* result);
+// True for a failure that a retry of the whole transaction may mend (serialization failure, deadlock).
+[[nodiscard]] bool isServerRetryable(const PGresult* result);

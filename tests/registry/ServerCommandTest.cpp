@@ -1,0 +1,105 @@
+// qotarn-tool server, run in-process on a program folder and a schema of its own on the test server: switching
+// the installation to the server, the all-or-nothing copy from the file and back.
+#include "crypto/CipherProcedures.h"
+#include "registry/RegistrySchema.h"
+#include "support/DbTestSupport.h"
+#include "support/EngineFixture.h"
+#include "support/ToolRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class ServerCommandTest : public RegistryFolder {
+protected:
+    void SetUp() override {
+        if (testServerAddress().isEmpty()) {
+            GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts "
+                            "one)";
+        }
+        m_schema.emplace();
+        ASSERT_TRUE(m_schema->error().isEmpty()) << m_schema->error().toStdString();
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("SYSTEM")));
+        writeFile(path(QStringLiteral("SYSTEM/sys.sys")),
+                  QStringLiteral("[STRUTTURA SISTEMA]\r\nDBRecords=qo.cvd\r\nPWDBRecords=%1\r\n")
+                      .arg(CifraTesto(kTestPassword))
+                      .toUtf8());
+        (void)makeRegistry(QStringLiteral("SYSTEM/qo.cvd"));
+        Database file;
+        ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
+        ASSERT_TRUE(file.exec(
+            QStringLiteral("INSERT INTO Pazienti (ID, NumeroPaziente, CognomeInChiaro, DataRegistrazione) VALUES "
+                           "(5, 11, 'Rossi', '2024-03-07T10:00:00'), (9, 12, 'D''Angelo', NULL);"
+                           "INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, QO, GrafoBase) VALUES "
+                           "(11, 1, 12.5, x'00ff'), (11, 2, NULL, NULL), (12, 1, 3, NULL)")))
+            << file.lastError().toStdString();
+    }
+
+    int run(const QStringList& args) {
+        m_run = runTool(&runServerCommand, QStringList{QStringLiteral("--home"), m_dir.path()} + args);
+        return m_run.code;
+    }
+
+    static QStringList contents(Database& db) {
+        QStringList rows;
+        for (const QString& sql : {QStringLiteral("SELECT ID, NumeroPaziente, CognomeInChiaro, DataRegistrazione "
+                                                  "FROM Pazienti ORDER BY ID"),
+                                   QStringLiteral("SELECT NumeroPaziente, OrdinaleFollowup, QO, GrafoBase FROM "
+                                                  "Tracciati ORDER BY ID"),
+                                   QStringLiteral("SELECT count(*) FROM PesiIndicatori")}) {
+            Statement query = db.prepare(sql);
+            while (query.step() == Statement::Step::Row) {
+                QStringList values;
+                for (int i = 0; i < query.columnCount(); ++i) {
+                    values << query.value(i).toString() + u':' + QString::fromLatin1(query.value(i).typeName());
+                }
+                rows << values.join(u'|');
+            }
+        }
+        return rows;
+    }
+
+    std::optional<ServerSchema> m_schema;
+    ToolRun m_run;
+};
+
+TEST_F(ServerCommandTest, SwitchesCopiesEveryRowAndCopiesBackWithTheSameValues) {
+    Database file;
+    ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
+    const QStringList original = contents(file);
+    file.close();
+
+    ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url()}), 0) << m_run.err;
+    EXPECT_NE(m_run.out.find("registry tables made"), std::string::npos) << m_run.out;
+    ASSERT_EQ(run({QStringLiteral("--copy-from-file")}), 0) << m_run.err;
+    Database server;
+    ASSERT_TRUE(server.openServer(m_schema->address()));
+    EXPECT_EQ(contents(server), original);
+
+    EXPECT_EQ(run({QStringLiteral("--copy-from-file")}), 1) << "a registry that holds cases is never merged into";
+    EXPECT_NE(m_run.err.find("not empty"), std::string::npos) << m_run.err;
+    EXPECT_EQ(contents(server), original);
+    ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url()}), 0) << m_run.err;
+    EXPECT_NE(m_run.out.find("registry tables checked"), std::string::npos) << m_run.out;
+
+    // New rows on the server take IDs after the copied ones.
+    ASSERT_TRUE(server.exec(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente) VALUES (13)")));
+    EXPECT_EQ(server.lastInsertRowId(), 10);
+    ASSERT_TRUE(server.exec(QStringLiteral("DELETE FROM Pazienti WHERE NumeroPaziente = 13")));
+
+    ASSERT_EQ(run({QStringLiteral("--to-file")}), 0) << m_run.err;
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("SYSTEM/qo.cvd.prima-del-server"))));
+    ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
+    EXPECT_EQ(contents(file), original);
+}
+
+TEST_F(ServerCommandTest, RefusesAPasswordOnTheCommandLineAndAServerItCannotReach) {
+    EXPECT_EQ(run({QStringLiteral("--url"), QStringLiteral("postgresql://qotarn:segreta@localhost/registro")}), 1);
+    EXPECT_NE(m_run.err.find("must not hold a password"), std::string::npos) << m_run.err;
+    EXPECT_EQ(m_run.err.find("segreta"), std::string::npos) << m_run.err;
+    EXPECT_EQ(run({QStringLiteral("--url"), QStringLiteral("postgresql://qotarn@/nessuno?host=/nonexistent")}), 1);
+    EXPECT_NE(m_run.err.find("cannot connect to the registry server"), std::string::npos) << m_run.err;
+}
+
+} // namespace

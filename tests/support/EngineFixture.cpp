@@ -1,0 +1,112 @@
+// Tests on both engines of the database layer.
+#include "support/EngineFixture.h"
+
+#include "registry/RegistrySchema.h"
+#include "registry/db/ConnectionString.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kFilePassword = QStringLiteral("plumbata");
+
+// One statement on the test server, outside any test schema.
+QString runOnServer(const QString& sql) {
+    Database admin;
+    if (!admin.openServer(testServerAddress())) {
+        return admin.lastError();
+    }
+    return admin.exec(sql) ? QString() : admin.lastError();
+}
+
+} // namespace
+
+QString testServerAddress() {
+    return qEnvironmentVariable("QOTARN_TEST_PG");
+}
+
+ServerSchema::ServerSchema() {
+    m_name = QStringLiteral("t_%1_%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QRandomGenerator::global()->generate64(), 0, 36);
+    m_error = runOnServer(QStringLiteral("CREATE SCHEMA %1").arg(m_name));
+}
+
+ServerSchema::~ServerSchema() {
+    (void)runOnServer(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(m_name));
+}
+
+QString ServerSchema::address() const {
+    return testServerAddress() + QStringLiteral(" options='-csearch_path=%1'").arg(m_name);
+}
+
+QString ServerSchema::url() const {
+    QUrlQuery query;
+    QString database;
+    for (const QString& entry : testServerAddress().split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype equals = entry.indexOf(u'=');
+        if (entry.left(equals) == QLatin1String("dbname")) {
+            database = entry.mid(equals + 1);
+        } else {
+            query.addQueryItem(entry.left(equals), entry.mid(equals + 1));
+        }
+    }
+    query.addQueryItem(QStringLiteral("options"), QStringLiteral("-csearch_path=") + m_name);
+    QUrl url(QStringLiteral("postgresql:///") + database);
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void EngineTest::SetUp() {
+    if (onServer()) {
+        if (testServerAddress().isEmpty()) {
+            GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts "
+                            "one)";
+        }
+        m_schema.emplace();
+        ASSERT_TRUE(m_schema->error().isEmpty()) << m_schema->error().toStdString();
+    }
+    ASSERT_TRUE(m_dir.isValid());
+}
+
+QString EngineTest::connectionString() const {
+    return onServer() ? m_schema->address()
+                      : makeConnectionString(m_dir.filePath(QStringLiteral("t.cvd")), kFilePassword);
+}
+
+::testing::AssertionResult EngineTest::openEmpty(Database& db) {
+    const bool opened = onServer() ? db.openServer(m_schema->address())
+                                   : db.open(m_dir.filePath(QStringLiteral("t.cvd")), kFilePassword,
+                                             Database::OpenMode::CreateIfMissing);
+    if (!opened) {
+        return ::testing::AssertionFailure() << db.lastError().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EngineTest::openRegistry(Database& db) {
+    if (!m_registryMade) {
+        if (onServer()) {
+            Database maker;
+            if (!maker.openServer(m_schema->address())) {
+                return ::testing::AssertionFailure() << maker.lastError().toStdString();
+            }
+            if (Status made = createRegistrySchemaOnServer(maker); !made) {
+                return ::testing::AssertionFailure() << made.error().toStdString();
+            }
+        } else if (Status made = createRegistryDatabase(m_dir.filePath(QStringLiteral("t.cvd")), kFilePassword);
+                   !made) {
+            return ::testing::AssertionFailure() << made.error().toStdString();
+        }
+        m_registryMade = true;
+    }
+    return openEmpty(db);
+}
+
+std::string engineName(const ::testing::TestParamInfo<Database::Engine>& info) {
+    return info.param == Database::Engine::File ? "File" : "Server";
+}

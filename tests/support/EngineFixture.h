@@ -1,0 +1,61 @@
+// Tests that run on both engines of the database layer: the registry file (always) and a database of the test
+// server (when QOTARN_TEST_PG gives one, as ./setup.sh test does; skipped with a message otherwise). Each test gets a
+// fresh database of its own: a file in a temporary folder, or a schema of its own on the server, dropped afterwards.
+//
+//     class MyTest : public EngineTest {};
+//     TEST_P(MyTest, Something) { Database db; ASSERT_TRUE(openRegistry(db)); ... }
+//     QO_ON_BOTH_ENGINES(MyTest);
+#pragma once
+
+#include "registry/db/Database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// The test server's libpq address from QOTARN_TEST_PG; empty when it is not set.
+[[nodiscard]] QString testServerAddress();
+
+// A schema of its own on the test server, dropped with everything in it at the end.
+class ServerSchema {
+public:
+    ServerSchema();
+    ~ServerSchema();
+    ServerSchema(const ServerSchema&) = delete;
+    ServerSchema& operator=(const ServerSchema&) = delete;
+
+    [[nodiscard]] const QString& error() const { return m_error; }
+    // The address of the server with this schema first on the search path.
+    [[nodiscard]] QString address() const;
+    // The same as a postgresql:// URL (the form the configuration keeps).
+    [[nodiscard]] QString url() const;
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+class EngineTest : public ::testing::TestWithParam<Database::Engine> {
+protected:
+    void SetUp() override;
+
+    [[nodiscard]] bool onServer() const { return GetParam() == Database::Engine::Server; }
+    // Opens the test's database, empty: a new file (created on first use) or the test's schema.
+    [[nodiscard]] ::testing::AssertionResult openEmpty(Database& db);
+    // The same with the registry's schema made in it on first use (a later call opens it again).
+    [[nodiscard]] ::testing::AssertionResult openRegistry(Database& db);
+    // The connection string of the test's database (the file's with its password, or the server's address).
+    [[nodiscard]] QString connectionString() const;
+
+    QTemporaryDir m_dir;
+    std::optional<ServerSchema> m_schema;
+    bool m_registryMade = false;
+};
+
+[[nodiscard]] std::string engineName(const ::testing::TestParamInfo<Database::Engine>& info);
+
+#define QO_ON_BOTH_ENGINES(Suite)                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(Database::Engine::File, Database::Engine::Server),      \
+                             engineName)
