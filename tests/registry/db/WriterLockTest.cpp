@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 namespace {
 
@@ -59,15 +58,13 @@ TEST_F(WriterLockTest, AKilledHolderLeavesNoLockBehind) {
         GTEST_SKIP() << "flock(1) is not installed";
     }
     QProcess holder;
-    // -o: the lock stays with flock itself, not with the command it waits for.
-    holder.start(flock, {QStringLiteral("-o"), writerLockFile(file()), QStringLiteral("sleep"), QStringLiteral("30")});
+    // -o: the lock stays with flock itself, not with the command it runs; the command runs only once flock holds the
+    // lock, and says so.
+    holder.start(flock, {QStringLiteral("-o"), writerLockFile(file()), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("echo held; exec sleep 30")});
     ASSERT_TRUE(holder.waitForStarted());
-    // Until the holder has the lock, a try of ours may still get it: wait for the refusal.
+    ASSERT_TRUE(holder.waitForReadyRead(60000)) << "flock never took the lock";
     FileLock probe(writerLockFile(file()));
-    for (int tries = 0; probe.lockExclusive(0).ok() && tries < 500; ++tries) {
-        probe.unlock();
-        QThread::msleep(5);
-    }
     ASSERT_FALSE(probe.lockExclusive(0).ok());
     Transaction refused(m_db);
     EXPECT_FALSE(refused.isActive());
