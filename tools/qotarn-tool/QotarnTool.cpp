@@ -16,7 +16,7 @@ struct CommandEntry {
     int (*run)(const QStringList&, ToolStreams&);
 };
 
-constexpr std::array<CommandEntry, 13> kCommands{{
+constexpr std::array<CommandEntry, 15> kCommands{{
     {"cipher", "encipher or decipher a file in the ciphered container (Twofish or Blowfish)", &runCipherCommand},
     {"text-cipher", "encipher or decipher a short text with the text cipher", &runTextCipherCommand},
     {"digest", "SHA-256 or MD5 digest of a text or a file", &runDigestCommand},
