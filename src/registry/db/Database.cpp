@@ -150,7 +150,7 @@ bool Database::exec(const QString& sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        setError(message != nullptr && !isBusyCode(rc) ? QString::fromUtf8(message) : engineErrorText(m_db, rc));
+        setError(message != nullptr && !hasOwnText(rc) ? QString::fromUtf8(message) : engineErrorText(m_db, rc));
         sqlite3_free(message);
         return false;
     }

@@ -13,3 +13,5 @@ inline constexpr int kBusyTimeoutMs = 2000;
 [[nodiscard]] QString engineErrorText(sqlite3* db, int rc);
 // True for the codes that mean another connection holds the file.
 [[nodiscard]] bool isBusyCode(int rc);
+// True for the codes engineErrorText tells in its own words rather than the engine's (busy, file replaced).
+[[nodiscard]] bool hasOwnText(int rc);

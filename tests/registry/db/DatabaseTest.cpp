@@ -4,7 +4,9 @@
 #include "registry/db/Transaction.h"
 #include "support/DbTestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -148,6 +150,29 @@ TEST_F(DatabaseTest, PrepareRefusesASecondStatementAndReportsErrors) {
     EXPECT_FALSE(wrong.isValid());
     EXPECT_NE(m_db.lastError().toStdString().find("nessuna"), std::string::npos);
     EXPECT_EQ(wrong.step(), Statement::Step::Error);
+}
+
+TEST_F(DatabaseTest, AFileReplacedUnderAnOpenConnectionIsNeverWrittenAndTheUserIsToldWhy) {
+    ASSERT_TRUE(m_db.exec(QStringLiteral("INSERT INTO T (v) VALUES (1)")));
+    // A restore renames a new file over the registry while this connection has the old one open.
+    const QString file = path(QStringLiteral("t.cvd"));
+    const QString restored = path(QStringLiteral("restored.cvd"));
+    ASSERT_TRUE(QFile::copy(file, restored));
+    ASSERT_EQ(std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()), 0);
+
+    Statement insert = m_db.prepare(QStringLiteral("INSERT INTO T (v) VALUES (2)"));
+    ASSERT_TRUE(insert.isValid()) << m_db.lastError().toStdString();
+    EXPECT_FALSE(insert.run());
+    EXPECT_TRUE(insert.errorText().contains(QStringLiteral("was replaced while it was open")))
+        << insert.errorText().toStdString();
+    EXPECT_FALSE(m_db.exec(QStringLiteral("INSERT INTO T (v) VALUES (3)")));
+    EXPECT_TRUE(m_db.lastError().contains(QStringLiteral("nothing was written"))) << m_db.lastError().toStdString();
+
+    Database reopened;
+    ASSERT_TRUE(reopened.open(file, kTestPassword));
+    Statement count = reopened.prepare(QStringLiteral("SELECT count(*) FROM T"));
+    ASSERT_EQ(count.step(), Statement::Step::Row);
+    EXPECT_EQ(count.columnInt64(0).value_or(-1), 1);
 }
 
 TEST_F(DatabaseTest, TransactionRollsBackOnScopeExitAndCommitsOnRequest) {
