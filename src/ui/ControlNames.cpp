@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -180,6 +182,17 @@ QString arrayMemberName(const QString& array, int index) {
     return array + u'(' + QString::number(index) + u')';
 }
 
+int addNamedTab(QTabWidget* tabs, QWidget* page, const QString& caption) {
+    const int index = tabs->addTab(page, caption);
+    // "&&" shows one ampersand; a single one marks the mnemonic, which is not read.
+    QStringList parts = caption.split(QStringLiteral("&&"));
+    for (QString& part : parts) {
+        part.remove(u'&');
+    }
+    nameControl(page, arrayMemberName(tabs->objectName(), index), parts.join(u'&'));
+    return index;
+}
+
 QStringList unnamedControls(const QWidget& window) {
     const auto builtByComposite = [&window](const QWidget* widget) {
         for (const QWidget* owner = widget->parentWidget(); owner != nullptr && owner != &window;
@@ -201,8 +214,17 @@ QStringList unnamedControls(const QWidget& window) {
                qobject_cast<const QAbstractScrollArea*>(widget) != nullptr ||
                qobject_cast<const QProgressBar*>(widget) != nullptr ||
                qobject_cast<const QGroupBox*>(widget) != nullptr ||
+               qobject_cast<const QTabWidget*>(widget) != nullptr ||
+               // A page of a tab control: what the user brings forward with its tab.
+               (widget->parentWidget() != nullptr &&
+                widget->parentWidget()->objectName() == QLatin1String("qt_tabwidget_stackedwidget")) ||
+               qobject_cast<const QStackedWidget*>(widget) != nullptr ||
+               // A label shows a text or a picture; one left empty is only a place for them.
                (qobject_cast<const QLabel*>(widget) != nullptr &&
-                !static_cast<const QLabel*>(widget)->text().trimmed().isEmpty());
+                (!static_cast<const QLabel*>(widget)->text().trimmed().isEmpty() ||
+                 !static_cast<const QLabel*>(widget)->pixmap().isNull())) ||
+               // A widget of the program's own (a chart, a picture, a matrix cell) is something the user reads.
+               !QString::fromLatin1(widget->metaObject()->className()).startsWith(u'Q');
     };
     QStringList unnamed;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {

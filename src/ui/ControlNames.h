@@ -12,6 +12,7 @@ class QAbstractItemView;
 class QIcon;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QToolButton;
 class QWidget;
 
@@ -35,7 +36,8 @@ void valueLabel(QLabel* value, const QString& name, QAbstractItemView* captions,
 [[nodiscard]] QToolButton* namedPictureButton(const QString& name, const QString& tip, const QIcon& picture,
                                               QWidget* parent);
 // The controls of the window that an assistive technology or an outside driver cannot tell by name: every control
-// the user acts on or reads (buttons, boxes, lists, grids, sliders, bars, texts, frames, and whatever the panel named)
+// the user acts on or reads (buttons, boxes, lists, grids, sliders, bars, texts, pictures, tab and page stacks, frames,
+// the program's own widgets such as charts, and whatever the panel named)
 // without an object name or an accessible description, as "class objectName" lines. The parts a composite control
 // builds for itself (a combo box's list, a grid's scroll bars) are left out.
 [[nodiscard]] QStringList unnamedControls(const QWidget& window);
@@ -44,3 +46,6 @@ void valueLabel(QLabel* value, const QString& name, QAbstractItemView* captions,
 [[nodiscard]] QStringList labelsNotReadAsShown(const QWidget& window);
 // A control array member's name as the system writes it: "chkStrumenti(3)".
 [[nodiscard]] QString arrayMemberName(const QString& array, int index);
+// Adds the page to the tab control with its caption; the page is named as a member of the tab control's array
+// ("SSTab1(2)"), its caption (without mnemonic marks) its accessible name. The tab's index.
+int addNamedTab(QTabWidget* tabs, QWidget* page, const QString& caption);

@@ -1,11 +1,13 @@
 // Value labels as assistive technology reads them: the text they show as their name, kept as it changes, the
 // system's name as their description, and their caption - a label, or a row of a list - as their label; and the
-// audit that finds labels read as something else than what they show.
+// audit that finds labels read as something else than what they show; the audit of controls without their name.
 #include "ui/ControlNames.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
+#include <QTabWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,26 @@ TEST(ValueLabel, TheAuditFindsLabelsReadAsSomethingElseThanTheyShow) {
     EXPECT_EQ(labelsNotReadAsShown(panel), QStringList{QStringLiteral("LBID: read as \"ID\", shows \"154\"")});
     valueLabel(misnamed, QStringLiteral("LBID"), caption);
     EXPECT_TRUE(labelsNotReadAsShown(panel).isEmpty());
+}
+
+TEST(UnnamedControls, TabPagesAndPicturesMustBeNamed) {
+    QWidget panel;
+    auto* tabs = new QTabWidget(&panel);
+    nameControl(tabs, QStringLiteral("SSTab1"));
+    tabs->addTab(new QWidget, QStringLiteral("Space Storage resources"));
+    auto* picture = new QLabel(&panel);
+    picture->setPixmap(QPixmap(4, 4));
+    EXPECT_EQ(unnamedControls(panel), (QStringList{QStringLiteral("QWidget "), QStringLiteral("QLabel \"\"")}));
+
+    QWidget named;
+    auto* namedTabs = new QTabWidget(&named);
+    nameControl(namedTabs, QStringLiteral("SSTab1"));
+    auto* page = new QWidget;
+    EXPECT_EQ(addNamedTab(namedTabs, page, QStringLiteral("User && PC &features")), 0);
+    EXPECT_EQ(page->objectName(), QStringLiteral("SSTab1(0)"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("SSTab1(0)"));
+    EXPECT_EQ(page->accessibleName(), QStringLiteral("User & PC features"));
+    EXPECT_TRUE(unnamedControls(named).isEmpty()) << unnamedControls(named).join(u'\n').toStdString();
 }
 
 } // namespace

@@ -56,8 +56,8 @@ frmTrattamenti::frmTrattamenti(AppContext& context, TracingKey tracing, QWidget*
     auto* layout = new QVBoxLayout(this);
     tabbaTrattamenti = new QTabWidget(this);
     nameControl(tabbaTrattamenti, QStringLiteral("tabbaTrattamenti"));
-    tabbaTrattamenti->addTab(buildPerformed(), QStringLiteral("Trattamento effettuato"));
-    tabbaTrattamenti->addTab(buildRecommended(), QStringLiteral("Trattamento consigliato"));
+    addNamedTab(tabbaTrattamenti, buildPerformed(), QStringLiteral("Trattamento effettuato"));
+    addNamedTab(tabbaTrattamenti, buildRecommended(), QStringLiteral("Trattamento consigliato"));
     layout->addWidget(tabbaTrattamenti);
 
     auto* buttons = new QHBoxLayout;

@@ -209,9 +209,9 @@ frmSystemSettings::frmSystemSettings(AppContext& context, QWidget* parent)
     auto* settingsTab = new QWidget;
     auto* storageTab = new QWidget;
     auto* featuresTab = new QWidget;
-    SSTab1->addTab(settingsTab, QStringLiteral("System and NELTA settings"));
-    SSTab1->addTab(storageTab, QStringLiteral("Space Storage resources"));
-    SSTab1->addTab(featuresTab, QStringLiteral("User && PC features"));
+    addNamedTab(SSTab1, settingsTab, QStringLiteral("System and NELTA settings"));
+    addNamedTab(SSTab1, storageTab, QStringLiteral("Space Storage resources"));
+    addNamedTab(SSTab1, featuresTab, QStringLiteral("User && PC features"));
     // The three tabs always fit; the tab bar's own arrows keep their names for assistive technology.
     SSTab1->setUsesScrollButtons(false);
     for (QToolButton* arrow : SSTab1->tabBar()->findChildren<QToolButton*>()) {
