@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -291,6 +292,63 @@ TEST_F(BrowserJourneyTest, AStoredTracingReopenedAndStoredUnchangedKeepsEveryVal
     EXPECT_EQ(shownIndex, QString::number(stored, 'f', 2).replace(u'.', u',') + u' ');
     EXPECT_FALSE(shownLevel.isEmpty());
     EXPECT_EQ(tracingRecord(id), before) << journey.seen().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(stillRunning());
+}
+
+TEST_F(BrowserJourneyTest, SurgeryAndTreatmentsOfAStoredTracingAreStoredWithTheirNoticesAndQuestion) {
+    // The case has no first diagnosis yet, so the surgery found asks whether its date is one.
+    ASSERT_TRUE(db().exec(QStringLiteral("UPDATE Pazienti SET DataPrimaDiagnosiEndometriosi = NULL "
+                                         "WHERE NumeroPaziente = %1")
+                              .arg(m_number)));
+    const qint64 id = value(QStringLiteral("SELECT ID FROM Tracciati WHERE NumeroPaziente = ?1 "
+                                           "ORDER BY OrdinaleFollowup LIMIT 1"),
+                            {m_number})
+                          .toLongLong();
+    const qint64 auditBefore = count(QStringLiteral("SELECT count(*) FROM RegistroModifiche"));
+    Journey journey;
+    journey
+        .then(QStringLiteral("frmQODB"),
+              [&](QWidget& browser) {
+                  typeInto(browser, QStringLiteral("txtFrammento"), m_surname);
+                  pressControl(browser, QStringLiteral("CmdApriTracciato"));
+              })
+        .then(QStringLiteral("frmDolore"),
+              [](QWidget& tracing) { pressControl(tracing, QStringLiteral("Command6")); }) // Chirurgia
+        .then(QStringLiteral("frmMacroMicro"),
+              [](QWidget& surgery) {
+                  typeInto(surgery, QStringLiteral("dtIntervento"), QStringLiteral("02042024"));
+                  pressControl(surgery, QStringLiteral("chkPresenzaEndometriosi"));
+                  pressControl(surgery, QStringLiteral("cmdRegistraQO"));
+              })
+        .waitForNotice(QStringLiteral("Informazioni chirurgia associate al tracciato con successo"))
+        .answer(QStringLiteral("Gradite registrare questa data come prima diagnosi?"), true)
+        .then(QStringLiteral("frmDolore"),
+              [](QWidget& tracing) { pressControl(tracing, QStringLiteral("Command21")); }) // Trattamenti
+        .then(QStringLiteral("frmTrattamenti"),
+              [](QWidget& treatments) {
+                  auto* done = qobject_cast<QListWidget*>(controlOf(treatments, QStringLiteral("ListaEffettuati")));
+                  ASSERT_NE(done, nullptr);
+                  done->item(2)->setSelected(true);
+                  pressControl(treatments, QStringLiteral("cmdRegistraQO")); // AGGIORNA
+              })
+        .waitForNotice(QStringLiteral("Grazie, archiviazione trattamenti effettuata"))
+        .then(QStringLiteral("frmDolore"), [](QWidget& tracing) { pressControl(tracing, QStringLiteral("Command1")); })
+        .then(QStringLiteral("frmQODB"), [](QWidget& browser) { pressControl(browser, QStringLiteral("Command1")); });
+    journey.run([&] { pressControl(menu(), QStringLiteral("BTDataBank")); });
+
+    const QString seen = journey.seen().join(QStringLiteral(" | "));
+    EXPECT_EQ(value(QStringLiteral("SELECT DataChirurgia FROM Tracciati WHERE ID = ?1"), {id}).toString(),
+              QStringLiteral("2024-04-02"))
+        << seen.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT PresenzaEndometriosi FROM Tracciati WHERE ID = ?1"), {id}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT DataPrimaDiagnosiEndometriosi FROM Pazienti WHERE NumeroPaziente = ?1"),
+                    {m_number})
+                  .toString(),
+              QStringLiteral("2024-04-02"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ListaTrattamentiEffettuati FROM Tracciati WHERE ID = ?1"), {id}).toString(),
+              QStringLiteral("0|0|1|0|0|0|0|0"));
+    // Each store left its trace: the tracing twice, the case once.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RegistroModifiche")) - auditBefore, 3) << seen.toStdString();
     EXPECT_TRUE(stillRunning());
 }
 

@@ -239,7 +239,12 @@ void pressControl(QWidget& panel, const QString& name) {
     }
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     QAccessibleActionInterface* actions = accessible != nullptr ? accessible->actionInterface() : nullptr;
-    if (actions == nullptr || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) {
+    // A check box offers its press as "toggle".
+    const QString action =
+        actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::toggleAction())
+            ? QAccessibleActionInterface::toggleAction()
+            : QAccessibleActionInterface::pressAction();
+    if (actions == nullptr || !actions->actionNames().contains(action)) {
         ADD_FAILURE() << name.toStdString() << " cannot be pressed through the accessibility interface";
         return;
     }
@@ -253,7 +258,7 @@ void pressControl(QWidget& panel, const QString& name) {
         button->click();
         return;
     }
-    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(action);
 }
 
 void setValueOf(QWidget& panel, const QString& name, int value) {
