@@ -4,7 +4,6 @@
 #include "assessment/TracingRow.h"
 #include "registry/TracingTable.h"
 #include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
 
 namespace {
 
@@ -256,17 +255,12 @@ QList<ColumnValues> TreatmentRecord::storeSteps() const {
 }
 
 Status storeTreatments(Database& db, qint64 tracingId, const TreatmentRecord& record) {
-    // The panel stores the row step by step; all its steps land together or not at all.
-    JoiningTransaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
-    }
+    // The panel's steps land as one write of the row (one command, one entry of the audit trail): all or nothing.
+    ColumnValues columns;
     for (const ColumnValues& step : record.storeSteps()) {
-        if (Status stored = updateTracingColumns(db, tracingId, step); !stored) {
-            return stored;
-        }
+        columns.append(step);
     }
-    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+    return updateTracingColumns(db, tracingId, columns);
 }
 
 QString treatmentsStoredNotice() {

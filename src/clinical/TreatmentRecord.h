@@ -112,8 +112,8 @@ private:
     bool m_surgery = false;
 };
 
-// Stores the record into the tracing row with this ID, every step in one transaction (the caller's, when it holds
-// one on the connection): after a failure in any step the row is as it was.
+// Stores the record into the tracing row with this ID: every step's columns in one write (joining the caller's
+// transaction when it holds one on the connection), so that after a failure the row is as it was.
 [[nodiscard]] Status storeTreatments(Database& db, qint64 tracingId, const TreatmentRecord& record);
 // The notice after "AGGIORNA" (kTreatmentsStoredNoticeMs, modal).
 [[nodiscard]] QString treatmentsStoredNotice();
