@@ -32,7 +32,7 @@ import sys
 import tempfile
 import time
 
-ROWS = re.compile(r"^(\w+)\s+(\d+)$")
+from race_harness import rows_of
 
 
 class Harness:
@@ -66,14 +66,8 @@ class Harness:
         value = re.search(r"^PWDBRecords=(.*?)\r?$", plain, re.M).group(1)
         self.password = self.must(self.tool, "text-cipher", "decrypt", value).strip("\r\n")
 
-    @staticmethod
-    def rows(text):
-        found = {}
-        for line in text.splitlines():
-            match = ROWS.match(line.strip())
-            if match:
-                found[match.group(1)] = int(match.group(2))
-        return found
+    # "<table> <count>" lines of db check and restore --check, read as the race harness reads them.
+    rows = staticmethod(rows_of)
 
     def registry_rows(self):
         done = self.run(self.tool, "db", "check", "--home", self.home)

@@ -119,6 +119,20 @@ QLabel* frmDoloreENG::makeValue(PainLabel which, QWidget* caption, QWidget* pare
     return value;
 }
 
+void frmDoloreENG::addLargeValueRow(QBoxLayout* layout, const QString& caption, PainLabel which, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    QLabel* captionLabel = heading(caption, parent);
+    row->addWidget(captionLabel);
+    QLabel* value = makeValue(which, captionLabel, parent);
+    QFont large = value->font();
+    large.setPointSize(large.pointSize() + 6);
+    large.setBold(true);
+    value->setFont(large);
+    row->addWidget(value);
+    row->addStretch();
+    layout->addLayout(row);
+}
+
 QWidget* frmDoloreENG::buildHeader() {
     auto* host = new QWidget(this);
     auto* rows = new QVBoxLayout(host);
@@ -182,17 +196,7 @@ QWidget* frmDoloreENG::buildScale() {
     progressbAR->setValue(0);
     progressbAR->setTextVisible(false); // the value is the label's
     layout->addWidget(progressbAR);
-    auto* valueRow = new QHBoxLayout;
-    auto* caption = heading(QStringLiteral("PPI - VAS :"), frame);
-    valueRow->addWidget(caption);
-    QLabel* value = makeValue(L::lbSVAitaValore, caption, frame);
-    QFont large = value->font();
-    large.setPointSize(large.pointSize() + 6);
-    large.setBold(true);
-    value->setFont(large);
-    valueRow->addWidget(value);
-    valueRow->addStretch();
-    layout->addLayout(valueRow);
+    addLargeValueRow(layout, QStringLiteral("PPI - VAS :"), L::lbSVAitaValore, frame);
     layout->addStretch();
     QLabel* reminder =
         text(QStringLiteral("Remember to let patient to freely express himself evaluation without external influences"),
@@ -274,17 +278,7 @@ QWidget* frmDoloreENG::buildIntensity() {
         chkVIDT[static_cast<std::size_t>(box)] = check;
         layout->addWidget(check);
     }
-    auto* valueRow = new QHBoxLayout;
-    QLabel* caption = heading(QStringLiteral("IPE - overall"), frame);
-    valueRow->addWidget(caption);
-    QLabel* value = makeValue(L::lbVIDita, caption, frame);
-    QFont large = value->font();
-    large.setPointSize(large.pointSize() + 6);
-    large.setBold(true);
-    value->setFont(large);
-    valueRow->addWidget(value);
-    valueRow->addStretch();
-    layout->addLayout(valueRow);
+    addLargeValueRow(layout, QStringLiteral("IPE - overall"), L::lbVIDita, frame);
     layout->addStretch();
     return frame;
 }

@@ -18,6 +18,7 @@
 
 class AppContext;
 class MaskedDateEdit;
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -81,6 +82,8 @@ private:
     QWidget* buildButtons();
     // A value label named after the questionnaire's label, read as the value it shows, its caption as its label.
     QLabel* makeValue(PainLabel which, QWidget* caption, QWidget* parent);
+    // A caption and its value label in large bold type, on a row of their own at the end of the layout.
+    void addLargeValueRow(QBoxLayout* layout, const QString& caption, PainLabel which, QWidget* parent);
     void bindQuestionnaire();
     void showSheet(PainSheet sheet);
 
