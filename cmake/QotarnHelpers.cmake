@@ -4,9 +4,107 @@
 function(qo_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
     target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/generated")
-    if(QOTARN_PCH)
-        target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Precompiled.h")
+    # Only a folder that declares Qt objects needs the meta-object compiler: its scan and the file it generates
+    # cost seconds per target, and most targets (tests, tools, benchmarks) declare none.
+    get_target_property(folder ${target} SOURCE_DIR)
+    file(GLOB files "${folder}/*.h" "${folder}/*.cpp")
+    set(declares_qt_objects FALSE)
+    foreach(file IN LISTS files)
+        file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hits)
+            set(declares_qt_objects TRUE)
+            break()
+        endif()
+    endforeach()
+    # (A library whose sources all come later, from qt_add_resources, keeps it: CMake wants a source at once.)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT declares_qt_objects AND sources)
+        set_property(TARGET ${target} PROPERTY AUTOMOC OFF)
     endif()
+    if(QOTARN_PCH)
+        # The header is chosen once every target is known (qo_share_precompiled_headers); the compile options of
+        # the target's folder (the benchmarks have their own) say which precompiled header it can reuse.
+        get_directory_property(options COMPILE_OPTIONS)
+        set_property(TARGET ${target} PROPERTY QO_PCH_OPTIONS "${options}")
+        set_property(GLOBAL APPEND PROPERTY QO_PCH_TARGETS ${target})
+    endif()
+endfunction()
+
+# _qo_links(<target> <regex> <result>): whether <target> links a library whose name matches <regex>, directly or
+# through the project's libraries it links.
+function(_qo_links target regex result)
+    set(found FALSE)
+    get_target_property(type ${target} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(direct ${target} LINK_LIBRARIES)
+        if(direct)
+            list(APPEND links ${direct})
+        endif()
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+        list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+        if(link MATCHES "${regex}")
+            set(found TRUE)
+        elseif(TARGET ${link})
+            get_target_property(imported ${link} IMPORTED)
+            if(NOT imported)
+                _qo_links(${link} "${regex}" found)
+            endif()
+        endif()
+        if(found)
+            break()
+        endif()
+    endforeach()
+    set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# qo_share_precompiled_headers(): with QOTARN_PCH, every project target reuses one of a few precompiled headers
+# (cmake/pch: Qt Core; Qt widgets; widgets and GoogleTest) instead of compiling its own: one header of 170 MB per
+# target was half of the sanitizer build's time. A header is compiled once per kind and per set of folder compile
+# options, by a target of its own with the same options, definitions that do not change the header, and the Qt
+# libraries the header needs. Called once, after every target is defined.
+function(qo_share_precompiled_headers)
+    if(NOT QOTARN_PCH)
+        return()
+    endif()
+    get_property(targets GLOBAL PROPERTY QO_PCH_TARGETS)
+    set(donors "")
+    foreach(target IN LISTS targets)
+        _qo_links(${target} "^Qt6::" uses_qt)
+        if(NOT uses_qt)
+            continue()
+        endif()
+        _qo_links(${target} "^GTest::" uses_gtest)
+        _qo_links(${target} "^Qt6::Widgets$" uses_widgets)
+        if(uses_gtest)
+            set(kind Tests)
+            set(libraries Qt6::Widgets GTest::gtest)
+        elseif(uses_widgets)
+            set(kind QtWidgets)
+            set(libraries Qt6::Widgets)
+        else()
+            set(kind QtCore)
+            set(libraries Qt6::Core)
+        endif()
+        get_target_property(options ${target} QO_PCH_OPTIONS)
+        string(MD5 key "${kind};${options}")
+        string(SUBSTRING "${key}" 0 8 key)
+        set(donor "qo_pch_${kind}_${key}")
+        if(NOT donor IN_LIST donors)
+            list(APPEND donors ${donor})
+            add_library(${donor} STATIC EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/cmake/pch/Donor.cpp")
+            set_property(TARGET ${donor} PROPERTY COMPILE_OPTIONS "${options}")
+            target_compile_options(${donor} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+            target_link_libraries(${donor} PRIVATE ${libraries})
+            set_property(TARGET ${donor} PROPERTY AUTOMOC OFF)
+            target_precompile_headers(${donor} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h")
+        endif()
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+    endforeach()
 endfunction()
 
 # qo_library(<name> [UI] SOURCES ... [LIBS ...])
@@ -20,30 +118,33 @@ function(qo_library name)
     qo_project_target(${name})
 endfunction()
 
-# qo_test(<name> [WIDGETS] SOURCES ... LIBS ...)
-# One GoogleTest executable registered with CTest test by test. Tests always run headless. WIDGETS gives the binary
-# one offscreen QApplication for all its tests. Every test binary links the test-support library.
+# qo_test(<name> [WIDGETS] [COST <seconds>] SOURCES ... LIBS ...)
+# One GoogleTest executable, registered with CTest as one test that runs all of its tests in one process: starting
+# a sanitized Qt process costs a quarter of a second, more than most tests take. (Run one test with the binary's
+# --gtest_filter.) Tests always run headless. WIDGETS gives the binary one offscreen QApplication for all its tests.
+# COST is about how many seconds the binary takes under the sanitizers: ctest starts the longest first, so that a
+# long binary does not run alone at the end. Every test binary links the test-support library.
 function(qo_test name)
-    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "COST" "SOURCES;LIBS" ${ARGN})
     set(sources ${ARG_SOURCES})
     if(ARG_WIDGETS)
         list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/QtTestApplication.cpp")
     endif()
     add_executable(${name} ${sources})
+    # The test files of a binary are compiled a few at a time as one unit: GoogleTest's assertions and the fixtures
+    # are instantiated once per unit instead of once per file, which halves the binaries' compile time. A fixture in
+    # a file's anonymous namespace is fine (each file still builds alone); only the unit, which includes the files,
+    # would warn that a test class derives from it.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    target_compile_definitions(${name} PRIVATE QOTARN_PCH_GTEST)
     qo_project_target(${name})
-    # The environment is one property value. gtest_discover_tests expands PROPERTIES as lists three times before it
-    # writes set_tests_properties(), each expansion taking one level of escaping: every ";" of the value needs
-    # seven backslashes here, else only the first entry (QT_QPA_PLATFORM) reaches the tests and the sanitizer
-    # options none.
-    string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${QOTARN_TEST_ENVIRONMENT}")
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${environment}"
-                   LABELS "${name}")
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QOTARN_TEST_ENVIRONMENT}" LABELS "${name}")
+    if(ARG_COST)
+        set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+    endif()
 endfunction()
 
 # Adds the listed sub-folders in their order. A listed folder without a CMakeLists.txt stops the configuration: a

@@ -13,6 +13,7 @@
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/DatabasePasswords.h"
 #include "support/FixedClock.h"
+#include "support/ProgramFolderTest.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedPresenter.h"
 
@@ -54,11 +55,6 @@ public:
     std::function<void()> onUnloaded;
     AppContext* menuContext = nullptr;
 };
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString readText(const QString& path) {
     return QString::fromUtf8(readBytes(path));

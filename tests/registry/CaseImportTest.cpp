@@ -63,7 +63,7 @@ TEST(CsvReader, NamesTheLineOfTextItCannotRead) {
     }
 }
 
-const QDate kToday(2024, 3, 7);
+const QDate kImportDay(2024, 3, 7);
 
 QByteArray withHeader(const char* rows) {
     return QByteArray("Cognome,Nome,MedicoIntervista,DataDiNascita,DataPrimaIntervista,p\n") + rows;
@@ -74,7 +74,7 @@ TEST(CaseFile, RowsBecomeChartsWithTheChartsDefaults) {
         parseCaseFile(QByteArray("nome,COGNOME,datadinascita,MEDICOINTERVISTA,Familiarita,infertilità,g,Annotazioni\r\n"
                                  "Maria,D'Angelo,5/6/1988,Dott.ssa Bianchi,1,0,2,\"prima riga\nseconda\"\r\n"
                                  " Anna , Rossi ,31/12/2023,Dott. Verdi,,,,\r\n"),
-                      kToday);
+                      kImportDay);
     ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
     ASSERT_EQ(rows->size(), 2);
     const CaseChart& first = rows->at(0).chart;
@@ -84,7 +84,7 @@ TEST(CaseFile, RowsBecomeChartsWithTheChartsDefaults) {
     EXPECT_EQ(first.dataDiNascita, QDate(1988, 6, 5));
     EXPECT_EQ(first.etaPaziente, 36);
     EXPECT_EQ(first.codicePaziente, QStringLiteral("D MAR-36"));
-    EXPECT_EQ(first.dataPrimaIntervista, kToday) << "a missing interview date is today";
+    EXPECT_EQ(first.dataPrimaIntervista, kImportDay) << "a missing interview date is today";
     EXPECT_FALSE(first.dataPrimaDiagnosiEndometriosi.isValid());
     EXPECT_TRUE(first.familiarita);
     EXPECT_FALSE(first.infertilita);
@@ -125,7 +125,7 @@ TEST(CaseFile, ABadRowIsNamedByItsLineAndField) {
         {QByteArray(), "line 1: the file has no header row"},
     };
     for (const auto& [csv, error] : cases) {
-        const Result<QList<ImportRow>> rows = parseCaseFile(csv, kToday);
+        const Result<QList<ImportRow>> rows = parseCaseFile(csv, kImportDay);
         ASSERT_FALSE(rows.ok()) << csv.toStdString();
         EXPECT_EQ(rows.error(), QString::fromUtf8(error)) << csv.toStdString();
     }
@@ -158,14 +158,14 @@ TEST(CaseFile, HostileCharactersAndImpossibleBirthDatesAreRefusedByLineAndField)
          "line 2: Annotazioni: holds the control character U+0007"},
     };
     for (const auto& [cells, error] : cases) {
-        const Result<QList<ImportRow>> rows = parseCaseFile(row(cells), kToday);
+        const Result<QList<ImportRow>> rows = parseCaseFile(row(cells), kImportDay);
         ASSERT_FALSE(rows.ok()) << cells.toStdString();
         EXPECT_EQ(rows.error(), QString::fromUtf8(error)) << cells.toStdString();
     }
     // What stays welcome: the annotations' tabs and line breaks, a line end trimmed off a name, the first day of
     // 1900, accented and apostrophed names.
     const Result<QList<ImportRow>> rows =
-        parseCaseFile(row(QStringLiteral("\"D'Èrcole\r\n\",Maria,Dott,01/01/1900,\"prima\triga\r\nseconda\"")), kToday);
+        parseCaseFile(row(QStringLiteral("\"D'Èrcole\r\n\",Maria,Dott,01/01/1900,\"prima\triga\r\nseconda\"")), kImportDay);
     ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
     EXPECT_EQ(rows->front().chart.cognome, QStringLiteral("D Èrcole"));
     EXPECT_EQ(rows->front().chart.annotazioni, QStringLiteral("prima\triga\r\nseconda"));

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QDate kToday(2024, 3, 7);
+const QDate kChartDay(2024, 3, 7);
 
 TEST(ChartRules, AgeIsTheYearDifferenceWithoutBirthdayCorrection) {
     const struct {
@@ -28,7 +28,7 @@ TEST(ChartRules, AgeIsTheYearDifferenceWithoutBirthdayCorrection) {
         {QDate(2026, 5, 1), -2},  // a birth date in the future gives a negative age
     };
     for (const auto& [birth, age] : cases) {
-        EXPECT_EQ(chartAge(birth, kToday), age) << birth.toString().toStdString();
+        EXPECT_EQ(chartAge(birth, kChartDay), age) << birth.toString().toStdString();
     }
 }
 
@@ -113,7 +113,7 @@ protected:
 };
 
 TEST_F(ChartModelTest, TheCodeFollowsSurnameNameAndBirthDate) {
-    EXPECT_EQ(m_model.chart().dataPrimaIntervista, kToday) << "the interview date is today by default";
+    EXPECT_EQ(m_model.chart().dataPrimaIntervista, kChartDay) << "the interview date is today by default";
     EXPECT_TRUE(m_model.chart().codicePaziente.isEmpty());
 
     QSignalSpy changes(&m_model, &PatientChartModel::changed);
@@ -164,7 +164,7 @@ TEST_F(ChartModelTest, ResetKeepsTheOperatorAndTheDiagnosisDate) {
     EXPECT_EQ(chart.e, 0);
     EXPECT_FALSE(chart.casoControllo);
     EXPECT_FALSE(chart.dataDiNascita.isValid());
-    EXPECT_EQ(chart.dataPrimaIntervista, kToday);
+    EXPECT_EQ(chart.dataPrimaIntervista, kChartDay);
     EXPECT_EQ(chart.medicoIntervista, QStringLiteral("Dott.ssa Bianchi"));
     EXPECT_EQ(chart.dataPrimaDiagnosiEndometriosi, QDate(2020, 5, 5));
     // Emptying the birth date last recomputes the code of the empty chart.

@@ -49,7 +49,7 @@ using C = Control;
 using L = Label;
 using Kind = ScriptedPresenter::Kind;
 
-constexpr qint64 kPatient = 1540021;
+constexpr qint64 kTracingPatient = 1540021;
 
 // A program folder made from the factory tree (its documents, configuration and registry), as start-up leaves it.
 class AssessmentPanelTest : public PanelTest {
@@ -260,9 +260,9 @@ TEST_F(AssessmentPanelTest, ExamsAreChosenInTheListAndTheirResultsBeside) {
 }
 
 TEST_F(AssessmentPanelTest, ANewTracingIsCheckedThenStoredWithItsChartFiles) {
-    insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
-    const qint64 id = insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"));
-    frmDolore panel(context(), TracingMode::NewFirstTracing, {kPatient, 1});
+    insertPatient(db(), kTracingPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
+    const qint64 id = insertTracing(db(), kTracingPatient, 1, QStringLiteral("ROSMAR34"));
+    frmDolore panel(context(), TracingMode::NewFirstTracing, {kTracingPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.show();
     EXPECT_EQ(panel.cmdRegistraQO->text(), QStringLiteral("REGISTRA"));
@@ -335,12 +335,12 @@ TEST_F(AssessmentPanelTest, ANewTracingIsCheckedThenStoredWithItsChartFiles) {
 }
 
 TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToTheSameValues) {
-    insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
-    const qint64 id = insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"));
-    insertTracing(db(), kPatient, 2, QStringLiteral("ROSMAR34"));
+    insertPatient(db(), kTracingPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
+    const qint64 id = insertTracing(db(), kTracingPatient, 1, QStringLiteral("ROSMAR34"));
+    insertTracing(db(), kTracingPatient, 2, QStringLiteral("ROSMAR34"));
     {
         // No pain intensity: the stored pain total has the pain-character total folded in.
-        frmDolore first(context(), TracingMode::NewFirstTracing, {kPatient, 1});
+        frmDolore first(context(), TracingMode::NewFirstTracing, {kTracingPatient, 1});
         ASSERT_TRUE(load(first));
         slider(first, C::hs3)->setValue(6);
         slider(first, C::hsvm2)->setValue(5);
@@ -354,7 +354,7 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     const int registeredLevel = storedColumn(db(), id, QStringLiteral("LivelloQO")).toInt();
     m_presenter->clearCalls();
 
-    frmDolore stored(context(), TracingMode::OpenStored, {kPatient, 1});
+    frmDolore stored(context(), TracingMode::OpenStored, {kTracingPatient, 1});
     ASSERT_TRUE(load(stored));
     stored.show();
     EXPECT_EQ(stored.cmdRegistraQO->text(), QStringLiteral("AGGIORNA"));
@@ -404,7 +404,7 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     QTest::mouseClick(stored.Command6, Qt::LeftButton);
     ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("surgery")});
     EXPECT_EQ(m_opener->openings()[0].owner, &stored);
-    EXPECT_EQ(m_opener->openings()[0].tracing.patientNumber, kPatient);
+    EXPECT_EQ(m_opener->openings()[0].tracing.patientNumber, kTracingPatient);
     EXPECT_EQ(m_opener->openings()[0].tracing.ordinal, 1);
 
     // "AGGIORNA" without changes, twice: the values shown are stored, and stay.
@@ -413,13 +413,13 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     EXPECT_EQ(storedColumn(db(), id, QStringLiteral("DOLTOTALE")).toDouble(), 6.57);
     EXPECT_EQ(storedColumn(db(), id, QStringLiteral("QO")).toDouble(), registeredIndex);
     EXPECT_EQ(storedColumn(db(), id, QStringLiteral("LivelloQO")).toInt(), registeredLevel);
-    frmDolore again(context(), TracingMode::OpenStored, {kPatient, 1});
+    frmDolore again(context(), TracingMode::OpenStored, {kTracingPatient, 1});
     ASSERT_TRUE(load(again));
     EXPECT_EQ(again.label(L::lbIPETOT)->text(), shownIndex);
     EXPECT_TRUE(calls(Kind::YesNo).isEmpty()); // a stored tracing's date is never questioned
 
     // The second tracing was never registered (no date): it opens to be dated and registered.
-    frmDolore undated(context(), TracingMode::OpenStored, {kPatient, 2});
+    frmDolore undated(context(), TracingMode::OpenStored, {kTracingPatient, 2});
     ASSERT_TRUE(load(undated));
     EXPECT_EQ(undated.cmdRegistraQO->text(), QStringLiteral("REGISTRA"));
     EXPECT_TRUE(undated.dtTracciato->isEnabled());
@@ -433,7 +433,7 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
 
 TEST_F(AssessmentPanelTest, ATracingThatIsNotThereOrCannotBeReadIsNotShown) {
     {
-        frmDolore missing(context(), TracingMode::OpenStored, {kPatient, 4});
+        frmDolore missing(context(), TracingMode::OpenStored, {kTracingPatient, 4});
         EXPECT_EQ(openModalPanel(missing), QDialog::Rejected);
         ASSERT_EQ(m_presenter->calls().size(), 1);
         EXPECT_EQ(m_presenter->calls()[0].kind, Kind::TimedNotice);
@@ -441,7 +441,7 @@ TEST_F(AssessmentPanelTest, ATracingThatIsNotThereOrCannotBeReadIsNotShown) {
     }
     m_presenter->clearCalls();
     ASSERT_TRUE(db().exec(QStringLiteral("DROP TABLE Tracciati")));
-    frmDolore broken(context(), TracingMode::NewFollowUp, {kPatient, 2});
+    frmDolore broken(context(), TracingMode::NewFollowUp, {kTracingPatient, 2});
     EXPECT_EQ(openModalPanel(broken), QDialog::Rejected);
     ASSERT_EQ(m_presenter->calls().size(), 1);
     EXPECT_EQ(m_presenter->calls()[0].colourCode, kColourRed);
@@ -450,9 +450,9 @@ TEST_F(AssessmentPanelTest, ATracingThatIsNotThereOrCannotBeReadIsNotShown) {
 }
 
 TEST_F(AssessmentPanelTest, TreatmentsOpenOnlyOnARegisteredTracingThePainQuestionnaireAlways) {
-    insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
-    insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 3, 5));
-    insertTracing(db(), kPatient, 2, QStringLiteral("ROSMAR34"));
+    insertPatient(db(), kTracingPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
+    insertTracing(db(), kTracingPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 3, 5));
+    insertTracing(db(), kTracingPatient, 2, QStringLiteral("ROSMAR34"));
     const QString firstRegistration =
         QStringLiteral("Spiacente, prima registrazione tracciato\r\n\r\nLa compilazione dei pannelli accessori "
                        "[Trattamenti], [Chirurgia] e []Studio ASRM] è possibile solo dopo la registrazione della "
@@ -466,8 +466,8 @@ TEST_F(AssessmentPanelTest, TreatmentsOpenOnlyOnARegisteredTracingThePainQuestio
         bool given;      // Command18 gives the tracing to the questionnaire
     } cases[] = {
         {"simulation", TracingMode::Simulation, {}, false, false},
-        {"new follow-up", TracingMode::NewFollowUp, {kPatient, 2}, false, false},
-        {"stored tracing", TracingMode::OpenStored, {kPatient, 1}, true, true},
+        {"new follow-up", TracingMode::NewFollowUp, {kTracingPatient, 2}, false, false},
+        {"stored tracing", TracingMode::OpenStored, {kTracingPatient, 1}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,7 +480,7 @@ TEST_F(AssessmentPanelTest, TreatmentsOpenOnlyOnARegisteredTracingThePainQuestio
         QTest::mouseClick(panel->Command21, Qt::LeftButton);
         if (c.treatments) {
             ASSERT_EQ(m_opener->panels(), QStringList{QStringLiteral("treatments")});
-            EXPECT_EQ(m_opener->openings()[0].tracing.patientNumber, kPatient);
+            EXPECT_EQ(m_opener->openings()[0].tracing.patientNumber, kTracingPatient);
             EXPECT_EQ(m_opener->openings()[0].tracing.ordinal, 1);
             EXPECT_EQ(m_opener->openings()[0].owner, panel.get());
             EXPECT_TRUE(m_presenter->calls().isEmpty());
@@ -501,7 +501,7 @@ TEST_F(AssessmentPanelTest, TreatmentsOpenOnlyOnARegisteredTracingThePainQuestio
     // A registered tracing whose patient box says it is a simulation refuses with the simulation notice.
     m_presenter->clearCalls();
     m_opener->clear();
-    frmDolore stored(context(), TracingMode::OpenStored, {kPatient, 1});
+    frmDolore stored(context(), TracingMode::OpenStored, {kTracingPatient, 1});
     ASSERT_TRUE(load(stored));
     stored.txtPaziente->setText(QStringLiteral("Prova di SIMULAZIONE"));
     QTest::mouseClick(stored.Command21, Qt::LeftButton);
@@ -513,8 +513,8 @@ TEST_F(AssessmentPanelTest, TreatmentsOpenOnlyOnARegisteredTracingThePainQuestio
 }
 
 TEST_F(AssessmentPanelTest, AFailedStoreTellsTheGraveErrorAndKeepsThePanelOpen) {
-    const qint64 id = insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"));
-    frmDolore panel(context(), TracingMode::NewFirstTracing, {kPatient, 1});
+    const qint64 id = insertTracing(db(), kTracingPatient, 1, QStringLiteral("ROSMAR34"));
+    frmDolore panel(context(), TracingMode::NewFirstTracing, {kTracingPatient, 1});
     ASSERT_TRUE(load(panel));
     slider(panel, C::SliderIDP)->setValue(9);
     panel.dtTracciato->setText(QStringLiteral("05/03/2024"));

@@ -33,12 +33,12 @@
 namespace {
 
 using Kind = ScriptedPresenter::Kind;
-constexpr qint64 kPatient = 3120007;
+constexpr qint64 kTrendPatient = 3120007;
 
 class TrendPanelTest : public PanelTest {
 protected:
     void addTracing(int ordinal, const std::optional<QDate>& date, const QVariant& qo) {
-        const qint64 id = registry_rows::insertTracing(db(), kPatient, ordinal, QStringLiteral("ERCMAR80"), date);
+        const qint64 id = registry_rows::insertTracing(db(), kTrendPatient, ordinal, QStringLiteral("ERCMAR80"), date);
         ASSERT_TRUE(EseguiComandoSQL(db(), QStringLiteral("UPDATE Tracciati SET QO = ?1 WHERE ID = ?2"), {qo, id}));
     }
     // Three visits: base, alert and alarm level.
@@ -137,7 +137,7 @@ TEST_F(TrendPanelTest, OpensForTheCaseWithItsPointsCaptionsListsAndLegend) {
         }
         EXPECT_EQ(panel->lbIntervalloBase->text(), QStringLiteral("da 0 fino a 15"));
     };
-    EXPECT_TRUE(openFollowUpTrend(context(), kPatient, QStringLiteral("Èrcoli"), nullptr));
+    EXPECT_TRUE(openFollowUpTrend(context(), kTrendPatient, QStringLiteral("Èrcoli"), nullptr));
     EXPECT_TRUE(inspected);
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("frmGrafico")});
     EXPECT_TRUE(m_presenter->calls().isEmpty());
@@ -145,9 +145,9 @@ TEST_F(TrendPanelTest, OpensForTheCaseWithItsPointsCaptionsListsAndLegend) {
 
 TEST_F(TrendPanelTest, FewerThanTwoFollowUpsOrAFailedReadOpenNoChart) {
     // None, then one.
-    EXPECT_FALSE(openFollowUpTrend(context(), kPatient, QStringLiteral("Rossi"), nullptr));
+    EXPECT_FALSE(openFollowUpTrend(context(), kTrendPatient, QStringLiteral("Rossi"), nullptr));
     addTracing(1, QDate(2024, 1, 15), 18.0);
-    EXPECT_FALSE(openFollowUpTrend(context(), kPatient, QStringLiteral("Rossi"), nullptr));
+    EXPECT_FALSE(openFollowUpTrend(context(), kTrendPatient, QStringLiteral("Rossi"), nullptr));
     const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);
     ASSERT_EQ(notices.size(), 2);
     for (const ScriptedPresenter::Call& notice : notices) {
@@ -158,7 +158,7 @@ TEST_F(TrendPanelTest, FewerThanTwoFollowUpsOrAFailedReadOpenNoChart) {
     // A registry that cannot be read says so, instead of claiming the case has too few follow-ups.
     m_presenter->clearCalls();
     ASSERT_TRUE(EseguiComandoSQL(db(), QStringLiteral("DROP TABLE Tracciati"), {}));
-    EXPECT_FALSE(openFollowUpTrend(context(), kPatient, QStringLiteral("Rossi"), nullptr));
+    EXPECT_FALSE(openFollowUpTrend(context(), kTrendPatient, QStringLiteral("Rossi"), nullptr));
     ASSERT_EQ(m_presenter->calls().size(), 1);
     const ScriptedPresenter::Call error = m_presenter->calls().front();
     EXPECT_EQ(error.kind, Kind::OkPanel);
@@ -167,7 +167,7 @@ TEST_F(TrendPanelTest, FewerThanTwoFollowUpsOrAFailedReadOpenNoChart) {
         << error.text.toStdString();
     // The same when the panel is opened directly.
     m_presenter->clearCalls();
-    frmGrafico direct(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
+    frmGrafico direct(context(), kTrendPatient, trendTitle(QStringLiteral("Rossi")));
     EXPECT_EQ(openModalPanel(direct), QDialog::Rejected);
     ASSERT_EQ(m_presenter->calls().size(), 1);
     EXPECT_EQ(m_presenter->calls().front().text, error.text);
@@ -183,7 +183,7 @@ QColor bandOnWhite(int level) {
 
 TEST_F(TrendPanelTest, ThePictureShowsTheLevelBandsBehindEachVisitsPoint) {
     addThreeVisits();
-    frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
+    frmGrafico panel(context(), kTrendPatient, trendTitle(QStringLiteral("Rossi")));
     ASSERT_TRUE(load(panel));
     panel.Chart->resize(600, 420);
     const QImage picture = panel.Chart->picture();
@@ -208,7 +208,7 @@ TEST_F(TrendPanelTest, ThePictureShowsTheLevelBandsBehindEachVisitsPoint) {
 
 TEST_F(TrendPanelTest, TheActiveBoxBlinksTheTrendLineOnTheTimersTicks) {
     addThreeVisits();
-    frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
+    frmGrafico panel(context(), kTrendPatient, trendTitle(QStringLiteral("Rossi")));
     ASSERT_TRUE(load(panel));
     ASSERT_EQ(panel.Chart->pen().width, 16);
     panel.chkTrendLampeggiante->click();
@@ -228,7 +228,7 @@ TEST_F(TrendPanelTest, TheActiveBoxBlinksTheTrendLineOnTheTimersTicks) {
 
 TEST_F(TrendPanelTest, ClipboardAndSaveHandOverTheChartsPicture) {
     addThreeVisits();
-    frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
+    frmGrafico panel(context(), kTrendPatient, trendTitle(QStringLiteral("Rossi")));
     ASSERT_TRUE(load(panel));
     panel.Chart->resize(500, 360);
 
@@ -265,7 +265,7 @@ TEST_F(TrendPanelTest, ClipboardAndSaveHandOverTheChartsPicture) {
 
 TEST_F(TrendPanelTest, TheDemonstrationButtonTellsAndOpensTheRadialCharts) {
     addThreeVisits();
-    frmGrafico panel(context(), kPatient, trendTitle(QStringLiteral("Rossi")));
+    frmGrafico panel(context(), kTrendPatient, trendTitle(QStringLiteral("Rossi")));
     ASSERT_TRUE(load(panel));
     panel.Command1->click();
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("FrmFUPRadianti")});

@@ -23,7 +23,7 @@ namespace {
 using namespace registry_rows;
 using Kind = ScriptedPresenter::Kind;
 
-constexpr qint64 kPatient = 3310029;
+constexpr qint64 kStagingPatient = 3310029;
 
 int rowOf(const QString& control) {
     const auto rows = asrmRows();
@@ -39,13 +39,13 @@ class StagingPanelTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        insertPatient(db(), kPatient, QStringLiteral("VERANN29"), QDate(2024, 2, 10));
-        m_id = insertTracing(db(), kPatient, 1, QStringLiteral("VERANN29"), QDate(2024, 3, 5));
+        insertPatient(db(), kStagingPatient, QStringLiteral("VERANN29"), QDate(2024, 2, 10));
+        m_id = insertTracing(db(), kStagingPatient, 1, QStringLiteral("VERANN29"), QDate(2024, 3, 5));
     }
 
     // The panel as the surgery panel opens it, without the pauses of the pictures' animation.
     std::unique_ptr<FRMendometriosi> open() {
-        auto panel = std::make_unique<FRMendometriosi>(context(), TracingKey{kPatient, 1}, QDate(2024, 4, 2));
+        auto panel = std::make_unique<FRMendometriosi>(context(), TracingKey{kStagingPatient, 1}, QDate(2024, 4, 2));
         EXPECT_TRUE(load(*panel));
         return panel;
     }

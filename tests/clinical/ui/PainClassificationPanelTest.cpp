@@ -30,7 +30,7 @@ namespace {
 
 using Kind = ScriptedPresenter::Kind;
 using L = PainLabel;
-constexpr qint64 kPatient = 1540021;
+constexpr qint64 kPainPatient = 1540021;
 
 class PainClassificationPanelTest : public PanelTest {
 protected:
@@ -213,8 +213,8 @@ protected:
     void SetUp() override {
         PainClassificationPanelTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        registry_rows::insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 1, 5));
-        m_id = registry_rows::insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 2, 1));
+        registry_rows::insertPatient(db(), kPainPatient, QStringLiteral("ROSMAR34"), QDate(2024, 1, 5));
+        m_id = registry_rows::insertTracing(db(), kPainPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 2, 1));
     }
 
     qint64 m_id = 0;
@@ -222,7 +222,7 @@ protected:
 
 TEST_F(PainQuestionnairePanelTest, ArchiviaKeepsTheQuestionnaireAndTheTracingShowsItAgain) {
     {
-        frmDoloreENG panel(context(), TracingKey{kPatient, 1});
+        frmDoloreENG panel(context(), TracingKey{kPainPatient, 1});
         ASSERT_TRUE(load(panel));
         panel.show();
         EXPECT_EQ(panel.txtPaziente->text(), QStringLiteral("ROSMAR34"));
@@ -250,7 +250,7 @@ TEST_F(PainQuestionnairePanelTest, ArchiviaKeepsTheQuestionnaireAndTheTracingSho
         ASSERT_EQ(notices.size(), 1) << m_presenter->calls().value(0).text.toStdString();
         EXPECT_TRUE(panel.isVisible()) << "kept, still open to print";
     }
-    frmDoloreENG again(context(), TracingKey{kPatient, 1});
+    frmDoloreENG again(context(), TracingKey{kPainPatient, 1});
     ASSERT_TRUE(load(again));
     again.show();
     EXPECT_EQ(again.sLIDEbAR->value(), 6);
@@ -269,8 +269,8 @@ TEST_F(PainQuestionnairePanelTest, ArchiviaKeepsTheQuestionnaireAndTheTracingSho
     EXPECT_EQ(m_desktop.beeps, 1) << "showing the kept questionnaire is no move of the user";
 
     // Another tracing of the case has none kept: the panel starts afresh.
-    registry_rows::insertTracing(db(), kPatient, 2, QStringLiteral("ROSMAR34"), QDate(2024, 4, 1));
-    frmDoloreENG other(context(), TracingKey{kPatient, 2});
+    registry_rows::insertTracing(db(), kPainPatient, 2, QStringLiteral("ROSMAR34"), QDate(2024, 4, 1));
+    frmDoloreENG other(context(), TracingKey{kPainPatient, 2});
     ASSERT_TRUE(load(other));
     EXPECT_EQ(other.sLIDEbAR->value(), 0);
     EXPECT_EQ(shown(other, L::lbIQDTotTot), QStringLiteral("0"));

@@ -21,15 +21,15 @@
 namespace {
 
 using Kind = ScriptedPresenter::Kind;
-constexpr qint64 kPatient = 1540021;
+constexpr qint64 kTreatmentsPatient = 1540021;
 
 class TreatmentsPanelTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        registry_rows::insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 1, 5));
-        m_id = registry_rows::insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 2, 1));
+        registry_rows::insertPatient(db(), kTreatmentsPatient, QStringLiteral("ROSMAR34"), QDate(2024, 1, 5));
+        m_id = registry_rows::insertTracing(db(), kTreatmentsPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 2, 1));
     }
 
     void storeRow(const QString& assignments) {
@@ -60,7 +60,7 @@ TEST_F(TreatmentsPanelTest, OpensOnTheStoredTracingWithTheBoxesOfItsTreatmentsOp
                             "PeriodoProgestinico = 'da 60 gg', PeriodoAntidolorifici = 'da 45 gg', "
                             "TrattamentoChirugico = 1, TipoTrattamentoChirurgico = 'multidisciplinare', "
                             "NotePreChirurgia = 'prericovero il 3'"));
-    frmTrattamenti panel(context(), {kPatient, 1});
+    frmTrattamenti panel(context(), {kTreatmentsPatient, 1});
     ASSERT_TRUE(load(panel));
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("QO-TARN : trattamenti"));
     EXPECT_EQ(panel.tabbaTrattamenti->currentIndex(), 0);
@@ -94,7 +94,7 @@ TEST_F(TreatmentsPanelTest, OpensOnTheStoredTracingWithTheBoxesOfItsTreatmentsOp
 }
 
 TEST_F(TreatmentsPanelTest, ListClicksAndTheSurgeryBoxOpenAndEmptyTheirBoxes) {
-    frmTrattamenti panel(context(), {kPatient, 1});
+    frmTrattamenti panel(context(), {kTreatmentsPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.show();
     EXPECT_FALSE(panel.cmbTipoEstroProgestinico->isEnabled());
@@ -138,7 +138,7 @@ TEST_F(TreatmentsPanelTest, ListClicksAndTheSurgeryBoxOpenAndEmptyTheirBoxes) {
 
 TEST_F(TreatmentsPanelTest, AggiornaStoresEveryFieldThenTellsAndCloses) {
     storeRow(QStringLiteral("TrattamentoChirugico = 1, TipoTrattamentoChirurgico = 'monodisciplinare'"));
-    frmTrattamenti panel(context(), {kPatient, 1});
+    frmTrattamenti panel(context(), {kTreatmentsPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.ListaEffettuati->item(2)->setSelected(true);
     panel.ComboPeriodo[2]->setCurrentText(QStringLiteral("da 360 gg"));
@@ -166,7 +166,7 @@ TEST_F(TreatmentsPanelTest, AFailedStoreTellsTheUserAndLeavesRowAndPanel) {
     storeRow(QStringLiteral("ListaTrattamentiEffettuati = '1|1'"));
     ASSERT_TRUE(db().exec(QStringLiteral("CREATE TRIGGER Guasto BEFORE UPDATE OF TrattamentoChirugico ON Tracciati "
                                          "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
-    frmTrattamenti panel(context(), {kPatient, 1});
+    frmTrattamenti panel(context(), {kTreatmentsPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.show();
     panel.ListaEffettuati->item(0)->setSelected(false);
@@ -182,7 +182,7 @@ TEST_F(TreatmentsPanelTest, AFailedStoreTellsTheUserAndLeavesRowAndPanel) {
 }
 
 TEST_F(TreatmentsPanelTest, ChiudiStoresNothingAndAMissingTracingIsNotShown) {
-    frmTrattamenti panel(context(), {kPatient, 1});
+    frmTrattamenti panel(context(), {kTreatmentsPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.ListaEffettuati->item(0)->setSelected(true);
     panel.Command1->click();
@@ -190,7 +190,7 @@ TEST_F(TreatmentsPanelTest, ChiudiStoresNothingAndAMissingTracingIsNotShown) {
     EXPECT_TRUE(stored("ListaTrattamentiEffettuati").isNull());
     EXPECT_TRUE(m_presenter->calls().isEmpty());
 
-    frmTrattamenti missing(context(), {kPatient, 5});
+    frmTrattamenti missing(context(), {kTreatmentsPatient, 5});
     EXPECT_FALSE(load(missing));
     const QList<ScriptedPresenter::Call> notices = m_presenter->callsOf(Kind::TimedNotice);
     ASSERT_EQ(notices.size(), 1);
@@ -201,7 +201,7 @@ TEST_F(TreatmentsPanelTest, StampaHandsTheTabInFrontToTheViewerAndStaysOpen) {
     ASSERT_TRUE(QDir().mkpath(inSystem(QStringLiteral("spool"))));
     settings().FileComandoVisualizzatore = QStringLiteral("SYSTEM\\spool\\visualizzatore.cmd");
     settings().ModuleEXEVisualizzatore = QStringLiteral("qotarn-viewer");
-    frmTrattamenti panel(context(), {kPatient, 1});
+    frmTrattamenti panel(context(), {kTreatmentsPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.show();
     panel.tabbaTrattamenti->setCurrentIndex(1);

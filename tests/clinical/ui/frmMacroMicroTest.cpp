@@ -22,14 +22,14 @@ namespace {
 using namespace registry_rows;
 using Kind = ScriptedPresenter::Kind;
 
-constexpr qint64 kPatient = 2210034;
+constexpr qint64 kSurgeryPatient = 2210034;
 
 class SurgeryPanelTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        insertPatient(db(), kPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
-        m_id = insertTracing(db(), kPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 3, 5));
+        insertPatient(db(), kSurgeryPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
+        m_id = insertTracing(db(), kSurgeryPatient, 1, QStringLiteral("ROSMAR34"), QDate(2024, 3, 5));
     }
 
     void setColumns(const QString& assignments, const QVariantList& values) {
@@ -43,7 +43,7 @@ protected:
     [[nodiscard]] QVariant firstDiagnosis() {
         Statement read = db().prepare(
             QStringLiteral("SELECT DataPrimaDiagnosiEndometriosi FROM Pazienti WHERE NumeroPaziente = ?1"));
-        EXPECT_TRUE(read.bindInt(1, kPatient) && read.step() == Statement::Step::Row);
+        EXPECT_TRUE(read.bindInt(1, kSurgeryPatient) && read.step() == Statement::Step::Row);
         return read.value(0);
     }
 
@@ -114,7 +114,7 @@ TEST_F(SurgeryPanelTest, TheBoxesFollowTheirRulesAndExclusiveGroups) {
          {false, false, false, false, false, false, false, false, false, false}},
     };
     for (const Case& c : cases) {
-        frmMacroMicro panel(context(), {kPatient, 1});
+        frmMacroMicro panel(context(), {kSurgeryPatient, 1});
         ASSERT_TRUE(load(panel));
         for (const QString& name : c.clicks) {
             auto* box = panel.findChild<QCheckBox*>(name);
@@ -124,7 +124,7 @@ TEST_F(SurgeryPanelTest, TheBoxesFollowTheirRulesAndExclusiveGroups) {
         EXPECT_EQ(stateOf(panel), c.after) << c.name;
     }
     // A confirmation chosen and its box cleared: no selection.
-    frmMacroMicro panel(context(), {kPatient, 1});
+    frmMacroMicro panel(context(), {kSurgeryPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.chkAssenzaEndometriosi->click();
     panel.cmbConfermaAssenzaEndometriosi->setCurrentIndex(0);
@@ -154,11 +154,11 @@ TEST_F(SurgeryPanelTest, AStoredTracingIsShownAsStoredWithoutRunningTheRules) {
                {QStringLiteral("2024-03-20"), QStringLiteral("si"), QStringLiteral("nota")});
     for (const Case& c : cases) {
         setColumns(QStringLiteral("TipoIntervento = ?1"), {c.tipo});
-        frmMacroMicro panel(context(), {kPatient, 1});
+        frmMacroMicro panel(context(), {kSurgeryPatient, 1});
         ASSERT_TRUE(load(panel));
         EXPECT_EQ(panel.ComboIntervento->currentIndex(), c.index) << c.tipo.toString().toStdString();
         EXPECT_EQ(panel.dtIntervento->date(), QDate(2024, 3, 20));
-        EXPECT_EQ(panel.txtNumeroPaziente->text(), QString::number(kPatient));
+        EXPECT_EQ(panel.txtNumeroPaziente->text(), QString::number(kSurgeryPatient));
         EXPECT_EQ(panel.txtOrdinaleFollowUp->text(), QStringLiteral("1"));
         EXPECT_EQ(panel.txtNoteChirurgia->text(), QStringLiteral("nota"));
         EXPECT_EQ(panel.cmbConfermaEndometriosiProfonda->currentText(), QStringLiteral("si"));
@@ -169,7 +169,7 @@ TEST_F(SurgeryPanelTest, AStoredTracingIsShownAsStoredWithoutRunningTheRules) {
     EXPECT_TRUE(m_presenter->calls().isEmpty());
 
     // A tracing that is not there: told, not shown.
-    frmMacroMicro missing(context(), {kPatient, 9});
+    frmMacroMicro missing(context(), {kSurgeryPatient, 9});
     EXPECT_FALSE(load(missing));
     ASSERT_EQ(m_presenter->callsOf(Kind::OkPanel).size(), 1);
 }
@@ -178,7 +178,7 @@ TEST_F(SurgeryPanelTest, RegisterStoresTheRowAndWithoutADateOnlyWhenTheUserWants
     setColumns(QStringLiteral("NoteChirurgia = ?1"), {QStringLiteral("prima")});
     {
         // No date, answer no: closed, nothing written.
-        frmMacroMicro panel(context(), {kPatient, 1});
+        frmMacroMicro panel(context(), {kSurgeryPatient, 1});
         ASSERT_TRUE(load(panel));
         panel.txtNoteChirurgia->setText(QStringLiteral("dopo"));
         panel.cmdRegistraQO->click();
@@ -194,7 +194,7 @@ TEST_F(SurgeryPanelTest, RegisterStoresTheRowAndWithoutADateOnlyWhenTheUserWants
     {
         // No date, answer yes: stored with a null date.
         m_presenter->queueAnswer(1);
-        frmMacroMicro panel(context(), {kPatient, 1});
+        frmMacroMicro panel(context(), {kSurgeryPatient, 1});
         ASSERT_TRUE(load(panel));
         panel.txtNoteChirurgia->setText(QStringLiteral("dopo"));
         panel.cmdRegistraQO->click();
@@ -205,7 +205,7 @@ TEST_F(SurgeryPanelTest, RegisterStoresTheRowAndWithoutADateOnlyWhenTheUserWants
     m_presenter->clearCalls();
     {
         // With a date: every field, the empty choices as empty texts; the notice; no question (no browser).
-        frmMacroMicro panel(context(), {kPatient, 1});
+        frmMacroMicro panel(context(), {kSurgeryPatient, 1});
         ASSERT_TRUE(load(panel));
         panel.dtIntervento->setDate(QDate(2024, 4, 2));
         panel.ComboIntervento->setCurrentIndex(1);
@@ -233,7 +233,7 @@ TEST_F(SurgeryPanelTest, RegisterStoresTheRowAndWithoutADateOnlyWhenTheUserWants
 }
 
 TEST_F(SurgeryPanelTest, TheBrowsedCaseWithoutAFirstDiagnosisIsAskedOnceForIt) {
-    const BrowsedPatient browsed = [] { return std::optional<qint64>(kPatient); };
+    const BrowsedPatient browsed = [] { return std::optional<qint64>(kSurgeryPatient); };
     // Registers with the boxes and date given, the questions answered in turn; the questions asked.
     const auto registerWith = [&](bool presence, const QDate& date, std::initializer_list<int> answers,
                                   const BrowsedPatient& browser) {
@@ -241,7 +241,7 @@ TEST_F(SurgeryPanelTest, TheBrowsedCaseWithoutAFirstDiagnosisIsAskedOnceForIt) {
         for (const int answer : answers) {
             m_presenter->queueAnswer(answer);
         }
-        frmMacroMicro panel(context(), {kPatient, 1}, browser);
+        frmMacroMicro panel(context(), {kSurgeryPatient, 1}, browser);
         EXPECT_TRUE(load(panel));
         if (presence != panel.chkPresenzaEndometriosi->isChecked()) {
             panel.chkPresenzaEndometriosi->click();
@@ -277,7 +277,7 @@ TEST_F(SurgeryPanelTest, ResetThenCloseChangesNothingStored) {
     setColumns(QStringLiteral("DataChirurgia = '2024-03-20', PresenzaEndometriosi = 1, EndometriosiOvarica = 1, "
                               "TipoIntervento = 'Laparoscopia', PresenzaDiAderenze = 1, NoteChirurgia = 'nota'"),
                {});
-    frmMacroMicro panel(context(), {kPatient, 1});
+    frmMacroMicro panel(context(), {kSurgeryPatient, 1});
     ASSERT_TRUE(load(panel));
     panel.Command2->click();
     EXPECT_EQ(stateOf(panel), (BoxState{false, false, false, false, false, false, false, false, false, false}));
@@ -294,7 +294,7 @@ TEST_F(SurgeryPanelTest, ResetThenCloseChangesNothingStored) {
 }
 
 TEST_F(SurgeryPanelTest, StagingNeedsADateAndImagesOpenOnTheTracing) {
-    frmMacroMicro panel(context(), {kPatient, 1});
+    frmMacroMicro panel(context(), {kSurgeryPatient, 1});
     ASSERT_TRUE(load(panel));
     EXPECT_TRUE(unnamedControls(panel).isEmpty()) << unnamedControls(panel).join(u'\n').toStdString();
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("QO-TARN - CHIRURGIA"));
@@ -315,7 +315,7 @@ TEST_F(SurgeryPanelTest, StagingNeedsADateAndImagesOpenOnTheTracing) {
     EXPECT_EQ(m_opener->openings()[0].owner, &panel);
     EXPECT_EQ(m_opener->openings()[0].tracing.ordinal, 1);
     EXPECT_TRUE(m_opener->openings()[1].withTracing);
-    EXPECT_EQ(m_opener->openings()[1].tracing.patientNumber, kPatient);
+    EXPECT_EQ(m_opener->openings()[1].tracing.patientNumber, kSurgeryPatient);
     EXPECT_EQ(m_opener->openings()[1].title, QStringLiteral("Paziente cod.  tracciato del : ( .......)"));
 }
 

@@ -24,14 +24,14 @@ namespace {
 using namespace registry_rows;
 using Kind = ScriptedPresenter::Kind;
 
-constexpr qint64 kPatient = 6120033;
+constexpr qint64 kImagesPatient = 6120033;
 
 class ImagesPanelTest : public PanelTest {
 protected:
     void SetUp() override {
         PanelTest::SetUp();
-        insertPatient(db(), kPatient, QStringLiteral("NERLUC33"), QDate(2024, 1, 5));
-        insertTracing(db(), kPatient, 1, QStringLiteral("NERLUC33"), QDate(2024, 1, 5));
+        insertPatient(db(), kImagesPatient, QStringLiteral("NERLUC33"), QDate(2024, 1, 5));
+        insertTracing(db(), kImagesPatient, 1, QStringLiteral("NERLUC33"), QDate(2024, 1, 5));
     }
     // A picture file, padded after its end to the size asked for (0: as written).
     QString picture(const QString& name, qint64 size = 0) {
@@ -50,13 +50,13 @@ protected:
         ASSERT_TRUE(EseguiComandoSQL(db(),
                                      QStringLiteral("INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, "
                                                     "OrdinaleImmagine, PathImmagine) VALUES (?1, 1, ?2, ?3)"),
-                                     {kPatient, slot, path})
+                                     {kImagesPatient, slot, path})
                         .ok());
     }
     std::unique_ptr<frmPatientImages> open() {
         auto panel = std::make_unique<frmPatientImages>(context());
         EXPECT_TRUE(load(*panel));
-        panel->puntaLottoImmaginiAllegate(QString::number(kPatient), QStringLiteral("1"));
+        panel->puntaLottoImmaginiAllegate(QString::number(kImagesPatient), QStringLiteral("1"));
         return panel;
     }
     static QStringList captions(const frmPatientImages& panel) {
@@ -139,7 +139,7 @@ TEST_F(ImagesPanelTest, RowsThatCannotBeReadAreTold) {
     ASSERT_EQ(m_presenter->calls().size(), 1);
     EXPECT_EQ(m_presenter->calls()[0].kind, Kind::OkPanel);
     EXPECT_TRUE(m_presenter->calls()[0].text.startsWith(
-        QStringLiteral("ACCESSO DATI AL TRACCIATO [%1] NON RIUSCITO\r\n").arg(kPatient)));
+        QStringLiteral("ACCESSO DATI AL TRACCIATO [%1] NON RIUSCITO\r\n").arg(kImagesPatient)));
     // The slots as designed.
     EXPECT_EQ(panel->lbSlide[0]->text(), QStringLiteral("Slide 1 - 22:23:32"));
 }
