@@ -3,6 +3,13 @@
 # Strict warnings for project code only (third-party headers come in as system includes).
 function(qo_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    # The files of a target are compiled a few at a time as one unit: the Qt and GoogleTest templates they share are
+    # instantiated once per unit instead of once per file, which halves the compile time. So names in a file's
+    # anonymous namespace must not clash with another file's of the same target (the build says when they do). A
+    # class in such a namespace used by a class of the file is fine (each file still builds alone); only the unit,
+    # which includes the files, would warn about it.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/generated")
     # Only a folder that declares Qt objects needs the meta-object compiler: its scan and the file it generates
     # cost seconds per target, and most targets (tests, tools, benchmarks) declare none.
@@ -131,12 +138,6 @@ function(qo_test name)
         list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/QtTestApplication.cpp")
     endif()
     add_executable(${name} ${sources})
-    # The test files of a binary are compiled a few at a time as one unit: GoogleTest's assertions and the fixtures
-    # are instantiated once per unit instead of once per file, which halves the binaries' compile time. A fixture in
-    # a file's anonymous namespace is fine (each file still builds alone); only the unit, which includes the files,
-    # would warn that a test class derives from it.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     qo_project_target(${name})

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
 // One run of the entry procedure: its options with the defaults filled in.
 class EntryProcedure {

@@ -1,6 +1,7 @@
 // The tracing record in the registry: selection, the register command's checks and texts, storing.
 #include "assessment/TracingStore.h"
 
+#include "core/MessagePanels.h"
 #include "registry/ChartFiles.h"
 #include "registry/TracingTable.h"
 #include "registry/db/Database.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
 // Columns read as dates or moments; the chart bytes are never needed by the panel.
 bool isDateColumn(QStringView column) {

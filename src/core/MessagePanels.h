@@ -12,6 +12,10 @@ inline constexpr int kColourRed = 255;
 inline constexpr int kColourGreen = 65280;
 inline constexpr int kColourWhite = 16777215;
 
+// The line breaks of the messages' texts.
+inline const QString kLineBreak = QStringLiteral("\r\n");
+inline const QString kBlankLine = QStringLiteral("\r\n\r\n");
+
 // Answers left in PanelAnswer by the yes/no panel.
 inline constexpr int kAnswerNo = 0;
 inline constexpr int kAnswerOk = 1;

@@ -58,15 +58,15 @@ double DriveFacts::freePercent() const {
     return percentOf(freeBytes, totalBytes);
 }
 
-double MemoryStatus::physicalPercentFree() const {
+double HostMemory::physicalPercentFree() const {
     return percentOf(physicalAvailable, physicalTotal);
 }
 
-double MemoryStatus::swapPercentFree() const {
+double HostMemory::swapPercentFree() const {
     return percentOf(swapFree, swapTotal);
 }
 
-int MemoryStatus::load() const {
+int HostMemory::load() const {
     return static_cast<int>(std::lround(percentOf(physicalUsed(), physicalTotal)));
 }
 
@@ -113,8 +113,8 @@ ProcessorFacts parseCpuInfo(const QString& cpuinfo) {
     return facts;
 }
 
-MemoryStatus parseMemInfo(const QString& meminfo) {
-    MemoryStatus status;
+HostMemory parseMemInfo(const QString& meminfo) {
+    HostMemory status;
     status.physicalTotal = kilobytes(meminfo, QStringLiteral("MemTotal"));
     status.physicalAvailable = kilobytes(meminfo, QStringLiteral("MemAvailable"));
     if (status.physicalAvailable == 0) {
@@ -160,7 +160,7 @@ SystemInformation gatherSystemInformation(const HostSource& source, const QStrin
     info.OSVersion = QString::number(os.major) + QLatin1Char('.') + QString::number(os.minor) +
                      QStringLiteral(" (Build ") + QString::number(os.build) + QLatin1Char(')');
     info.OSServicePack = os.extra;
-    const MemoryStatus memory = source.memory();
+    const HostMemory memory = source.memory();
     info.RAM = megabytes(memory.physicalTotal / 1048576 + 1);
     const ProcessorFacts processor = source.processor();
     info.ProcessorInfo = QString::number(processor.mhz) + QStringLiteral("MHz ") + processor.model;

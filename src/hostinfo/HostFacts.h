@@ -56,7 +56,7 @@ struct DriveFacts {
 };
 
 // Memory in bytes; swap fields zero when there is no swap.
-struct MemoryStatus {
+struct HostMemory {
     qint64 physicalTotal = 0;
     qint64 physicalAvailable = 0;
     qint64 swapTotal = 0;
@@ -73,7 +73,7 @@ public:
     virtual ~HostSource();
     [[nodiscard]] virtual OsFacts os() const = 0;
     [[nodiscard]] virtual ProcessorFacts processor() const = 0;
-    [[nodiscard]] virtual MemoryStatus memory() const = 0;
+    [[nodiscard]] virtual HostMemory memory() const = 0;
     [[nodiscard]] virtual NetworkFacts network() const = 0;
     // The mount points of real file systems, at most 32.
     [[nodiscard]] virtual QStringList driveRoots() const = 0;
@@ -97,7 +97,7 @@ std::unique_ptr<HostSource> setHostSource(std::unique_ptr<HostSource> source);
 // Readers of Linux's own files.
 [[nodiscard]] OsFacts parseOsRelease(const QString& osRelease, const QString& kernelRelease);
 [[nodiscard]] ProcessorFacts parseCpuInfo(const QString& cpuinfo);
-[[nodiscard]] MemoryStatus parseMemInfo(const QString& meminfo);
+[[nodiscard]] HostMemory parseMemInfo(const QString& meminfo);
 // The installed packages of a dpkg status file: "name version" of every package whose status is "installed".
 [[nodiscard]] QStringList parseDpkgStatus(const QString& status);
 

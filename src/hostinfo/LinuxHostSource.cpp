@@ -116,7 +116,7 @@ public:
 
     ProcessorFacts processor() const override { return parseCpuInfo(read(QStringLiteral("proc/cpuinfo"))); }
 
-    MemoryStatus memory() const override { return parseMemInfo(read(QStringLiteral("proc/meminfo"))); }
+    HostMemory memory() const override { return parseMemInfo(read(QStringLiteral("proc/meminfo"))); }
 
     NetworkFacts network() const override {
         NetworkFacts facts;

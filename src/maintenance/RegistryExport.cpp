@@ -65,7 +65,7 @@ Result<TableCounts> exportDatabase(Database& source, const QString& target, cons
     Statement attach = source.prepare(QStringLiteral("ATTACH DATABASE ?1 AS copia KEY ?2"));
     if (!attach.isValid() || !attach.bindText(1, target) || !attach.bindText(2, password) || !attach.run()) {
         removeWithJournal(target);
-        return fail(attach.isValid() ? attach.errorText() : source.lastError());
+        return fail(statementError(attach, source));
     }
     attach = Statement();
     auto cleanUp = qScopeGuard([&source, &target] {

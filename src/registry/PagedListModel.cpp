@@ -5,15 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-template <typename T>
-Result<T> failedStatement(const Statement& statement, Database& db) {
-    return Result<T>::failure(statement.isValid() ? statement.errorText() : db.lastError());
-}
-
-} // namespace
-
 PagedListModel::PagedListModel(Database& db, QString table, const QList<ListColumn>& columns, QObject* parent)
     : QAbstractTableModel(parent), m_db(db), m_table(std::move(table)), m_columns(columns) {}
 
@@ -139,7 +130,7 @@ bool PagedListModel::reload(const QString& where, const QVariantList& values, co
     if (done) {
         m_total = count.columnInt(0).value_or(0);
     } else {
-        m_error = count.isValid() ? count.errorText() : m_db.lastError();
+        m_error = statementError(count, m_db);
     }
     if (done && m_total > 0) {
         done = readPage();
@@ -152,7 +143,7 @@ bool PagedListModel::readPage() {
     Statement query = m_db.prepare(m_selectSql);
     if (!query.isValid() || !query.bindAll(m_values) ||
         !query.bindInt(static_cast<int>(m_values.size()) + 1, m_rows.size())) {
-        m_error = query.isValid() ? query.errorText() : m_db.lastError();
+        m_error = statementError(query, m_db);
         m_total = static_cast<int>(m_rows.size());
         return false;
     }

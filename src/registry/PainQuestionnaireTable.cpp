@@ -19,7 +19,7 @@ Status storePainQuestionnaire(Database& db, qint64 tracingId, const ColumnValues
     }
     Statement tracing = db.prepare(QStringLiteral("SELECT NumeroPaziente FROM Tracciati WHERE ID = ?1"));
     if (!tracing.isValid() || !tracing.bindInt(1, tracingId)) {
-        return Status::failure(tracing.isValid() ? tracing.errorText() : db.lastError());
+        return Status::failure(statementError(tracing, db));
     }
     const Statement::Step found = tracing.step();
     if (found == Statement::Step::Error) {
@@ -32,7 +32,7 @@ Status storePainQuestionnaire(Database& db, qint64 tracingId, const ColumnValues
 
     Statement previous = db.prepare(QStringLiteral("DELETE FROM %1 WHERE IDTracciato = ?1").arg(table()));
     if (!previous.isValid() || !previous.bindInt(1, tracingId) || !previous.run()) {
-        return Status::failure(previous.isValid() ? previous.errorText() : db.lastError());
+        return Status::failure(statementError(previous, db));
     }
     ColumnValues row{{QStringLiteral("IDTracciato"), tracingId}, {QStringLiteral("NumeroPaziente"), patientNumber}};
     row.append(columns);

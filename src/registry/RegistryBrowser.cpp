@@ -16,11 +16,6 @@ namespace {
 // begin with key (the engine compares texts byte by byte in UTF-8).
 const QString kAfterEverything = QString::fromUcs4(U"\U0010FFFF", 1);
 
-template <typename T>
-Result<T> failedStatement(const Statement& statement, Database& db) {
-    return Result<T>::failure(statement.isValid() ? statement.errorText() : db.lastError());
-}
-
 QString surnameKeyColumn() {
     return QString::fromLatin1(kSurnameKeyColumn);
 }

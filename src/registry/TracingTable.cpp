@@ -18,11 +18,6 @@ namespace {
 const QString kTracings = QStringLiteral("Tracciati");
 const QString kImages = QStringLiteral("ImmaginiAllegate");
 
-template <typename T>
-Result<T> failedStatement(const Statement& statement, Database& db) {
-    return Result<T>::failure(statement.isValid() ? statement.errorText() : db.lastError());
-}
-
 // Reads the IDs and the texts of a query (two columns) into a list.
 Result<QList<std::pair<qint64, QString>>> readPairs(Statement& query, Database& db) {
     QList<std::pair<qint64, QString>> pairs;

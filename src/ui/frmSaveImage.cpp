@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
 struct FormatEntry {
     const char* caption;

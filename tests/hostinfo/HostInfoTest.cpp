@@ -57,7 +57,7 @@ TEST(LinuxFiles, ReadTheFactsThePanelShows) {
     EXPECT_EQ(processor.model, QStringLiteral("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"));
     EXPECT_EQ(processor.mhz, 1800) << "rounded to tens";
 
-    const MemoryStatus memory =
+    const HostMemory memory =
         parseMemInfo(QStringLiteral("MemTotal:        8000000 kB\nMemFree:  100 kB\nMemAvailable:    2000000 "
                                     "kB\nSwapTotal: 1000 kB\nSwapFree: 250 kB\n"));
     EXPECT_EQ(memory.physicalTotal, 8000000LL * 1024);

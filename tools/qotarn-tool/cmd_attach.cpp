@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kAttachUsage =
     "Usage: qotarn-tool attach --home DIR NUMBER ORDINAL FILE...\n\n"
     "Attaches the picture files to follow-up ORDINAL of patient NUMBER, in the tracing's first free slots (a\n"
     "tracing holds at most 10 images), as the attached images panel does: each file is copied into the\n"
@@ -25,7 +25,7 @@ constexpr const char* kUsage =
 } // namespace
 
 int runAttachCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("attach", QString::fromUtf8(kUsage));
+    CommandLine line("attach", QString::fromUtf8(kAttachUsage));
     line.addHomeOption();
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;

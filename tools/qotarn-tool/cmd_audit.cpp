@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kAuditUsage =
     "Usage: qotarn-tool audit --home DIR [--case NUMBER] [--since DATE] [--csv OUT.csv]\n\n"
     "Lists the audit trail of the installation's registry, newest first: every insert, update and delete of a\n"
     "row of Pazienti, Tracciati, ImmaginiAllegate and PesiIndicatori, with its moment, workstation, operating\n"
@@ -46,7 +46,7 @@ std::optional<QDate> parseDay(const QString& text) {
 } // namespace
 
 int runAuditCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("audit", QString::fromUtf8(kUsage));
+    CommandLine line("audit", QString::fromUtf8(kAuditUsage));
     line.addHomeOption();
     line.addOption(kCase, QStringLiteral("NUMBER"));
     line.addOption(kSince, QStringLiteral("DATE"));

@@ -56,7 +56,7 @@ std::optional<QString> resolveCipherKey(const CommandLine& line, QString& error)
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kCipherUsage =
     "Usage: qotarn-tool cipher encrypt|decrypt [options] SRC DST\n"
     "\n"
     "encrypt  enciphers the file SRC into the ciphered container DST (the form of the configuration file\n"
@@ -79,7 +79,7 @@ constexpr const char* kUsage =
 } // namespace
 
 int runCipherCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("cipher", QString::fromUtf8(kUsage) + QString::fromUtf8(kCipherKeyOptionsHelp) +
+    CommandLine line("cipher", QString::fromUtf8(kCipherUsage) + QString::fromUtf8(kCipherKeyOptionsHelp) +
                                    QString::fromUtf8(kCipherKeyDefaultHelp));
     addCipherKeyOptions(line);
     line.addOption(QStringLiteral("algo"), QStringLiteral("NAME"));

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kConfigUsage =
     "Usage: qotarn-tool config decrypt --home DIR OUT\n"
     "       qotarn-tool config encrypt --home DIR IN\n\n"
     "decrypt  writes the installation's configuration (SYSTEM/sys.key deciphered, or SYSTEM/sys.sys when\n"
@@ -70,7 +70,7 @@ int encrypt(const CommandLine& line, const QString& in, ToolStreams& io) {
 } // namespace
 
 int runConfigCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("config", QString::fromUtf8(kUsage));
+    CommandLine line("config", QString::fromUtf8(kConfigUsage));
     line.addHomeOption();
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kDbUsage =
     "Usage: qotarn-tool db check --home DIR\n"
     "       qotarn-tool db passwd --home DIR [--staff] [--stdin]\n\n"
     "check   opens the installation's registry database (SYSTEM/qo.cvd, or the file the configuration names)\n"
@@ -134,7 +134,7 @@ int passwd(const CommandLine& line, ToolStreams& io) {
 } // namespace
 
 int runDbCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("db", QString::fromUtf8(kUsage));
+    CommandLine line("db", QString::fromUtf8(kDbUsage));
     line.addHomeOption();
     line.addOption(kStaff);
     line.addOption(kStdin);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMostCases = 1000000;
 
-constexpr const char* kUsage =
+constexpr const char* kDemoUsage =
     "Usage: qotarn-tool demo --home DIR --cases N [--seed S]\n\n"
     "Makes DIR a new program folder (as init does) and fills its registry with N synthetic cases: invented\n"
     "names, marked as demonstration data in their annotations, each with 1 to 6 dated tracings whose answers\n"
@@ -38,7 +38,7 @@ std::optional<qint64> wholeNumber(const QString& text, qint64 low, qint64 high) 
 } // namespace
 
 int runDemoCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("demo", QString::fromUtf8(kUsage));
+    CommandLine line("demo", QString::fromUtf8(kDemoUsage));
     line.addHomeOption();
     line.addOption(kCases, QStringLiteral("N"));
     line.addOption(kSeed, QStringLiteral("S"));

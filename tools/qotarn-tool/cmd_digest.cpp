@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kDigestUsage =
     "Usage: qotarn-tool digest sha256|md5 TEXT\n"
     "       qotarn-tool digest sha256|md5 --file PATH\n"
     "\n"
@@ -29,7 +29,7 @@ std::optional<QString> sha256OfFile(const QString& path) {
 } // namespace
 
 int runDigestCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("digest", QString::fromUtf8(kUsage));
+    CommandLine line("digest", QString::fromUtf8(kDigestUsage));
     line.addOption(QStringLiteral("file"), QStringLiteral("PATH"));
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;

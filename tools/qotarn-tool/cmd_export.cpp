@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kExportUsage =
     "Usage: qotarn-tool export --home DIR [--deidentify] [--spreadsheet-safe] OUT.csv\n\n"
     "Writes every tracing of the installation's registry as one row of OUT.csv (RFC 4180, UTF-8, CR LF): the\n"
     "case's chart fields, the follow-up ordinal and date, the days since the case's first tracing, every answer,\n"
@@ -38,7 +38,7 @@ const QString kSpreadsheetSafe = QStringLiteral("spreadsheet-safe");
 } // namespace
 
 int runExportCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("export", QString::fromUtf8(kUsage));
+    CommandLine line("export", QString::fromUtf8(kExportUsage));
     line.addHomeOption();
     line.addOption(kDeidentify);
     line.addOption(kSpreadsheetSafe);

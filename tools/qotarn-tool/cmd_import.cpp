@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kImportUsage =
     "Usage: qotarn-tool import --home DIR [--allow-homonyms] CASES.csv\n\n"
     "Adds the cases of a CSV file (RFC 4180, UTF-8) to the installation's registry, each registered as the\n"
     "patient chart registers a new case: speaking code, patient number, row identifier, enciphered surname\n"
@@ -37,7 +37,7 @@ const QString kAllowHomonyms = QStringLiteral("allow-homonyms");
 } // namespace
 
 int runImportCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("import", QString::fromUtf8(kUsage));
+    CommandLine line("import", QString::fromUtf8(kImportUsage));
     line.addHomeOption();
     line.addOption(kAllowHomonyms);
     if (const std::optional<int> exitCode = line.parse(args, io)) {

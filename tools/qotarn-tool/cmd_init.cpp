@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kInitUsage =
     "Usage: qotarn-tool init --home DIR\n\n"
     "Makes DIR a new QO-TARN program folder from the factory tree: the SYSTEM folder with its sub-folders,\n"
     "the ciphered configuration sys.key, the empty registry qo.cvd and staff database staff.cvd, the\n"
@@ -21,7 +21,7 @@ constexpr const char* kUsage =
 } // namespace
 
 int runInitCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("init", QString::fromUtf8(kUsage));
+    CommandLine line("init", QString::fromUtf8(kInitUsage));
     line.addHomeOption();
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;

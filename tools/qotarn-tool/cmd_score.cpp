@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kScoreUsage =
     "Usage: qotarn-tool score < sheet.json\n"
     "\n"
     "Reads one JSON object from standard input:\n"
@@ -206,7 +206,7 @@ Problem run(const QByteArray& input, TracingSheet& sheet) {
 } // namespace
 
 int runScoreCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("score", QString::fromUtf8(kUsage));
+    CommandLine line("score", QString::fromUtf8(kScoreUsage));
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kServerUsage =
     "Usage: qotarn-tool server --home DIR --url postgresql://USER@HOST:PORT/DB [--sslmode MODE]\n"
     "       qotarn-tool server --home DIR --copy-from-file\n"
     "       qotarn-tool server --home DIR --to-file\n\n"
@@ -129,7 +129,7 @@ int toFile(const CommandLine& line, ToolStreams& io) {
 } // namespace
 
 int runServerCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("server", QString::fromUtf8(kUsage));
+    CommandLine line("server", QString::fromUtf8(kServerUsage));
     line.addHomeOption();
     line.addOption(kUrl, QStringLiteral("URL"));
     line.addOption(kSslMode, QStringLiteral("MODE"));

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kTextCipherUsage =
     "Usage: qotarn-tool text-cipher encrypt|decrypt [options] TEXT\n"
     "\n"
     "encrypt  prints the ciphered form of TEXT, as the program stores surnames and passwords;\n"
@@ -23,7 +23,7 @@ constexpr const char* kUsage =
 } // namespace
 
 int runTextCipherCommand(const QStringList& args, ToolStreams& io) {
-    CommandLine line("text-cipher", QString::fromUtf8(kUsage) + QString::fromUtf8(kCipherKeyOptionsHelp) +
+    CommandLine line("text-cipher", QString::fromUtf8(kTextCipherUsage) + QString::fromUtf8(kCipherKeyOptionsHelp) +
                                         QString::fromUtf8(kCipherKeyDefaultHelp));
     addCipherKeyOptions(line);
     if (const std::optional<int> exitCode = line.parse(args, io)) {

@@ -46,7 +46,6 @@ using C = Control;
 using L = Label;
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 constexpr int kListRowHeight = 22;
 
 // The level colours of the index: no indication, indication to intervene, endometriosis.

@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
 // The pictures of the panel's picture buttons, drawn here so that nothing binary is needed.
 enum class Picture { TrendLine, Clipboard, SaveFile, FollowUpCharts };

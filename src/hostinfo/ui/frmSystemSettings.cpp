@@ -648,7 +648,7 @@ void frmSystemSettings::startMemoryTest() {
 
 void frmSystemSettings::onMemoryTick() {
     constexpr int kTicks = 10;
-    const MemoryStatus memory = hostSource().memory();
+    const HostMemory memory = hostSource().memory();
     memoryValues[0]->setText(groupedNumber(memory.physicalUsed()));
     memoryValues[1]->setText(groupedNumber(memory.physicalAvailable));
     memoryValues[2]->setText(oneDecimal(memory.physicalPercentFree()));

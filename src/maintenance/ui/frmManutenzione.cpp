@@ -22,7 +22,6 @@
 
 namespace {
 
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 constexpr int kCopyPollMs = 250;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& place) {

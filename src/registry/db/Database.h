@@ -112,3 +112,13 @@ private:
     QString m_error;
     int m_busyTimeoutMs = kBusyTimeoutMs;
 };
+
+// The error of a statement that failed: its own text, or the connection's when it could not even be prepared.
+[[nodiscard]] inline QString statementError(const Statement& statement, const Database& db) {
+    return statement.isValid() ? statement.errorText() : db.lastError();
+}
+
+template <typename T>
+[[nodiscard]] Result<T> failedStatement(const Statement& statement, const Database& db) {
+    return Result<T>::failure(statementError(statement, db));
+}

@@ -84,7 +84,7 @@ Status SalvaFileInCampo(Database& db, const QString& table, const QString& colum
     Statement update =
         db.prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE ID = ?2").arg(target->table, target->column));
     if (!update.bindBlob(1, *bytes) || !update.bindInt(2, rowId) || !update.run()) {
-        return Status::failure(update.isValid() ? update.errorText() : db.lastError());
+        return Status::failure(statementError(update, db));
     }
     if (db.changes() != 1) {
         return Status::failure(QStringLiteral("no row %1 in table %2").arg(rowId).arg(table.trimmed()));
@@ -100,7 +100,7 @@ Status EstraiCampoSuFile(Database& db, const QString& table, const QString& colu
     }
     Statement query = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?1").arg(target->column, target->table));
     if (!query.bindInt(1, rowId)) {
-        return Status::failure(query.isValid() ? query.errorText() : db.lastError());
+        return Status::failure(statementError(query, db));
     }
     switch (query.step()) {
     case Statement::Step::Row:

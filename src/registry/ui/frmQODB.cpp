@@ -40,8 +40,6 @@
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 const QString kNoChart = QStringLiteral("Per grafico aprite il tracciato");
 // The patient grid's place; the group area, when shown, takes its top.
 const QRect kPatientGridPlace = twipsRect(120, 1320, 11340, 3300);

@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
-const QString kBlankLine = QStringLiteral("\r\n\r\n");
 
 // The yellow of the fields the user must fill, the red they turn to after "DEROGA IN MODIFICA", and the grey of the
 // code the program fills.

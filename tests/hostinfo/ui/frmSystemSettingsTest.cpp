@@ -29,7 +29,7 @@ class FixedHost final : public HostSource {
 public:
     OsFacts os() const override { return {QStringLiteral("Test Linux 1"), QStringLiteral("1"), 6, 1, 0, "6.1.0-t"}; }
     ProcessorFacts processor() const override { return {QStringLiteral("Test CPU"), 2000}; }
-    MemoryStatus memory() const override {
+    HostMemory memory() const override {
         ++memoryReads;
         return {8LL << 30, 2LL << 30, 0, 0};
     }
