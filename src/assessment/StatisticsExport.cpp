@@ -217,13 +217,21 @@ private:
     bool m_atLineStart = true;
 };
 
-// One read transaction for the whole export: every case is read from one state of the registry, and the engine
-// takes its lock and checks its cache once instead of once per case. Nothing when a transaction is already open.
-// Meanwhile the connection's page cache is large enough for the indexes the export looks cases up in (a small
-// part of a large registry), and it goes back to its size after.
+// One read transaction for the whole export: every case is read from one state of the registry, whatever other
+// programs or workstations commit meanwhile, and the file engine takes its lock and checks its cache once instead of
+// once per case. Nothing when a transaction is already open. Meanwhile the file connection's page cache is large
+// enough for the indexes the export looks cases up in (a small part of a large registry), and it goes back to its
+// size after. (A server keeps its own cache; its transactions see one snapshot only when asked to.)
 class ReadSnapshot {
 public:
     explicit ReadSnapshot(Database& db) : m_db(db) {
+        if (db.inTransaction()) {
+            return;
+        }
+        if (db.engine() == Database::Engine::Server) {
+            m_began = db.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            return;
+        }
         Statement size = db.prepare(QStringLiteral("PRAGMA cache_size"));
         if (size.isValid() && size.step() == Statement::Step::Row) {
             m_cacheSize = size.columnInt64(0);
@@ -231,7 +239,7 @@ public:
         if (m_cacheSize) {
             static_cast<void>(db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(kExportCacheKiB)));
         }
-        m_began = !db.inTransaction() && db.exec(QStringLiteral("BEGIN DEFERRED"));
+        m_began = db.exec(QStringLiteral("BEGIN DEFERRED"));
     }
     ~ReadSnapshot() {
         if (m_began) {
@@ -291,7 +299,7 @@ Result<std::vector<std::optional<qint64>>> casesInOrder(Database& db, const Stat
                        "UNION ALL "
                        "SELECT DISTINCT t.NumeroPaziente, 1, t.NumeroPaziente FROM Tracciati t "
                        "WHERE NOT EXISTS (SELECT 1 FROM Pazienti p WHERE p.NumeroPaziente = t.NumeroPaziente)"
-                       ") ORDER BY Gruppo, Chiave"));
+                       ") AS Casi ORDER BY Gruppo, Chiave"));
     if (!list.isValid()) {
         return Result<std::vector<std::optional<qint64>>>::failure(db.lastError());
     }
@@ -371,6 +379,7 @@ struct StatisticsExportRun::State {
     ReadSnapshot snapshot;
     std::vector<ExportColumn> columns;
     Statement rows;
+    Statement rowsWithoutNumber;
     std::vector<std::optional<qint64>> cases;
     std::size_t next = 0;
     CsvSink sink;
@@ -395,11 +404,18 @@ Status StatisticsExportRun::begin() {
     for (const ExportColumn& column : s.columns) {
         select << column.sql.toString();
     }
-    s.rows = s.db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                          QStringLiteral(" FROM Tracciati t LEFT JOIN Pazienti p ON p.NumeroPaziente = "
-                                         "t.NumeroPaziente WHERE t.NumeroPaziente IS ?1 "
-                                         "ORDER BY t.DataTracciato, t.OrdinaleFollowup, t.ID"));
+    // A case's tracings by its number, and apart those without a number (an equality each engine looks up in the
+    // number's index; a null-safe comparison would make the server read the whole table for every case).
+    const QString rowsOfCase = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM Tracciati t LEFT JOIN Pazienti p ON p.NumeroPaziente = "
+                                              "t.NumeroPaziente WHERE t.NumeroPaziente %1 "
+                                              "ORDER BY t.DataTracciato, t.OrdinaleFollowup, t.ID");
+    s.rows = s.db.prepare(rowsOfCase.arg(QStringLiteral("= ?1")));
     if (!s.rows.isValid()) {
+        return Status::failure(s.db.lastError());
+    }
+    s.rowsWithoutNumber = s.db.prepare(rowsOfCase.arg(QStringLiteral("IS NULL")));
+    if (!s.rowsWithoutNumber.isValid()) {
         return Status::failure(s.db.lastError());
     }
     Result<std::vector<std::optional<qint64>>> cases = casesInOrder(s.db, s.options);
@@ -439,19 +455,20 @@ Status StatisticsExportRun::writeNextCase() {
         return Status::success();
     }
     const std::optional<qint64>& number = s.cases[s.next];
-    if (!s.rows.reset() || !(number ? s.rows.bindInt(1, *number) : s.rows.bindNull(1))) {
-        return Status::failure(s.rows.errorText());
+    Statement& rows = number ? s.rows : s.rowsWithoutNumber;
+    if (!rows.reset() || (number && !rows.bindInt(1, *number))) {
+        return Status::failure(rows.errorText());
     }
     const bool deidentify = s.options.deidentify;
     const QString pseudonym = deidentify && number ? patientPseudonym(s.options.pseudonymSecret, *number) : QString();
     // Rows come in date order, undated ones first: the first dated row is the case's first tracing.
     std::optional<QDate> firstDate;
     Statement::Step step;
-    while ((step = s.rows.step()) == Statement::Step::Row) {
+    while ((step = rows.step()) == Statement::Step::Row) {
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             const ExportColumn& column = s.columns[i];
             if (column.role == Role::TracingDate) {
-                const QVariant stored = s.rows.value(static_cast<int>(i));
+                const QVariant stored = rows.value(static_cast<int>(i));
                 const std::optional<QDate> date = storedDate(stored);
                 if (date && !firstDate) {
                     firstDate = date;
@@ -467,7 +484,7 @@ Status StatisticsExportRun::writeNextCase() {
             } else if (column.role == Role::Number && deidentify) {
                 s.sink.text(pseudonym);
             } else if (!deidentify || keptWhenDeidentified(column.role)) {
-                s.sink.value(s.rows.value(static_cast<int>(i)));
+                s.sink.value(rows.value(static_cast<int>(i)));
             }
         }
         if (!s.sink.endLine()) {
@@ -476,7 +493,7 @@ Status StatisticsExportRun::writeNextCase() {
         ++s.written;
     }
     if (step == Statement::Step::Error) {
-        return Status::failure(s.rows.errorText());
+        return Status::failure(rows.errorText());
     }
     ++s.next;
     return Status::success();

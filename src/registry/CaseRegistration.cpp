@@ -205,31 +205,16 @@ Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart) {
     return registered;
 }
 
-Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given, const QString& siteCode) {
-    CaseChart chart = given;
-    chart.cognome = chart.cognome.trimmed();
-    chart.nome = chart.nome.trimmed();
-    chart.medicoIntervista = chart.medicoIntervista.trimmed();
-    chart.codicePaziente = chart.codicePaziente.trimmed();
-    const Result<QString> surname = encipheredSurname(chart.cognome);
-    if (!surname) {
-        return surname.status();
-    }
-    const Result<bool> updated = updatePatientChart(db, id, chart, *surname, siteCode);
-    if (!updated) {
-        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + updated.error());
-    }
-    return *updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
-}
+namespace {
 
-Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {
+// The first case row a query of one integer parameter selects (SELECT * FROM Pazienti ...).
+Result<std::optional<StoredCase>> loadCase(Database& db, const QString& sql, qint64 value) {
     using Loaded = Result<std::optional<StoredCase>>;
-    Statement query =
-        db.prepare(QStringLiteral("SELECT * FROM Pazienti WHERE NumeroPaziente = ?1 ORDER BY ID LIMIT 1"));
+    Statement query = db.prepare(sql);
     if (!query.isValid()) {
         return Loaded::failure(db.lastError());
     }
-    if (!query.bindInt(1, numeroPaziente)) {
+    if (!query.bindInt(1, value)) {
         return Loaded::failure(query.errorText());
     }
     switch (query.step()) {
@@ -265,6 +250,62 @@ Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPa
     chart.annotazioni = query.columnText("Annotazioni").value_or(QString());
     chart.codicePaziente = query.columnText("CodicePaziente").value_or(QString());
     return std::optional<StoredCase>(stored);
+}
+
+Result<std::optional<StoredCase>> loadCaseById(Database& db, qint64 id) {
+    return loadCase(db, QStringLiteral("SELECT * FROM Pazienti WHERE ID = ?1"), id);
+}
+
+} // namespace
+
+Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given, const QString& siteCode,
+                                 const std::optional<CaseChart>& loaded) {
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<UpdateOutcome>::failure(db.lastError());
+    }
+    if (loaded) {
+        // The chart as it is now, read under its case's lock (on a server another workstation may be updating it).
+        Result<std::optional<StoredCase>> current = loadCaseById(db, id);
+        if (current && *current) {
+            if (Status locked = db.lockKey((*current)->numeroPaziente); !locked) {
+                return locked;
+            }
+            current = loadCaseById(db, id);
+        }
+        if (!current) {
+            return current.status();
+        }
+        if (!*current) {
+            return UpdateOutcome::NotFound;
+        }
+        if ((*current)->chart != *loaded) {
+            return UpdateOutcome::ChangedElsewhere;
+        }
+    }
+    CaseChart chart = given;
+    chart.cognome = chart.cognome.trimmed();
+    chart.nome = chart.nome.trimmed();
+    chart.medicoIntervista = chart.medicoIntervista.trimmed();
+    chart.codicePaziente = chart.codicePaziente.trimmed();
+    const Result<QString> surname = encipheredSurname(chart.cognome);
+    if (!surname) {
+        return surname.status();
+    }
+    const Result<bool> updated = updatePatientChart(db, id, chart, *surname, siteCode);
+    if (!updated) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + updated.error());
+    }
+    if (!transaction.commit()) {
+        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
+    }
+    return *updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+}
+
+
+Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {
+    return loadCase(db, QStringLiteral("SELECT * FROM Pazienti WHERE NumeroPaziente = ?1 ORDER BY ID LIMIT 1"),
+                    numeroPaziente);
 }
 
 Status canReadTable(Database& db, const QString& table) {

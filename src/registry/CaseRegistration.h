@@ -70,12 +70,16 @@ struct Homonym {
 // on failure.
 [[nodiscard]] Result<RegisteredCase> insertCase(Database& db, const CaseChart& chart);
 
-enum class UpdateOutcome { Updated, NotFound };
+enum class UpdateOutcome { Updated, NotFound, ChangedElsewhere };
 // Updates the chart with this row ID: surname (plain and enciphered), name, operator, dates, age, flags, obstetric
 // counts, annotations, CodiceCliente = siteCode and the moment of the update. The stored code is kept; the chart's
-// code is written only where none is stored. NotFound when no row has the ID (nothing is written).
+// code is written only where none is stored. NotFound when no row has the ID (nothing is written). Given the chart
+// as it was loaded (`loaded`, what loadCaseByNumber gave), the update is made only if the stored chart is still the
+// same: ChangedElsewhere, with nothing written, when another workstation or program changed it meanwhile, so that
+// its change is never silently overwritten. One transaction (joining the caller's).
 [[nodiscard]] Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& chart,
-                                               const QString& siteCode);
+                                               const QString& siteCode,
+                                               const std::optional<CaseChart>& loaded = std::nullopt);
 
 // The chart of the case with this patient number (the first row holding it); nullopt when there is none. The
 // surname is the deciphered Cognome, or CognomeInChiaro when Cognome does not decipher under the key in use.

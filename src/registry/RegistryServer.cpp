@@ -3,6 +3,7 @@
 
 #include "core/ConfigFile.h"
 #include "crypto/CipherProcedures.h"
+#include "registry/AuditTrail.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 #include "registry/db/Transaction.h"
@@ -98,6 +99,73 @@ Status openRegistryServer(const RegistryServerConfig& config, Database& db) {
         return Status::failure(db.lastError());
     }
     return Status::success();
+}
+
+Result<QStringList> grantProgramRole(Database& db, const QString& role) {
+    using Granted = Result<QStringList>;
+    if (db.engine() != Database::Engine::Server) {
+        return Granted::failure(QStringLiteral("grants are made on a registry server only"));
+    }
+    if (role.trimmed().isEmpty()) {
+        return Granted::failure(QStringLiteral("no role to grant the registry to"));
+    }
+    Statement schema = db.prepare(QStringLiteral("SELECT current_schema()"));
+    if (schema.step() != Statement::Step::Row) {
+        return Granted::failure(statementError(schema, db));
+    }
+    const QString schemaName = Database::quoteIdentifier(schema.columnText(0).value_or(QString()));
+    const QString grantee = Database::quoteIdentifier(role);
+    QStringList grants{QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schemaName, grantee)};
+    Statement tables = db.prepare(QStringLiteral("SELECT table_name, table_type FROM information_schema.tables "
+                                                 "WHERE table_schema = current_schema() ORDER BY table_name"));
+    for (;;) {
+        const Statement::Step step = tables.step();
+        if (step == Statement::Step::Done) {
+            break;
+        }
+        if (step == Statement::Step::Error) {
+            return Granted::failure(statementError(tables, db));
+        }
+        const QString name = tables.columnText(0).value_or(QString());
+        const QString table = schemaName + u'.' + Database::quoteIdentifier(name);
+        QString rights = QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+        if (tables.columnText(1).value_or(QString()) == QLatin1String("VIEW")) {
+            rights = QStringLiteral("SELECT");
+        } else if (name == QLatin1String(kAuditTable)) {
+            rights = QStringLiteral("SELECT, INSERT");
+        }
+        grants << QStringLiteral("GRANT %1 ON %2 TO %3").arg(rights, table, grantee);
+    }
+    if (grants.size() == 1) {
+        return Granted::failure(QStringLiteral("the server database holds no registry tables to grant"));
+    }
+    grants << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schemaName, grantee);
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Granted::failure(db.lastError());
+    }
+    for (const QString& grant : grants) {
+        if (!db.exec(grant)) {
+            return Granted::failure(db.lastError());
+        }
+    }
+    if (!transaction.commit()) {
+        return Granted::failure(db.lastError());
+    }
+    return grants;
+}
+
+QString serverUrlForRole(const QString& url, const QString& role) {
+    QUrl parsed(url);
+    QUrlQuery query(parsed);
+    if (query.hasQueryItem(QStringLiteral("user"))) {
+        query.removeAllQueryItems(QStringLiteral("user"));
+        query.addQueryItem(QStringLiteral("user"), QString::fromLatin1(QUrl::toPercentEncoding(role)));
+        parsed.setQuery(query);
+    } else {
+        parsed.setUserName(role);
+    }
+    return parsed.toString(QUrl::FullyEncoded);
 }
 
 Status copyRegistry(Database& from, Database& to) {

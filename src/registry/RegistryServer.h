@@ -40,6 +40,16 @@ struct RegistryServerConfig {
 // Opens the configured server registry (password deciphered from the configuration, else libpq's password file).
 [[nodiscard]] Status openRegistryServer(const RegistryServerConfig& config, Database& db);
 
+// Grants `role` (the role the workstations' programs log in as) what the program does on the registry of the
+// server database that `db` is connected to (its current schema): using the schema, reading and writing the
+// registry's tables, moving their ID sequences (a copy from the file does), and on the audit trail only reading and
+// adding rows, so that no workstation can change or remove what the trail says. The connected role makes the
+// grants: the owner of the tables (the administrator). All or nothing; the statements run are returned, for the
+// administrator to see.
+[[nodiscard]] Result<QStringList> grantProgramRole(Database& db, const QString& role);
+// The URL with `role` as its user (in place of the user of its authority or of its "user" parameter).
+[[nodiscard]] QString serverUrlForRole(const QString& url, const QString& role);
+
 // Copies every row of the registry's tables from `from` into `to` in one transaction of `to`: `to` must hold no case
 // and no tracing (its factory weights are replaced). The row counts of each table are compared before the commit;
 // any difference or failure leaves `to` as it was. Row IDs are kept, and the server's ID sequences moved past them.

@@ -20,13 +20,13 @@ const char* const kAuditTrailSchema[] = {
     "CREATE INDEX IF NOT EXISTS IX_RegistroModifiche_Momento ON RegistroModifiche (Momento)",
 };
 
-Result<bool> indexExists(Database& db) {
+Result<bool> indexExists(Database& db, const QString& index) {
     Statement query =
         db.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?1"));
     if (!query.isValid()) {
         return Result<bool>::failure(db.lastError());
     }
-    if (!query.bindText(1, QString::fromLatin1(kPatientNumberIndex)) || query.step() != Statement::Step::Row) {
+    if (!query.bindText(1, index) || query.step() != Statement::Step::Row) {
         return Result<bool>::failure(query.errorText());
     }
     return query.columnInt(0).value_or(0) > 0;
@@ -59,7 +59,7 @@ Result<QList<qint64>> sharedPatientNumbers(Database& db, int limit) {
 }
 
 Status ensureUniquePatientNumbers(Database& db) {
-    const Result<bool> present = indexExists(db);
+    const Result<bool> present = indexExists(db, QString::fromLatin1(kPatientNumberIndex));
     if (!present) {
         return present.status();
     }
@@ -102,8 +102,14 @@ Status ensureSurnameSearchKeys(Database& db) {
         !db.exec(QStringLiteral("ALTER TABLE Pazienti ADD COLUMN %1 TEXT").arg(column))) {
         return Status::failure(db.lastError());
     }
-    if (!db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Pazienti (%2, DataRegistrazione)")
-                     .arg(QString::fromLatin1(kSurnameKeyIndex), column))) {
+    // Made only when missing: on a server only the tables' owner may make an index, and the workstations' programs
+    // log in as a role that does not own them.
+    const Result<bool> indexed = indexExists(db, QString::fromLatin1(kSurnameKeyIndex));
+    if (!indexed) {
+        return indexed.status();
+    }
+    if (!*indexed && !db.exec(QStringLiteral("CREATE INDEX %1 ON Pazienti (%2, DataRegistrazione)")
+                                  .arg(QString::fromLatin1(kSurnameKeyIndex), column))) {
         return Status::failure(db.lastError());
     }
     if (Status filled = fillSurnameSearchKeys(db); !filled) {

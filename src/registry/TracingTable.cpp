@@ -135,6 +135,10 @@ namespace {
 // The renumbering inside a transaction the caller holds; the chart files to move with it are added to moves.
 Status renumberInTransaction(Database& db, qint64 patientNumber, const QString& charts,
                              QList<ChartFileRenumbering::Move>& moves) {
+    // On a server, another workstation adding or renumbering follow-ups of the case waits until this commits.
+    if (Status locked = db.lockKey(patientNumber); !locked) {
+        return locked;
+    }
     Statement tracings = db.prepare(QStringLiteral("SELECT ID, OrdinaleFollowup FROM Tracciati WHERE NumeroPaziente = "
                                                    "?1 ORDER BY DataTracciato, ID"));
     if (!tracings.isValid() || !tracings.bindInt(1, patientNumber)) {
@@ -277,6 +281,19 @@ Result<std::optional<TracingToDelete>> readTracingToDelete(Database& db, qint64 
                                                           query.columnInt(3).value_or(0) != 0});
 }
 
+// The same under the lock of the tracing's case: on a server, what was read before the lock (the ordinal, the count
+// of the case's tracings) may have been changed meanwhile by another workstation, so it is read again.
+Result<std::optional<TracingToDelete>> readTracingToDeleteUnderLock(Database& db, qint64 tracingId) {
+    Result<std::optional<TracingToDelete>> tracing = readTracingToDelete(db, tracingId);
+    if (!tracing || !tracing->has_value() || db.engine() != Database::Engine::Server) {
+        return tracing;
+    }
+    if (Status locked = db.lockKey((*tracing)->patientNumber); !locked) {
+        return Result<std::optional<TracingToDelete>>::failure(locked.error());
+    }
+    return readTracingToDelete(db, tracingId);
+}
+
 // Deletes the tracing and its images, renumbers the case and commits with the chart files moved; the deleted
 // tracing's own files go once the rest is done.
 Status deleteTracingInTransaction(Transaction& transaction, Database& db, const QString& charts, qint64 tracingId,
@@ -329,7 +346,7 @@ Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint6
     if (!transaction.isActive()) {
         return Result<TracingDeletion>::failure(db.lastError());
     }
-    const Result<std::optional<TracingToDelete>> tracing = readTracingToDelete(db, tracingId);
+    const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
     if (!tracing) {
         return Result<TracingDeletion>::failure(tracing.error());
     }
@@ -350,7 +367,7 @@ Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qi
     if (!transaction.isActive()) {
         return Result<bool>::failure(db.lastError());
     }
-    const Result<std::optional<TracingToDelete>> tracing = readTracingToDelete(db, tracingId);
+    const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
     if (!tracing) {
         return Result<bool>::failure(tracing.error());
     }

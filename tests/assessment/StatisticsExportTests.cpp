@@ -11,6 +11,8 @@
 #include "registry/CsvReader.h"
 #include "registry/InstallationRegistry.h"
 #include "registry/db/Database.h"
+#include "registry/db/DatabaseServices.h"
+#include "support/CaseTestSupport.h"
 #include "support/FixedClock.h"
 #include "support/ProgramFolderTest.h"
 #include "support/RegistryFixture.h"
@@ -67,7 +69,8 @@ QString field(const QList<CsvRecord>& records, int row, const QString& column) {
     return index >= 0 ? records.at(row).fields.value(index) : QString();
 }
 
-class StatisticsExportTest : public RegistryFileTest {
+// On both engines: the registry file and a server database.
+class StatisticsExportTest : public RegistryEnginesTest {
 protected:
     QByteArray exportBytes(bool deidentify, const QByteArray& secret = QByteArrayLiteral("secret-one")) {
         QBuffer buffer;
@@ -79,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(StatisticsExportTest, ColumnNamesAreTransliteratedSystemNames) {
+TEST(StatisticsColumns, ColumnNamesAreTransliteratedSystemNames) {
     const struct {
         const char16_t* system;
         const char* expected;
@@ -106,7 +109,7 @@ TEST_F(StatisticsExportTest, ColumnNamesAreTransliteratedSystemNames) {
     }
 }
 
-TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
+TEST_P(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
     insertKnownCase(m_db, 154);
     registry_rows::insertPatient(m_db, 12, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
     registry_rows::insertTracing(m_db, 12, 1, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
@@ -168,7 +171,7 @@ TEST_F(StatisticsExportTest, KnownTracingIsWrittenAsStored) {
     EXPECT_EQ(field(records, 5, QStringLiteral("CognomeInChiaro")), QString()) << "a tracing without its case";
 }
 
-TEST_F(StatisticsExportTest, DeidentifiedFileHoldsNothingIdentifying) {
+TEST_P(StatisticsExportTest, DeidentifiedFileHoldsNothingIdentifying) {
     insertKnownCase(m_db, 154);
     registry_rows::insertPatient(m_db, 2087, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
     registry_rows::insertTracing(m_db, 2087, 1, QStringLiteral("ROMA-34"), QDate(2024, 1, 5));
@@ -211,14 +214,16 @@ TEST_F(StatisticsExportTest, DeidentifiedFileHoldsNothingIdentifying) {
     EXPECT_FALSE(QString::fromUtf8(exportBytes(true, "secret-two")).contains(pseudonym));
 }
 
-TEST_F(StatisticsExportTest, NoNulIsWrittenAndCellsThatRunAsFormulasAreDefusedOnRequest) {
+TEST_P(StatisticsExportTest, NoNulIsWrittenAndCellsThatRunAsFormulasAreDefusedOnRequest) {
     Statement patient = m_db.prepare(
         QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, CodicePaziente, CognomeInChiaro, Nome, MedicoIntervista, "
                        "Annotazioni) VALUES (7, ?1, ?2, ?3, ?4, ?5)"));
     const QString code = QStringLiteral("-FORM");
     const QString surname = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
     const QString name = QStringLiteral("\r\n+39 333");
-    const QString notes = QStringLiteral("\tnota") + QChar(0) + QStringLiteral("coda");
+    // A server's text cannot hold a NUL character (its binding refuses one, DatabaseEnginesTest): only a file
+    // registry can hold it, as one written by another program may.
+    const QString notes = QStringLiteral("\tnota") + (onServer() ? QChar(0xFFFD) : QChar(0)) + QStringLiteral("coda");
     ASSERT_TRUE(patient.bindText(1, code) && patient.bindText(2, surname) && patient.bindText(3, name) &&
                 patient.bindText(4, QStringLiteral("@SUM(A1)")) && patient.bindText(5, notes) && patient.run())
         << patient.errorText().toStdString();
@@ -255,7 +260,7 @@ TEST_F(StatisticsExportTest, NoNulIsWrittenAndCellsThatRunAsFormulasAreDefusedOn
     }
 }
 
-TEST_F(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
+TEST_P(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
     for (qint64 number = 1; number <= 40; ++number) {
         registry_rows::insertTracing(m_db, number, 1, QStringLiteral("X"), QDate(2024, 1, 1));
     }
@@ -270,14 +275,14 @@ TEST_F(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
     EXPECT_EQ(pseudonyms, sorted) << "rows in pseudonym order, not in number order";
 }
 
-TEST_F(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
+TEST_P(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     EXPECT_FALSE(writeStatisticsCsv(m_db, buffer, {.deidentify = true, .pseudonymSecret = {}}).ok());
     EXPECT_TRUE(buffer.data().isEmpty());
 }
 
-TEST_F(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
+TEST_P(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
     for (qint64 number = 100; number < 105; ++number) {
         insertKnownCase(m_db, number);
     }
@@ -337,6 +342,39 @@ TEST_F(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
     }
     EXPECT_EQ(readBytes(path), whole);
 }
+
+TEST_P(StatisticsExportTest, AnExportReadsOneStateOfTheRegistryWhateverIsWrittenMeanwhile) {
+    for (qint64 number = 100; number < 103; ++number) {
+        insertKnownCase(m_db, number);
+    }
+    const QByteArray whole = exportBytes(false);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stat.csv"));
+
+    StatisticsFileExport file(m_db, path, {});
+    ASSERT_TRUE(file.begin().ok());
+    ASSERT_TRUE(file.writeFor(std::chrono::milliseconds(0)).ok());
+    // Another workstation (or program) adds a tracing to a case not written yet and one of a case not listed. The
+    // server takes the rows at once (the file may refuse them while the export reads); the export does not see them.
+    Database other;
+    ASSERT_TRUE(openRegistry(other));
+    other.setBusyTimeout(50);
+    const bool added = EseguiComandoSQL(other,
+                                        QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, "
+                                                       "CodicePaziente, DataTracciato) VALUES (102, 4, 'X', "
+                                                       "'2024-01-01'), (103, 1, 'Y', '2024-01-02')"))
+                           .ok();
+    EXPECT_TRUE(added || !onServer());
+    while (!file.atEnd()) {
+        ASSERT_TRUE(file.writeFor(std::chrono::milliseconds(0)).ok());
+    }
+    const Result<qint64> written = file.commit();
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_EQ(*written, 9);
+    EXPECT_EQ(readBytes(path), whole);
+}
+
+QO_ON_BOTH_ENGINES(StatisticsExportTest);
 
 // qotarn-tool export on demonstration program folders.
 class ExportCommandTest : public ::testing::Test {

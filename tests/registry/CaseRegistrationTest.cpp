@@ -240,6 +240,39 @@ TEST_P(CaseRegistrationTest, LoadingDeciphersTheSurnameAndFallsBackOnThePlainCop
     EXPECT_FALSE(loaded->has_value());
 }
 
+TEST_P(CaseRegistrationTest, AnUpdateOfAChartChangedElsewhereSinceItWasLoadedIsRefused) {
+    const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
+    ASSERT_TRUE(registered.ok()) << registered.error().toStdString();
+    Database other;
+    ASSERT_TRUE(openRegistry(other));
+    // Two workstations load the chart, then both change it.
+    const Result<std::optional<StoredCase>> mine = loadCaseByNumber(m_db, registered->numeroPaziente);
+    const Result<std::optional<StoredCase>> theirs = loadCaseByNumber(other, registered->numeroPaziente);
+    ASSERT_TRUE(mine.ok() && mine->has_value() && theirs.ok() && theirs->has_value());
+    CaseChart first = (*mine)->chart;
+    first.annotazioni = QStringLiteral("prima");
+    CaseChart second = (*theirs)->chart;
+    second.p = 2;
+
+    const Result<UpdateOutcome> landed = updateCase(m_db, registered->id, first, QString(), (*mine)->chart);
+    ASSERT_TRUE(landed.ok()) << landed.error().toStdString();
+    EXPECT_EQ(*landed, UpdateOutcome::Updated);
+    const Result<UpdateOutcome> refused = updateCase(other, registered->id, second, QString(), (*theirs)->chart);
+    ASSERT_TRUE(refused.ok()) << refused.error().toStdString();
+    EXPECT_EQ(*refused, UpdateOutcome::ChangedElsewhere);
+    EXPECT_FALSE(other.inTransaction());
+
+    const Result<std::optional<StoredCase>> stored = loadCaseByNumber(other, registered->numeroPaziente);
+    ASSERT_TRUE(stored.ok() && stored->has_value());
+    EXPECT_EQ((*stored)->chart, first) << "the first update stays whole";
+    // Loaded again, the second workstation's change lands over the first one's.
+    second = (*stored)->chart;
+    second.p = 2;
+    const Result<UpdateOutcome> again = updateCase(other, registered->id, second, QString(), (*stored)->chart);
+    ASSERT_TRUE(again.ok() && *again == UpdateOutcome::Updated);
+    EXPECT_EQ(loadCaseByNumber(m_db, registered->numeroPaziente)->value().chart, second);
+}
+
 QO_ON_BOTH_ENGINES(CaseRegistrationTest);
 
 class RegistryUpgradeTest : public RegistryDatabaseTest {

@@ -10,6 +10,7 @@
 #include "registry/db/Transaction.h"
 #include "support/EngineFixture.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -220,6 +221,43 @@ TEST_P(RegistryTablesTest, TwoConnectionsAddingAFollowUpOfOneCaseGetConsecutiveO
     }
     EXPECT_FALSE(m_db.inTransaction());
     EXPECT_FALSE(other.inTransaction());
+}
+
+TEST_P(RegistryTablesTest, ARenumberingOrADeletionWaitsForAFollowUpBeingAddedToTheCaseElsewhere) {
+    if (!onServer()) {
+        GTEST_SKIP() << "the file takes one writer at a time (its writer lock, tested above)";
+    }
+    Database other;
+    ASSERT_TRUE(openRegistry(other));
+    const QTemporaryDir charts;
+    for (int ordinal : {1, 2}) {
+        ASSERT_TRUE(insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 7},
+                                         {QStringLiteral("OrdinaleFollowup"), ordinal},
+                                         {QStringLiteral("CodicePaziente"), QStringLiteral("ROMAR-36")}})
+                        .ok());
+    }
+    const qint64 second = stored(QStringLiteral("SELECT ID FROM Tracciati WHERE OrdinaleFollowup = 2")).toLongLong();
+
+    // This workstation adds a follow-up inside a transaction it has not committed yet.
+    Transaction adding(m_db);
+    ASSERT_TRUE(adding.isActive());
+    const Result<NewFollowUp> added = createFollowUp(m_db, 7, FollowUpPlan{3, QStringLiteral("ROMAR-36")});
+    ASSERT_TRUE(added.ok()) << added.error().toStdString();
+
+    // The other one's renumbering and deletion wait for the case (here until their short lock timeout) and change
+    // nothing: they would otherwise number the case without the follow-up being added.
+    other.setBusyTimeout(200);
+    EXPECT_FALSE(renumberFollowUps(other, charts.path(), 7).ok());
+    EXPECT_FALSE(deleteTracing(other, charts.path(), second).ok());
+    EXPECT_FALSE(other.inTransaction());
+
+    ASSERT_TRUE(adding.commit());
+    const Result<TracingDeletion> deleted = deleteTracing(other, charts.path(), second);
+    ASSERT_TRUE(deleted.ok()) << deleted.error().toStdString();
+    EXPECT_EQ(*deleted, TracingDeletion::Deleted);
+    EXPECT_EQ(rows(QStringLiteral("Tracciati")), 2);
+    EXPECT_EQ(stored(QStringLiteral("SELECT max(OrdinaleFollowup) FROM Tracciati")).toInt(), 2)
+        << "the follow-up added meanwhile is renumbered with the rest";
 }
 
 QO_ON_BOTH_ENGINES(RegistryTablesTest);

@@ -1,7 +1,10 @@
 // qotarn-tool server, run in-process on a program folder and a schema of its own on the test server: switching
 // the installation to the server, the all-or-nothing copy from the file and back.
 #include "crypto/CipherProcedures.h"
+#include "registry/AuditTrail.h"
 #include "registry/RegistrySchema.h"
+#include "registry/RegistryUpgrade.h"
+#include "registry/TracingTable.h"
 #include "support/DbTestSupport.h"
 #include "support/EngineFixture.h"
 #include "support/ToolRunner.h"
@@ -92,6 +95,53 @@ TEST_F(ServerCommandTest, SwitchesCopiesEveryRowAndCopiesBackWithTheSameValues) 
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("SYSTEM/qo.cvd.prima-del-server"))));
     ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
     EXPECT_EQ(contents(file), original);
+}
+
+TEST_F(ServerCommandTest, TheProgramsRoleWritesTheRegistryButCanOnlyAddToTheAuditTrail) {
+    const QString role = QStringLiteral("qotarn_program");
+    Database admin;
+    ASSERT_TRUE(admin.openServer(m_schema->address())) << admin.lastError().toStdString();
+    Statement exists = admin.prepare(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?1"));
+    ASSERT_TRUE(exists.bindText(1, role) && exists.step() == Statement::Step::Row);
+    if (exists.columnInt64(0).value_or(0) == 0) {
+        ASSERT_TRUE(admin.exec(QStringLiteral("CREATE ROLE qotarn_program LOGIN"))) << admin.lastError().toStdString();
+    }
+
+    ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url(), QStringLiteral("--program-role"), role}), 0) << m_run.err;
+    EXPECT_NE(m_run.out.find("GRANT SELECT, INSERT ON "), std::string::npos) << m_run.out;
+    EXPECT_NE(m_run.out.find(std::string("\"") + kAuditTable + "\" TO \"qotarn_program\""), std::string::npos)
+        << m_run.out;
+    EXPECT_NE(m_run.out.find("now uses the registry on the server"), std::string::npos) << m_run.out;
+
+    // The program, logged in as the role, writes a tracing with its audit row, and can neither change nor remove
+    // audit rows.
+    Database program;
+    ASSERT_TRUE(program.openServer(QString(m_schema->address()).replace(QStringLiteral("user=qotarn"),
+                                                                         QStringLiteral("user=") + role)))
+        << program.lastError().toStdString();
+    // What the program checks at each start passes as the role, which owns nothing.
+    for (const Status& upgraded : {ensureAuditTrail(program), ensureUniquePatientNumbers(program),
+                                   ensureSurnameSearchKeys(program), ensurePainQuestionnaireTable(program),
+                                   ensureStagingColumns(program)}) {
+        EXPECT_TRUE(upgraded.ok()) << upgraded.error().toStdString();
+    }
+    const Result<qint64> tracing = insertTracing(program, {{QStringLiteral("NumeroPaziente"), 11},
+                                                           {QStringLiteral("OrdinaleFollowup"), 1}});
+    ASSERT_TRUE(tracing.ok()) << tracing.error().toStdString();
+    const auto auditRows = [&program] {
+        Statement count = program.prepare(QStringLiteral("SELECT count(*) FROM RegistroModifiche"));
+        return count.step() == Statement::Step::Row ? count.columnInt64(0).value_or(-1) : -1;
+    };
+    const qint64 audited = auditRows();
+    EXPECT_GE(audited, 1);
+    EXPECT_FALSE(program.exec(QStringLiteral("UPDATE RegistroModifiche SET Tabella = 'altro'")));
+    EXPECT_NE(program.lastError().indexOf(QLatin1String("permission denied")), -1)
+        << program.lastError().toStdString();
+    EXPECT_FALSE(program.exec(QStringLiteral("DELETE FROM RegistroModifiche")));
+    EXPECT_EQ(auditRows(), audited);
+
+    EXPECT_EQ(run({QStringLiteral("--copy-from-file"), QStringLiteral("--program-role"), role}), 1);
+    EXPECT_NE(m_run.err.find("--program-role goes with --url"), std::string::npos) << m_run.err;
 }
 
 TEST_F(ServerCommandTest, RefusesAPasswordOnTheCommandLineAndAServerItCannotReach) {

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kServerUsage =
-    "Usage: qotarn-tool server --home DIR --url postgresql://USER@HOST:PORT/DB [--sslmode MODE]\n"
+    "Usage: qotarn-tool server --home DIR --url postgresql://USER@HOST:PORT/DB [--sslmode MODE] [--program-role ROLE]\n"
     "       qotarn-tool server --home DIR --copy-from-file\n"
     "       qotarn-tool server --home DIR --to-file\n\n"
     "--url            checks the connection to the server database, makes the registry's tables in it when it is\n"
@@ -27,6 +27,9 @@ constexpr const char* kServerUsage =
     "                 (section [SERVER REGISTRO] of the configuration). The password is never taken from the\n"
     "                 command line: libpq reads it from the user's password file (~/.pgpass or PGPASSFILE).\n"
     "                 --sslmode is passed to libpq (verify-full checks the server's certificate and name).\n"
+    "                 --program-role: USER (the administrator, who owns the tables) grants ROLE what the program\n"
+    "                 does - reading and writing the registry's tables, and only reading and adding to the audit\n"
+    "                 trail - prints each grant, and the installation logs in as ROLE.\n"
     "--copy-from-file copies every row of the installation's registry file into the configured server database,\n"
     "                 which must hold no case yet: all or nothing, the row counts compared. The file is kept.\n"
     "--to-file        copies the server registry back into a new registry file that replaces the configured one\n"
@@ -37,6 +40,7 @@ const QString kUrl = QStringLiteral("url");
 const QString kSslMode = QStringLiteral("sslmode");
 const QString kCopyFromFile = QStringLiteral("copy-from-file");
 const QString kToFile = QStringLiteral("to-file");
+const QString kProgramRole = QStringLiteral("program-role");
 
 int connect(const CommandLine& line, ToolStreams& io) {
     RegistryServerConfig config = readRegistryServerConfig();
@@ -61,6 +65,21 @@ int connect(const CommandLine& line, ToolStreams& io) {
         return line.fail(io, checked.error());
     } else {
         io.out << "registry tables checked on " << printable(db.path()) << '\n';
+    }
+    if (line.isSet(kProgramRole)) {
+        const QString role = line.value(kProgramRole);
+        const Result<QStringList> grants = grantProgramRole(db, role);
+        if (!grants) {
+            return line.fail(io, grants.error());
+        }
+        for (const QString& grant : *grants) {
+            io.out << printable(grant) << '\n';
+        }
+        config.url = serverUrlForRole(config.url, role);
+        Database asProgram;
+        if (Status opened = openRegistryServer(config, asProgram); !opened) {
+            return line.fail(io, opened.error());
+        }
     }
     if (Status written = writeRegistryServerConfig(config); !written) {
         return line.fail(io, written.error());
@@ -133,6 +152,7 @@ int runServerCommand(const QStringList& args, ToolStreams& io) {
     line.addHomeOption();
     line.addOption(kUrl, QStringLiteral("URL"));
     line.addOption(kSslMode, QStringLiteral("MODE"));
+    line.addOption(kProgramRole, QStringLiteral("ROLE"));
     line.addOption(kCopyFromFile);
     line.addOption(kToFile);
     if (const std::optional<int> exitCode = line.parse(args, io)) {
@@ -141,6 +161,9 @@ int runServerCommand(const QStringList& args, ToolStreams& io) {
     const int modes = (line.isSet(kUrl) ? 1 : 0) + (line.isSet(kCopyFromFile) ? 1 : 0) + (line.isSet(kToFile) ? 1 : 0);
     if (modes != 1 || !line.positional().isEmpty()) {
         return line.usageError(io, QStringLiteral("give one of --url, --copy-from-file and --to-file"));
+    }
+    if (line.isSet(kProgramRole) && !line.isSet(kUrl)) {
+        return line.usageError(io, QStringLiteral("--program-role goes with --url"));
     }
     const QString url = line.value(kUrl);
     if (line.isSet(kUrl) && !url.startsWith(QLatin1String("postgresql://")) &&

@@ -191,6 +191,11 @@ bool Statement::bindText(const SqlParam& param, const QString& value) {
     const auto index = parameterIndex(param);
     const QByteArray utf8 = value.toUtf8();
     if (index && m_server != nullptr) {
+        if (utf8.contains('\0')) {
+            // The server's texts cannot hold it: sent, the text would end there and the rest be lost without a word.
+            m_error = QStringLiteral("a text holds a NUL character, which the registry server cannot store");
+            return false;
+        }
         return serverBind(*index, utf8.isNull() ? QByteArray("") : utf8);
     }
     // constData() is never null, so an empty value binds the empty text rather than NULL.

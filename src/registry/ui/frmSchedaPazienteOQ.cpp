@@ -475,14 +475,31 @@ void frmSchedaPazienteOQ::onAggiorna() {
     if (!m_stored) {
         return;
     }
+    // Written only if nobody changed the chart since it was loaded here.
     const Result<UpdateOutcome> updated =
-        updateCase(m_context.registry(), m_stored->id, m_model.chart(), m_context.siteCode());
+        updateCase(m_context.registry(), m_stored->id, m_model.chart(), m_context.siteCode(), m_stored->chart);
     if (!updated) {
         ShowTimedNotice(QStringLiteral("Errore durante aggiornamento scheda"), 3333);
         ShowTimedNotice(QStringLiteral("Ricontrollate le informazioni prego..."), 3333);
         return;
     }
     if (*updated == UpdateOutcome::NotFound) {
+        return;
+    }
+    if (*updated == UpdateOutcome::ChangedElsewhere) {
+        if (AskYesNo(kColourRed,
+                     QStringLiteral("ATTENZIONE") + kBlankLine +
+                         QStringLiteral("Questa scheda è stata modificata da un'altra postazione dopo che l'avete "
+                                        "aperta: le vostre modifiche non sono state registrate, per non cancellare "
+                                        "le sue.") +
+                         kBlankLine +
+                         QStringLiteral("Desiderate ricaricare la scheda com'è ora nel registro? Scegliendo [NO] la "
+                                        "scheda resta aperta con le vostre modifiche, non registrate."),
+                     QStringLiteral("scheda modificata da un'altra postazione")) == kAnswerOk &&
+            CollegaADOControlloPazienti()) {
+            CaricaControlliDaRecordSet();
+            lockIdentity();
+        }
         return;
     }
     ShowTimedNotice(QStringLiteral("Aggiornamento scheda realizzato! Grazie"), 2222);

@@ -103,6 +103,17 @@ TEST_P(DatabaseEnginesTest, ValuesComeBackAsTheyWereStored) {
     EXPECT_EQ(storeAndRead(QStringLiteral("Testo"), QDate(2024, 2, 29)).value(0),
               QVariant(QStringLiteral("2024-02-29")))
         << "dates are stored as the same text on both engines";
+
+    // A NUL character: the file keeps the whole text; the server's texts cannot hold it, and the value is refused
+    // rather than cut short there.
+    const QString withNul = QStringLiteral("prima") + QChar(0) + QStringLiteral("dopo");
+    Statement insert = m_db.prepare(QStringLiteral("INSERT INTO Valori (Testo) VALUES (?1)"));
+    if (onServer()) {
+        EXPECT_FALSE(insert.bindText(1, withNul));
+        EXPECT_NE(insert.errorText().indexOf(QLatin1String("NUL character")), -1) << insert.errorText().toStdString();
+    } else {
+        EXPECT_EQ(storeAndRead(QStringLiteral("Testo"), withNul).columnText(0), withNul);
+    }
 }
 
 TEST_P(DatabaseEnginesTest, InsertIdsChangesAndNamedParameters) {

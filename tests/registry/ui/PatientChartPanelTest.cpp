@@ -432,6 +432,47 @@ TEST_F(StoredChartTest, AFailedUpdateKeepsTheChartOpen) {
     EXPECT_EQ(finished.count(), 0);
 }
 
+TEST_F(StoredChartTest, AChartChangedElsewhereSinceItOpenedIsNotOverwrittenAndCanBeReloaded) {
+    frmSchedaPazienteOQ chart(context(), ChartMode::ExistingChart, m_case.numeroPaziente);
+    QSignalSpy finished(&chart, &QDialog::finished);
+    ASSERT_TRUE(load(chart));
+    // Another workstation corrects the annotations while the chart is open here.
+    CaseChart elsewhere = rossiMariaChart();
+    elsewhere.dataPrimaIntervista = QDate(2023, 9, 1);
+    elsewhere.e = 1;
+    elsewhere.annotazioni = QStringLiteral("scritto altrove");
+    const Result<std::optional<StoredCase>> before = loadCaseByNumber(db(), m_case.numeroPaziente);
+    ASSERT_TRUE(before.ok() && before->has_value());
+    const Result<UpdateOutcome> other = updateCase(db(), m_case.id, elsewhere, QString(), (*before)->chart);
+    ASSERT_TRUE(other.ok() && *other == UpdateOutcome::Updated);
+
+    // Here the physician changes the obstetric count: nothing is written, the panel says why and offers to reload.
+    chart.nP->setValue(3);
+    m_presenter->queueAnswer(kAnswerNo);
+    chart.cmdAggiorna->click();
+    ASSERT_EQ(m_presenter->calls().size(), 1);
+    EXPECT_EQ(m_presenter->calls()[0].title, QStringLiteral("scheda modificata da un'altra postazione"));
+    EXPECT_TRUE(m_presenter->calls()[0].text.contains(QLatin1String("modificata da un'altra postazione")));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(chart.nP->value(), 3) << "[NO] keeps the physician's changes on the panel";
+    const auto storedCase = [this] { return loadCaseByNumber(db(), m_case.numeroPaziente)->value().chart; };
+    EXPECT_EQ(storedCase().annotazioni, QStringLiteral("scritto altrove"));
+    EXPECT_EQ(storedCase().p, 0);
+
+    // [SI] shows the chart as it is now; an update from there is written.
+    m_presenter->clearCalls();
+    m_presenter->queueAnswer(kAnswerOk);
+    chart.cmdAggiorna->click();
+    EXPECT_EQ(chart.txtmemo->toPlainText(), QStringLiteral("scritto altrove"));
+    EXPECT_EQ(chart.nP->value(), 0);
+    EXPECT_TRUE(chart.txtCognome->isReadOnly());
+    chart.nP->setValue(3);
+    chart.cmdAggiorna->click();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(storedCase().p, 3);
+    EXPECT_EQ(storedCase().annotazioni, QStringLiteral("scritto altrove"));
+}
+
 TEST_F(PatientChartPanelTest, AChartThatCannotBeReadIsNotShown) {
     int shown = 0;
     const ScopedModalPanelHook hook([&shown](QDialog&) {
