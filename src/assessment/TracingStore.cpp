@@ -6,6 +6,7 @@
 #include "registry/TracingTable.h"
 #include "registry/db/Database.h"
 #include "registry/db/DbDates.h"
+#include "registry/db/Transaction.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -54,22 +55,8 @@ std::optional<QString> writeChartFile(const QString& path, const QByteArray& byt
     return std::nullopt;
 }
 
-} // namespace
-
-Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patientNumber, int ordinal) {
-    QString sql = QStringLiteral("SELECT * FROM Tracciati WHERE NumeroPaziente = ?1");
-    if (ordinal > 0) {
-        sql += QStringLiteral(" AND OrdinaleFollowup = ?2");
-    }
-    // Null dates sort first in ascending order.
-    sql += QStringLiteral(" ORDER BY DataTracciato ASC, OrdinaleFollowup ASC");
-    Statement rows = db.prepare(sql);
-    if (!rows.isValid()) {
-        return Result<QList<TracingRow>>::failure(db.lastError());
-    }
-    if (!rows.bindInt(1, patientNumber) || (ordinal > 0 && !rows.bindInt(2, ordinal))) {
-        return Result<QList<TracingRow>>::failure(rows.errorText());
-    }
+// Every row a query of Tracciati gives (SELECT *), without the chart bytes.
+Result<QList<TracingRow>> readTracingRows(Statement& rows) {
     QList<TracingRow> tracings;
     QStringList columns;
     for (int i = 0; i < rows.columnCount(); ++i) {
@@ -92,6 +79,56 @@ Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patien
         tracings.append(row);
     }
     return tracings;
+}
+
+// Whether the tracing row stored now differs from the one the panel loaded in what the register command writes or
+// names its chart files by (a row that is gone differs): another workstation or program stored or renumbered it.
+Result<bool> changedSinceLoaded(Database& db, qint64 rowId, const TracingRow& loaded) {
+    Statement query = db.prepare(QStringLiteral("SELECT * FROM Tracciati WHERE ID = ?1"));
+    if (!query.isValid() || !query.bindInt(1, rowId)) {
+        return Result<bool>::failure(statementError(query, db));
+    }
+    const Result<QList<TracingRow>> rows = readTracingRows(query);
+    if (!rows) {
+        return rows.status();
+    }
+    if (rows->isEmpty()) {
+        return true;
+    }
+    const TracingRow& now = rows->front();
+    static const QStringList kNaming{QStringLiteral("NumeroPaziente"), QStringLiteral("OrdinaleFollowup"),
+                                     QStringLiteral("fileGrafoBase"),  QStringLiteral("fileGrafoVenn"),
+                                     QStringLiteral("DataTracciato"),  QStringLiteral("CodiceCliente")};
+    for (const QString& column : kNaming) {
+        if (now.value(column) != loaded.value(column)) {
+            return true;
+        }
+    }
+    for (const QStringView column : scoreColumns()) {
+        if (now.value(column) != loaded.value(column)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patientNumber, int ordinal) {
+    QString sql = QStringLiteral("SELECT * FROM Tracciati WHERE NumeroPaziente = ?1");
+    if (ordinal > 0) {
+        sql += QStringLiteral(" AND OrdinaleFollowup = ?2");
+    }
+    // Null dates sort first in ascending order.
+    sql += QStringLiteral(" ORDER BY DataTracciato ASC, OrdinaleFollowup ASC");
+    Statement rows = db.prepare(sql);
+    if (!rows.isValid()) {
+        return Result<QList<TracingRow>>::failure(db.lastError());
+    }
+    if (!rows.bindInt(1, patientNumber) || (ordinal > 0 && !rows.bindInt(2, ordinal))) {
+        return Result<QList<TracingRow>>::failure(rows.errorText());
+    }
+    return readTracingRows(rows);
 }
 
 QString tracingAccessFailedText(qint64 patientNumber, const QString& error) {
@@ -202,9 +239,28 @@ Result<StoredTracing> AssegnaRecordSetDelTracciatoPuntato(Database& db, const QS
         return Result<StoredTracing>::failure(QStringLiteral("no tracing row is selected"));
     }
 
+    // Stored only if nobody stored or renumbered the row since the panel loaded it, checked in the transaction of
+    // the write under the case's lock (on a server another workstation may be writing it): the chart files are
+    // written only then.
+    StoredTracing outcome;
+    JoiningTransaction transaction(db);
+    if (!transaction.isActive()) {
+        return Result<StoredTracing>::failure(db.lastError());
+    }
+    if (Status locked = db.lockKey(current.value(u"NumeroPaziente").toLongLong()); !locked) {
+        return locked;
+    }
+    const Result<bool> changed = changedSinceLoaded(db, rowId, current);
+    if (!changed) {
+        return changed.status();
+    }
+    if (*changed) {
+        outcome.changedElsewhere = true;
+        return outcome;
+    }
+
     // The chart files are copies of what the row stores: a file that cannot be written keeps its previous file and
     // path, the row takes the charts all the same, and the caller is told.
-    StoredTracing outcome;
     const QString folder = chartFolder(systemFolder);
     QString radialPath;
     QString groupPath;
@@ -242,6 +298,9 @@ Result<StoredTracing> AssegnaRecordSetDelTracciatoPuntato(Database& db, const QS
     columns.append({QStringLiteral("GrafoBase"), registration.radialChart});
     if (Status stored = updateTracingColumns(db, rowId, columns); !stored) {
         return stored;
+    }
+    if (!transaction.commit()) {
+        return Result<StoredTracing>::failure(db.lastError());
     }
     return outcome;
 }

@@ -82,6 +82,9 @@ struct TracingRegistration {
 struct StoredTracing {
     // Why a chart file could not be written into the chart folder; empty when both were.
     QString chartFilesError;
+    // True when nothing was stored: the row was stored, renumbered or deleted by another workstation or program
+    // since `current` was read, and is not overwritten.
+    bool changedElsewhere = false;
 };
 
 // Stores a registration into the tracing row `current` (a row PuntaADOControlloTracciato gave, which names its ID,
@@ -90,7 +93,8 @@ struct StoredTracing {
 // (the totals, answers and raw values, fileGrafoBase, fileGrafoVenn, DataTracciato, CodiceCliente) and the bytes of
 // both charts into GrafoVenn and GrafoBase. A chart file that cannot be written keeps its previous file and path,
 // the rest is stored (the chart bytes too) and the outcome says why; any failure of the database leaves the whole
-// row as it was.
+// row as it was. It stores only if the row still holds what `current` holds in the columns it writes and those that
+// name its chart files (changedElsewhere otherwise, with nothing written).
 [[nodiscard]] Result<StoredTracing> AssegnaRecordSetDelTracciatoPuntato(Database& db, const QString& systemFolder,
                                                                         const TracingRow& current,
                                                                         const TracingRegistration& registration);

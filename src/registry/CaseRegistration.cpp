@@ -302,7 +302,6 @@ Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given
     return *updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
 }
 
-
 Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {
     return loadCase(db, QStringLiteral("SELECT * FROM Pazienti WHERE NumeroPaziente = ?1 ORDER BY ID LIMIT 1"),
                     numeroPaziente);

@@ -160,7 +160,7 @@ QString serverUrlForRole(const QString& url, const QString& role) {
     QUrlQuery query(parsed);
     if (query.hasQueryItem(QStringLiteral("user"))) {
         query.removeAllQueryItems(QStringLiteral("user"));
-        query.addQueryItem(QStringLiteral("user"), QString::fromLatin1(QUrl::toPercentEncoding(role)));
+        query.addQueryItem(QStringLiteral("user"), role);
         parsed.setQuery(query);
     } else {
         parsed.setUserName(role);

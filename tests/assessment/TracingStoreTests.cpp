@@ -113,12 +113,50 @@ TEST_F(TracingStoreTest, RegistrationStoresTheColumnsAndBothChartFilesIntoTheRow
               QStringLiteral("2024-03-01T10:00:00"));
     EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("CodicePaziente")).toString(), QStringLiteral("ROSMAR34"));
 
-    // Registered again: the files are replaced.
-    ASSERT_TRUE(
-        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("<svg>2</svg>", "<svg>3</svg>"))
-            .ok());
+    // Registered again from the row as the first registration left it: the files are replaced.
+    ASSERT_TRUE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), selected(154, 2),
+                                                    registration("<svg>2</svg>", "<svg>3</svg>"))
+                    .ok());
     EXPECT_EQ(fileBytes(radial), QByteArray("<svg>2</svg>"));
     EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("GrafoVenn")).toByteArray(), QByteArray("<svg>3</svg>"));
+}
+
+TEST_F(TracingStoreTest, ARowStoredOrRenumberedElsewhereSinceItWasReadIsNotOverwritten) {
+    const qint64 id = insertTracing(m_db, 154, 2, QStringLiteral("ROSMAR34"));
+    const QString radial = QDir(system()).filePath(QStringLiteral("grafiqo/2-154.GGB"));
+    const struct {
+        const char* change;
+        const char* sql;
+    } elsewhere[] = {
+        {"another workstation registered it", "UPDATE Tracciati SET QO = 12.5, DataTracciato = '2024-03-04'"},
+        {"a deletion renumbered it", "UPDATE Tracciati SET OrdinaleFollowup = 1"},
+        {"it was deleted", "DELETE FROM Tracciati"},
+    };
+    for (const auto& c : elsewhere) {
+        SCOPED_TRACE(c.change);
+        const TracingRow current = selected(154, 2);
+        ASSERT_TRUE(m_db.exec(QString::fromLatin1(c.sql)));
+        Statement before = m_db.prepare(QStringLiteral("SELECT QO, OrdinaleFollowup, DataTracciato FROM Tracciati"));
+        const bool there = before.step() == Statement::Step::Row;
+        const QVariantList stored = there ? QVariantList{before.value(0), before.value(1), before.value(2)}
+                                          : QVariantList{};
+
+        const Result<StoredTracing> done =
+            AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
+        ASSERT_TRUE(done.ok()) << done.error().toStdString();
+        EXPECT_TRUE(done->changedElsewhere);
+        EXPECT_FALSE(QFile::exists(radial)) << "no chart file written";
+        EXPECT_FALSE(m_db.inTransaction());
+        if (there) {
+            EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("QO")), stored[0]);
+            EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("OrdinaleFollowup")), stored[1]);
+            EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("DataTracciato")), stored[2]);
+            EXPECT_TRUE(storedColumn(m_db, id, QStringLiteral("GrafoBase")).isNull());
+            // Restored for the next case.
+            ASSERT_TRUE(m_db.exec(QStringLiteral("UPDATE Tracciati SET QO = NULL, DataTracciato = NULL, "
+                                                 "OrdinaleFollowup = 2")));
+        }
+    }
 }
 
 TEST_F(TracingStoreTest, AFailureOfTheDatabaseLeavesTheWholeRowAsItWas) {
@@ -135,10 +173,11 @@ TEST_F(TracingStoreTest, AFailureOfTheDatabaseLeavesTheWholeRowAsItWas) {
         EXPECT_TRUE(storedColumn(m_db, id, QString::fromLatin1(column)).isNull()) << column;
     }
 
-    // A row that is gone is a failure, not a success.
+    // A row that is gone is never a success; no row selected is a failure.
     ASSERT_TRUE(m_db.exec(QStringLiteral("DROP TRIGGER refuse")));
     ASSERT_TRUE(m_db.exec(QStringLiteral("DELETE FROM Tracciati")));
-    EXPECT_FALSE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g")).ok());
+    const Result<StoredTracing> gone = AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
+    EXPECT_TRUE(!gone.ok() || gone->changedElsewhere);
     EXPECT_FALSE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), TracingRow(), registration("r", "g")).ok());
 }
 
@@ -153,7 +192,7 @@ TEST_F(TracingStoreTest, ChartFilesThatCannotBeWrittenAreToldAndTheRowTakesTheCh
     ASSERT_TRUE(m_db.exec(QStringLiteral("UPDATE Tracciati SET QO = 0")));
 
     const Result<StoredTracing> stored =
-        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("second", "second"));
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), selected(154, 1), registration("second", "second"));
     ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
     EXPECT_TRUE(stored->chartFilesError.contains(QStringLiteral("1-154.GGB"))) << stored->chartFilesError.toStdString();
     EXPECT_GT(storedColumn(m_db, id, QStringLiteral("QO")).toDouble(), 1.0);
@@ -164,7 +203,7 @@ TEST_F(TracingStoreTest, ChartFilesThatCannotBeWrittenAreToldAndTheRowTakesTheCh
     ASSERT_TRUE(QDir(QDir(system()).filePath(QStringLiteral("grafiqo"))).removeRecursively());
     writeBytes(QDir(system()).filePath(QStringLiteral("grafiqo")), "not a folder");
     const Result<StoredTracing> noFolder =
-        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("third", "third"));
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), selected(154, 1), registration("third", "third"));
     ASSERT_TRUE(noFolder.ok());
     EXPECT_FALSE(noFolder->chartFilesError.isEmpty());
     EXPECT_EQ(storedColumn(m_db, id, QStringLiteral("GrafoBase")).toByteArray(), QByteArray("third"));

@@ -921,6 +921,10 @@ void frmDolore::onLoad() {
         dtTracciato->clear();
         return;
     }
+    showStoredTracing();
+}
+
+void frmDolore::showStoredTracing() {
     m_sheet.LeggeRecordSetDelTracciatoPuntatoAssegnaControlli(m_current);
     showLabel(L::lbIPETOT, m_sheet.text(L::lbIPETOT)); // the stored level, even when the index text did not change
     if (const QVariant stored = m_current.value(u"DataTracciato"); !stored.isNull() && stored.toDate().isValid()) {
@@ -1009,6 +1013,20 @@ void frmDolore::registerTracing() {
         ShowOkPanel(kColourRed, graveStoreErrorText(99, stored.error(), QStringLiteral("Tracciati")));
         return;
     }
+    if (stored->changedElsewhere) {
+        if (AskYesNo(kColourRed,
+                     QStringLiteral("ATTENZIONE") + kBlankLine +
+                         QStringLiteral("Questo tracciato è stato registrato o modificato da un'altra postazione dopo "
+                                        "che l'avete aperto: i vostri punteggi non sono stati registrati, per non "
+                                        "cancellare i suoi.") +
+                         kBlankLine +
+                         QStringLiteral("Desiderate ricaricare il tracciato com'è ora nel registro? Scegliendo [NO] "
+                                        "il tracciato resta aperto con i vostri punteggi, non registrati."),
+                     QStringLiteral("tracciato modificato da un'altra postazione")) == kAnswerOk) {
+            reloadTracing();
+        }
+        return;
+    }
     ShowTimedNotice(registeredNotice(), kRegisteredNoticeMs);
     if (!stored->chartFilesError.isEmpty()) {
         // The row holds the charts; only their copies in the chart folder are missing.
@@ -1017,6 +1035,19 @@ void frmDolore::registerTracing() {
                                     kBlankLine + stored->chartFilesError);
     }
     accept();
+}
+
+void frmDolore::reloadTracing() {
+    if (!PuntaADOControlloTracciato(m_tracing.patientNumber, m_tracing.ordinal)) {
+        return;
+    }
+    if (m_current.isEmpty()) {
+        // Deleted meanwhile.
+        ShowTimedNotice(kTracingNotFoundNotice.toString());
+        reject();
+        return;
+    }
+    showStoredTracing();
 }
 
 // --- charts and the other buttons ---

@@ -63,6 +63,10 @@ public:
     // Selects the patient's tracing (every tracing of the patient when the ordinal is 0); false, after the
     // system's message, when the query failed.
     bool PuntaADOControlloTracciato(qint64 patientNumber, int ordinal);
+    // Shows the selected stored tracing: its scores, totals, index and level, its date and its follow-ups.
+    void showStoredTracing();
+    // Selects the panel's tracing again and shows it as it is stored now (after another workstation changed it).
+    void reloadTracing();
     // "REGISTRA" / "AGGIORNA": the checks, the store, the notice; the panel closes once the tracing is stored.
     void registerTracing();
     // The chart buttons: switch, line style, scale, clipboard, save file, print.

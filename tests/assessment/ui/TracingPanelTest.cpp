@@ -431,6 +431,48 @@ TEST_F(AssessmentPanelTest, AStoredTracingReopensWithItsOwnTotalsAndUpdatesToThe
     EXPECT_EQ(storedColumn(db(), id + 1, QStringLiteral("DataTracciato")).toString(), QStringLiteral("2024-03-06"));
 }
 
+TEST_F(AssessmentPanelTest, ATracingStoredElsewhereSinceItOpenedIsNotOverwrittenAndCanBeReloaded) {
+    insertPatient(db(), kTracingPatient, QStringLiteral("ROSMAR34"), QDate(2024, 2, 10));
+    const qint64 id = insertTracing(db(), kTracingPatient, 1, QStringLiteral("ROSMAR34"));
+    frmDolore panel(context(), TracingMode::NewFirstTracing, {kTracingPatient, 1});
+    ASSERT_TRUE(load(panel));
+    {
+        // Another workstation registers the same tracing meanwhile.
+        frmDolore other(context(), TracingMode::NewFirstTracing, {kTracingPatient, 1});
+        ASSERT_TRUE(load(other));
+        slider(other, C::hs3)->setValue(6);
+        other.dtTracciato->setText(QStringLiteral("05/03/2024"));
+        other.registerTracing();
+        ASSERT_EQ(other.result(), QDialog::Accepted);
+    }
+    const QVariant theirs = storedColumn(db(), id, QStringLiteral("QO"));
+    m_presenter->clearCalls();
+
+    // Here: nothing is stored; the panel says why and, answered [NO], keeps what the physician scored.
+    slider(panel, C::SliderIDP)->setValue(4);
+    panel.dtTracciato->setText(QStringLiteral("06/03/2024"));
+    m_presenter->queueAnswer(kAnswerNo);
+    panel.registerTracing();
+    EXPECT_NE(panel.result(), QDialog::Accepted);
+    ASSERT_EQ(calls(Kind::YesNo).size(), 1);
+    EXPECT_EQ(calls(Kind::YesNo)[0].title, QStringLiteral("tracciato modificato da un'altra postazione"));
+    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("QO")), theirs);
+    EXPECT_EQ(storedColumn(db(), id, QStringLiteral("DataTracciato")).toString(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(slider(panel, C::SliderIDP)->value(), 4);
+
+    // [SI]: the tracing as it is stored now, which an update from there stores.
+    m_presenter->queueAnswer(kAnswerOk);
+    panel.registerTracing();
+    EXPECT_EQ(slider(panel, C::hs3)->value(), 6);
+    EXPECT_EQ(slider(panel, C::SliderIDP)->value(), 0);
+    EXPECT_EQ(panel.cmdRegistraQO->text(), QStringLiteral("AGGIORNA"));
+    EXPECT_EQ(panel.dtTracciato->displayText(), QStringLiteral("05/03/2024"));
+    slider(panel, C::hs3)->setValue(7);
+    panel.registerTracing();
+    EXPECT_EQ(panel.result(), QDialog::Accepted);
+    EXPECT_NE(storedColumn(db(), id, QStringLiteral("QO")), theirs);
+}
+
 TEST_F(AssessmentPanelTest, ATracingThatIsNotThereOrCannotBeReadIsNotShown) {
     {
         frmDolore missing(context(), TracingMode::OpenStored, {kTracingPatient, 4});
