@@ -86,25 +86,21 @@ TEST_P(CaseRegistrationTest, RegistersTheChartAndItsFirstTracing) {
 }
 
 TEST_P(CaseRegistrationTest, AFailureAtAnyStepLeavesNothingOfTheCase) {
-    if (onServer()) {
-        GTEST_SKIP() << "the faults are injected with the file engine's temporary triggers";
-    }
     const std::pair<const char*, const char*> faults[] = {
-        {"CREATE TEMP TRIGGER guasto BEFORE INSERT ON Tracciati BEGIN SELECT RAISE(ABORT, 'disco pieno'); END",
-         "cannot create the first tracing"},
-        {"CREATE TEMP TRIGGER guasto BEFORE INSERT ON Pazienti BEGIN SELECT RAISE(ABORT, 'disco pieno'); END",
-         "cannot store the chart"},
+        {"Tracciati", "cannot create the first tracing"},
+        {"Pazienti", "cannot store the chart"},
     };
-    for (const auto& [trigger, expected] : faults) {
-        ASSERT_TRUE(m_db.exec(QString::fromLatin1(trigger))) << m_db.lastError().toStdString();
+    for (const auto& [table, expected] : faults) {
+        ASSERT_TRUE(injectFault(m_db, QStringLiteral("INSERT"), QString::fromLatin1(table), 0,
+                                QStringLiteral("disco pieno")));
         const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
         ASSERT_FALSE(registered.ok());
         EXPECT_TRUE(registered.error().startsWith(QLatin1String(expected))) << registered.error().toStdString();
         EXPECT_TRUE(registered.error().contains(QLatin1String("disco pieno"))) << registered.error().toStdString();
-        EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0) << trigger;
-        EXPECT_EQ(rows(QStringLiteral("Tracciati")), 0) << trigger;
+        EXPECT_EQ(rows(QStringLiteral("Pazienti")), 0) << table;
+        EXPECT_EQ(rows(QStringLiteral("Tracciati")), 0) << table;
         EXPECT_FALSE(m_db.inTransaction());
-        ASSERT_TRUE(m_db.exec(QStringLiteral("DROP TRIGGER guasto")));
+        ASSERT_TRUE(clearFault(m_db, QString::fromLatin1(table)));
     }
     EXPECT_TRUE(registerCase(m_db, rossiMaria()).ok()) << "the connection is usable afterwards";
 }

@@ -129,15 +129,6 @@ protected:
         }
     }
 
-    // A failure in the middle of the next write: the first `allowed` changes of the table go through, the one
-    // after them fails.
-    void failAfter(const QString& event, const QString& table, int allowed) {
-        exec(QStringLiteral("CREATE TEMP TABLE seen (n INTEGER)"));
-        exec(QStringLiteral("CREATE TEMP TRIGGER fail_later BEFORE %1 ON %2 BEGIN INSERT INTO seen VALUES (1); "
-                            "SELECT RAISE(ABORT, 'disk failure') WHERE (SELECT count(*) FROM seen) > %3; END")
-                 .arg(event, table)
-                 .arg(allowed));
-    }
 };
 
 TEST_P(RegistryBrowserTest, SurnameSearchIsAFoldedPrefixAndTypedWildcardsMatchOnlyThemselves) {
@@ -338,9 +329,6 @@ TEST_P(RegistryBrowserTest, ATracingDeletionTakesItsImagesAndRenumbersAndTheLast
 }
 
 TEST_P(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas) {
-    if (onServer()) {
-        GTEST_SKIP() << "the faults are injected with the file engine's temporary triggers";
-    }
     const qint64 number = caseWithThreeTracings();
     const qint64 other = addCase(QStringLiteral("Verdi"));
     const auto snapshot = [&] {
@@ -366,10 +354,10 @@ TEST_P(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas)
         {"DELETE", "Pazienti", 0, [&] { return deleteCase(m_db, charts(), number).ok(); }},
     };
     for (const auto& [event, table, allowed, write] : cases) {
-        failAfter(QString::fromLatin1(event), QString::fromLatin1(table), allowed);
+        ASSERT_TRUE(injectFault(m_db, QString::fromLatin1(event), QString::fromLatin1(table), allowed));
         EXPECT_FALSE(write()) << event << " " << table;
         EXPECT_EQ(snapshot(), before) << event << " " << table;
-        exec(QStringLiteral("DROP TRIGGER fail_later; DROP TABLE seen"));
+        ASSERT_TRUE(clearFault(m_db, QString::fromLatin1(table)));
     }
     ASSERT_TRUE(deleteCase(m_db, charts(), number).ok());
     EXPECT_EQ(tracings(number).size(), 0);
@@ -421,9 +409,6 @@ TEST_P(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTak
 }
 
 TEST_P(RegistryBrowserTest, AFailedRenumberingLeavesRowsAndChartFilesAsTheyWere) {
-    if (onServer()) {
-        GTEST_SKIP() << "the faults are injected with the file engine's temporary triggers";
-    }
     const qint64 number = caseWithThreeTracings();
     const QString n = QString::number(number);
     for (int ordinal : {1, 2, 3}) {
@@ -433,21 +418,24 @@ TEST_P(RegistryBrowserTest, AFailedRenumberingLeavesRowsAndChartFilesAsTheyWere)
     const auto before = tracings(number);
 
     // The database fails after the files were moved (the images come last) ...
-    failAfter(QStringLiteral("UPDATE"), QStringLiteral("ImmaginiAllegate"), 1);
+    ASSERT_TRUE(injectFault(m_db, QStringLiteral("UPDATE"), QStringLiteral("ImmaginiAllegate"), 1));
     EXPECT_FALSE(renumberFollowUps(m_db, charts(), number).ok());
     EXPECT_EQ(tracings(number), before);
     EXPECT_EQ(chartFiles(), files);
-    exec(QStringLiteral("DROP TRIGGER fail_later; DROP TABLE seen"));
+    ASSERT_TRUE(clearFault(m_db, QStringLiteral("ImmaginiAllegate")));
 
-    // ... or the commit fails once the files have moved (a deferred constraint broken by the renumbering) ...
-    ASSERT_TRUE(m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
-    exec(QStringLiteral("CREATE TABLE Nothing (id INTEGER PRIMARY KEY); "
-                        "CREATE TABLE guard (x INTEGER REFERENCES Nothing(id) DEFERRABLE INITIALLY DEFERRED); "
-                        "CREATE TRIGGER late AFTER UPDATE ON Tracciati BEGIN INSERT INTO guard VALUES (42); END"));
-    EXPECT_FALSE(renumberFollowUps(m_db, charts(), number).ok());
-    EXPECT_EQ(tracings(number), before);
-    EXPECT_EQ(chartFiles(), files);
-    exec(QStringLiteral("DROP TRIGGER late"));
+    // ... or the commit fails once the files have moved (a deferred constraint broken by the renumbering; made with
+    // the file engine's triggers) ...
+    if (!onServer()) {
+        ASSERT_TRUE(m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+        exec(QStringLiteral("CREATE TABLE Nothing (id INTEGER PRIMARY KEY); "
+                            "CREATE TABLE guard (x INTEGER REFERENCES Nothing(id) DEFERRABLE INITIALLY DEFERRED); "
+                            "CREATE TRIGGER late AFTER UPDATE ON Tracciati BEGIN INSERT INTO guard VALUES (42); END"));
+        EXPECT_FALSE(renumberFollowUps(m_db, charts(), number).ok());
+        EXPECT_EQ(tracings(number), before);
+        EXPECT_EQ(chartFiles(), files);
+        exec(QStringLiteral("DROP TRIGGER late"));
+    }
 
     // ... or the second file cannot be set aside (a folder stands at its name): the first goes back.
     ASSERT_TRUE(QDir(charts()).mkpath(QStringLiteral("2-%1.GGB.renumbering/x").arg(n)));

@@ -110,3 +110,44 @@ QString EngineTest::connectionString() const {
 std::string engineName(const ::testing::TestParamInfo<Database::Engine>& info) {
     return info.param == Database::Engine::File ? "File" : "Server";
 }
+
+::testing::AssertionResult EngineTest::injectFault(Database& db, const QString& event, const QString& table,
+                                                   int allowed, const QString& message) {
+    QStringList statements;
+    if (onServer()) {
+        // The function's body is a string of the statement (quotes doubled): it reaches the server untouched.
+        statements << QStringLiteral("CREATE TABLE seen (n INTEGER)")
+                   << QStringLiteral("CREATE OR REPLACE FUNCTION fail_later() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "'BEGIN INSERT INTO seen VALUES (1); IF (SELECT count(*) FROM seen) > %1 THEN "
+                                     "RAISE EXCEPTION ''%2''; END IF; IF TG_OP = ''DELETE'' THEN RETURN OLD; END IF; "
+                                     "RETURN NEW; END'")
+                          .arg(allowed)
+                          .arg(message)
+                   << QStringLiteral("CREATE TRIGGER fail_later BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION "
+                                     "fail_later()")
+                          .arg(event, table);
+    } else {
+        statements << QStringLiteral("CREATE TEMP TABLE seen (n INTEGER)")
+                   << QStringLiteral("CREATE TEMP TRIGGER fail_later BEFORE %1 ON %2 BEGIN INSERT INTO seen VALUES "
+                                     "(1); SELECT RAISE(ABORT, '%3') WHERE (SELECT count(*) FROM seen) > %4; END")
+                          .arg(event, table, message)
+                          .arg(allowed);
+    }
+    for (const QString& statement : statements) {
+        if (!db.exec(statement)) {
+            return ::testing::AssertionFailure() << db.lastError().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EngineTest::clearFault(Database& db, const QString& table) {
+    const QString trigger = onServer() ? QStringLiteral("DROP TRIGGER fail_later ON %1").arg(table)
+                                       : QStringLiteral("DROP TRIGGER fail_later");
+    for (const QString& statement : {trigger, QStringLiteral("DROP TABLE seen")}) {
+        if (!db.exec(statement)) {
+            return ::testing::AssertionFailure() << db.lastError().toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

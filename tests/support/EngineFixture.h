@@ -48,6 +48,13 @@ protected:
     [[nodiscard]] ::testing::AssertionResult openRegistry(Database& db);
     // The connection string of the test's database (the file's with its password, or the server's address).
     [[nodiscard]] QString connectionString() const;
+    // A failure injected into the next writes of `db`: the first `allowed` changes of the table by `event`
+    // ("INSERT", "UPDATE", "UPDATE OF <column>", "DELETE") go through, the one after fails with `message` (a trigger
+    // on either engine, with a table "seen" counting the changes). clearFault removes both.
+    [[nodiscard]] ::testing::AssertionResult injectFault(Database& db, const QString& event, const QString& table,
+                                                         int allowed = 0,
+                                                         const QString& message = QStringLiteral("disk failure"));
+    [[nodiscard]] ::testing::AssertionResult clearFault(Database& db, const QString& table);
 
     QTemporaryDir m_dir;
     std::optional<ServerSchema> m_schema;
