@@ -157,6 +157,17 @@ TEST_F(TracingStoreTest, ARowStoredOrRenumberedElsewhereSinceItWasReadIsNotOverw
                                                  "OrdinaleFollowup = 2")));
         }
     }
+
+    // What the companion panels opened over the tracing write (surgery, treatments) is no change of what the
+    // register command writes: the store goes ahead.
+    insertTracing(m_db, 155, 1, QStringLiteral("ROSMAR34"));
+    const TracingRow current = selected(155, 1);
+    ASSERT_TRUE(m_db.exec(QStringLiteral("UPDATE Tracciati SET NoteChirurgia = 'laparoscopia', "
+                                         "PeriodoAnaloghi = '3 mesi' WHERE NumeroPaziente = 155")));
+    const Result<StoredTracing> done =
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
+    ASSERT_TRUE(done.ok()) << done.error().toStdString();
+    EXPECT_FALSE(done->changedElsewhere);
 }
 
 TEST_F(TracingStoreTest, AFailureOfTheDatabaseLeavesTheWholeRowAsItWas) {
