@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -292,6 +293,67 @@ TEST_F(BrowserJourneyTest, AStoredTracingReopenedAndStoredUnchangedKeepsEveryVal
     EXPECT_EQ(shownIndex, QString::number(stored, 'f', 2).replace(u'.', u',') + u' ');
     EXPECT_FALSE(shownLevel.isEmpty());
     EXPECT_EQ(tracingRecord(id), before) << journey.seen().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(stillRunning());
+}
+
+TEST_F(BrowserJourneyTest, AChartAndATracingChangedElsewhereAreNotOverwrittenAndAreReloaded) {
+    const qint64 id = value(QStringLiteral("SELECT ID FROM Tracciati WHERE NumeroPaziente = ?1 "
+                                           "ORDER BY OrdinaleFollowup LIMIT 1"),
+                            {m_number})
+                          .toLongLong();
+    // What another workstation stores while the panels are open here.
+    const auto elsewhere = [this](const QString& sql) { ASSERT_TRUE(db().exec(sql)) << db().lastError().toStdString(); };
+    const QString theirNote = QStringLiteral("Scritta da un'altra postazione.");
+    QString memoReloaded;
+    QString indexReloaded;
+    Journey journey;
+    journey
+        .then(QStringLiteral("frmQODB"),
+              [&](QWidget& browser) {
+                  typeInto(browser, QStringLiteral("txtFrammento"), m_surname);
+                  pressControl(browser, QStringLiteral("cmdApriSchedaPolizza"));
+              })
+        .then(QStringLiteral("frmSchedaPazienteOQ"),
+              [&](QWidget& chart) {
+                  elsewhere(QStringLiteral("UPDATE Pazienti SET Annotazioni = 'Scritta da un''altra postazione.' "
+                                           "WHERE NumeroPaziente = %1")
+                                .arg(m_number));
+                  typeInto(chart, QStringLiteral("txtmemo"), QStringLiteral(" Rivista in ambulatorio."));
+                  pressControl(chart, QStringLiteral("cmdAggiorna"));
+              })
+        .answer(QStringLiteral("modificata da un'altra postazione"), true)
+        .then(QStringLiteral("frmSchedaPazienteOQ"),
+              [&](QWidget& chart) {
+                  memoReloaded =
+                      qobject_cast<QPlainTextEdit*>(controlOf(chart, QStringLiteral("txtmemo")))->toPlainText();
+                  typeInto(chart, QStringLiteral("txtmemo"), QStringLiteral(" Rivista in ambulatorio."));
+                  pressControl(chart, QStringLiteral("cmdAggiorna"));
+              })
+        .then(QStringLiteral("frmQODB"),
+              [](QWidget& browser) { pressControl(browser, QStringLiteral("CmdApriTracciato")); })
+        .then(QStringLiteral("frmDolore"),
+              [&](QWidget& tracing) {
+                  elsewhere(QStringLiteral("UPDATE Tracciati SET QO = 3.21 WHERE ID = %1").arg(id));
+                  pressControl(tracing, QStringLiteral("cmdRegistraQO")); // AGGIORNA
+              })
+        .answer(QStringLiteral("modificato da un'altra postazione"), true)
+        .then(QStringLiteral("frmDolore"),
+              [&](QWidget& tracing) {
+                  indexReloaded = qobject_cast<QLabel*>(controlOf(tracing, QStringLiteral("lbIPETOT")))->text();
+                  pressControl(tracing, QStringLiteral("cmdRegistraQO"));
+              })
+        .then(QStringLiteral("frmQODB"), [](QWidget& browser) { pressControl(browser, QStringLiteral("Command1")); });
+    journey.run([&] { pressControl(menu(), QStringLiteral("BTDataBank")); });
+
+    // Nothing of the first attempts overwrote the other workstation's changes; reloaded, the panels showed them and
+    // stored on top of them.
+    EXPECT_EQ(memoReloaded, theirNote) << journey.seen().join(QStringLiteral(" | ")).toStdString();
+    const QString note =
+        value(QStringLiteral("SELECT Annotazioni FROM Pazienti WHERE NumeroPaziente = ?1"), {m_number}).toString();
+    EXPECT_TRUE(note.contains(theirNote) && note.contains(QLatin1String("Rivista in ambulatorio."))) << note.toStdString();
+    EXPECT_EQ(note.count(QLatin1String("Rivista in ambulatorio.")), 1) << note.toStdString();
+    EXPECT_EQ(indexReloaded, QStringLiteral("3,21 "));
+    EXPECT_EQ(value(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"), {id}).toDouble(), 3.21);
     EXPECT_TRUE(stillRunning());
 }
 
