@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 // Columns read as dates or moments; the chart bytes are never needed by the panel.
 bool isDateColumn(QStringView column) {
     return column.compare(u"DataTracciato", Qt::CaseInsensitive) == 0 ||
@@ -133,7 +131,7 @@ Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patien
 
 QString tracingAccessFailedText(qint64 patientNumber, const QString& error) {
     return QStringLiteral("ACCESSO DATI AL TRACCIATO [") + QString::number(patientNumber) +
-           QStringLiteral("] NON RIUSCITO") + kCrLf + error;
+           QStringLiteral("] NON RIUSCITO") + kLineBreak + error;
 }
 
 QStringList followUpLines(const QList<TracingRow>& rows) {
@@ -212,14 +210,14 @@ QString dateBeforeFirstInterviewText() {
 }
 
 QString registeredNotice() {
-    return kCrLf + QStringLiteral("Aggiornamento tracciato registrato con successo!");
+    return kLineBreak + QStringLiteral("Aggiornamento tracciato registrato con successo!");
 }
 
 QString graveStoreErrorText(int errorNumber, const QString& description, const QString& source) {
     return QStringLiteral("ERRORE GRAVE DURANTE LA PERSISTENZA DEL TRACCIATO QO NEL DATABASE") + kBlankLine +
            QStringLiteral("Si prega di prendere nota e informare gli autori del software, grazie") + kBlankLine +
-           QStringLiteral("Num err : ") + QString::number(errorNumber) + kCrLf + QStringLiteral("; Descriz. : ") +
-           description + kCrLf + QStringLiteral("Sorgente : ") + source;
+           QStringLiteral("Num err : ") + QString::number(errorNumber) + kLineBreak + QStringLiteral("; Descriz. : ") +
+           description + kLineBreak + QStringLiteral("Sorgente : ") + source;
 }
 
 QString radialChartFileName(const TracingRow& row) {

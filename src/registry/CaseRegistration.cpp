@@ -265,14 +265,9 @@ Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given
         return Result<UpdateOutcome>::failure(db.lastError());
     }
     if (loaded) {
-        // The chart as it is now, read under its case's lock (on a server another workstation may be updating it).
-        Result<std::optional<StoredCase>> current = loadCaseById(db, id);
-        if (current && *current) {
-            if (Status locked = db.lockKey((*current)->numeroPaziente); !locked) {
-                return locked;
-            }
-            current = loadCaseById(db, id);
-        }
+        // The chart as it is now, under its case's lock (on a server another workstation may be updating it).
+        const Result<std::optional<StoredCase>> current = readUnderKeyLock(
+            db, [&] { return loadCaseById(db, id); }, [](const StoredCase& stored) { return stored.numeroPaziente; });
         if (!current) {
             return current.status();
         }

@@ -282,16 +282,11 @@ Result<std::optional<TracingToDelete>> readTracingToDelete(Database& db, qint64 
 }
 
 // The same under the lock of the tracing's case: on a server, what was read before the lock (the ordinal, the count
-// of the case's tracings) may have been changed meanwhile by another workstation, so it is read again.
+// of the case's tracings) may have been changed meanwhile by another workstation.
 Result<std::optional<TracingToDelete>> readTracingToDeleteUnderLock(Database& db, qint64 tracingId) {
-    Result<std::optional<TracingToDelete>> tracing = readTracingToDelete(db, tracingId);
-    if (!tracing || !tracing->has_value() || db.engine() != Database::Engine::Server) {
-        return tracing;
-    }
-    if (Status locked = db.lockKey((*tracing)->patientNumber); !locked) {
-        return Result<std::optional<TracingToDelete>>::failure(locked.error());
-    }
-    return readTracingToDelete(db, tracingId);
+    return readUnderKeyLock(
+        db, [&] { return readTracingToDelete(db, tracingId); },
+        [](const TracingToDelete& tracing) { return tracing.patientNumber; });
 }
 
 // Deletes the tracing and its images, renumbers the case and commits with the chart files moved; the deleted

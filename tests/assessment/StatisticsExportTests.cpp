@@ -80,6 +80,17 @@ protected:
         EXPECT_TRUE(written.ok()) << written.error().toStdString();
         return buffer.data();
     }
+    // `count` known cases numbered from 100, and the export of them.
+    QByteArray knownCases(int count) {
+        for (qint64 number = 100; number < 100 + count; ++number) {
+            insertKnownCase(m_db, number);
+        }
+        return exportBytes(false);
+    }
+    // Where the file exports of a test write.
+    [[nodiscard]] QString csvPath() const { return m_out.filePath(QStringLiteral("stat.csv")); }
+
+    QTemporaryDir m_out;
 };
 
 TEST(StatisticsColumns, ColumnNamesAreTransliteratedSystemNames) {
@@ -283,12 +294,8 @@ TEST_P(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
 }
 
 TEST_P(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
-    for (qint64 number = 100; number < 105; ++number) {
-        insertKnownCase(m_db, number);
-    }
-    const QByteArray whole = exportBytes(false);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("stat.csv"));
+    const QByteArray whole = knownCases(5);
+    const QString path = csvPath();
 
     // Slices of no time still write one case each, and the file appears only when it is whole.
     {
@@ -327,7 +334,7 @@ TEST_P(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
     EXPECT_EQ(stopped.error(), QString::fromLatin1(kStatisticsExportCancelled));
     EXPECT_EQ(told.front(), (std::pair<qint64, qint64>(0, 5)));
     EXPECT_EQ(readBytes(path), QByteArray("prima"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("stat.csv")});
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("stat.csv")});
 
     // A whole run tells its progress up to every case.
     told.clear();
@@ -344,14 +351,8 @@ TEST_P(StatisticsExportTest, RunsASliceAtATimeAndAStoppedExportLeavesNoFile) {
 }
 
 TEST_P(StatisticsExportTest, AnExportReadsOneStateOfTheRegistryWhateverIsWrittenMeanwhile) {
-    for (qint64 number = 100; number < 103; ++number) {
-        insertKnownCase(m_db, number);
-    }
-    const QByteArray whole = exportBytes(false);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("stat.csv"));
-
-    StatisticsFileExport file(m_db, path, {});
+    const QByteArray whole = knownCases(3);
+    StatisticsFileExport file(m_db, csvPath(), {});
     ASSERT_TRUE(file.begin().ok());
     ASSERT_TRUE(file.writeFor(std::chrono::milliseconds(0)).ok());
     // Another workstation (or program) adds a tracing to a case not written yet and one of a case not listed. The
@@ -371,7 +372,7 @@ TEST_P(StatisticsExportTest, AnExportReadsOneStateOfTheRegistryWhateverIsWritten
     const Result<qint64> written = file.commit();
     ASSERT_TRUE(written.ok()) << written.error().toStdString();
     EXPECT_EQ(*written, 9);
-    EXPECT_EQ(readBytes(path), whole);
+    EXPECT_EQ(readBytes(csvPath()), whole);
 }
 
 QO_ON_BOTH_ENGINES(StatisticsExportTest);

@@ -45,7 +45,6 @@ namespace {
 using C = Control;
 using L = Label;
 
-const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kListRowHeight = 22;
 
 // The level colours of the index: no indication, indication to intervene, endometriosis.
@@ -114,8 +113,8 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 }
 
 QString physicianValidationText() {
-    return QStringLiteral("ATTENZIONE") + QStringLiteral("Dati e informazioni relative al pannello ") + kCrLf +
-           QStringLiteral("[VISITA MEDICA / DIAGNOSTICA]") + kCrLf +
+    return QStringLiteral("ATTENZIONE") + QStringLiteral("Dati e informazioni relative al pannello ") + kLineBreak +
+           QStringLiteral("[VISITA MEDICA / DIAGNOSTICA]") + kLineBreak +
            QStringLiteral("Saranno registrate permanentemente e non potranno più essere aggiornate per questo caso!") +
            kBlankLine + QStringLiteral("CONFERMATE");
 }
@@ -720,7 +719,6 @@ QWidget* frmDolore::buildButtons() {
 }
 
 // --- binding ---
-
 
 void frmDolore::bindSheet() {
     connect(&m_sheet, &TracingSheet::controlChanged, this, &frmDolore::showControl);

@@ -27,8 +27,6 @@ constexpr int kSlotStep = 97;
 constexpr int kSlotLeft = 10;
 constexpr int kSlotTop = 36;
 
-const QString kCrLf = QStringLiteral("\r\n");
-
 // The panel's example pictures: slides of an endoscopy with the time they were taken.
 QPixmap examplePicture(int slot) {
     QPixmap picture(kSlotSize * 2);
@@ -182,16 +180,16 @@ int frmPatientImages::puntaLottoImmaginiAllegate(const QString& patientNumber, c
     const Result<QList<AttachedImage>> rows = attachedImages(m_context.registry(), key);
     if (!rows) {
         MessageText() = QStringLiteral("ACCESSO DATI AL TRACCIATO [") + patientNumber +
-                        QStringLiteral("] NON RIUSCITO") + kCrLf + rows.error();
+                        QStringLiteral("] NON RIUSCITO") + kLineBreak + rows.error();
         ShowOkPanel(kColourRed, MessageText());
         return 0;
     }
     m_rows = *rows;
     if (m_rows.isEmpty()) {
         MessageText() =
-            QStringLiteral("non ci sono immagini allegate, usate i bottoni per alimentare...") + kCrLf + kCrLf +
-            QStringLiteral("Se lo gradite il programma può mostrare un esempio di alcune immagini") + kCrLf +
-            QStringLiteral("oppure avrete un caricatore di diapositive vuoto che alimenterete voi.") + kCrLf + kCrLf +
+            QStringLiteral("non ci sono immagini allegate, usate i bottoni per alimentare...") + kLineBreak + kLineBreak +
+            QStringLiteral("Se lo gradite il programma può mostrare un esempio di alcune immagini") + kLineBreak +
+            QStringLiteral("oppure avrete un caricatore di diapositive vuoto che alimenterete voi.") + kLineBreak + kLineBreak +
             QStringLiteral("Volete visualizzare un esempio?");
         if (AskYesNo(kColourGreen, MessageText(), QStringLiteral("SCELTA DIDATTICA OPERATORE")) != 1) {
             azzeraCaricatore();
@@ -272,7 +270,7 @@ void frmPatientImages::reload() {
     const Result<QList<AttachedImage>> rows = attachedImages(m_context.registry(), *key);
     if (!rows) {
         ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI AL TRACCIATO [") + QString::number(key->patientNumber) +
-                                    QStringLiteral("] NON RIUSCITO") + kCrLf + rows.error());
+                                    QStringLiteral("] NON RIUSCITO") + kLineBreak + rows.error());
         return;
     }
     m_rows = *rows;
@@ -295,7 +293,7 @@ void frmPatientImages::attach() {
     const Result<QList<int>> taken =
         attachImages(m_context.registry(), imageFolder(m_context.systemFolder()), *m_tracing, files);
     if (!taken) {
-        ShowOkPanel(kColourRed, QStringLiteral("IMMAGINI NON ALLEGATE") + kCrLf + taken.error());
+        ShowOkPanel(kColourRed, QStringLiteral("IMMAGINI NON ALLEGATE") + kLineBreak + taken.error());
     }
     reload();
 }
@@ -315,7 +313,7 @@ void frmPatientImages::remove() {
         return;
     }
     if (Status removed = removeImage(m_context.registry(), imageFolder(m_context.systemFolder()), row->id); !removed) {
-        ShowOkPanel(kColourRed, QStringLiteral("IMMAGINE NON RIMOSSA") + kCrLf + removed.error());
+        ShowOkPanel(kColourRed, QStringLiteral("IMMAGINE NON RIMOSSA") + kLineBreak + removed.error());
     }
     reload();
 }

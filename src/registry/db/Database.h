@@ -122,3 +122,18 @@ template <typename T>
 [[nodiscard]] Result<T> failedStatement(const Statement& statement, const Database& db) {
     return Result<T>::failure(statementError(statement, db));
 }
+
+// What `read` gives (a Result of an optional row), read again under the lock of the key that `keyOf` takes from the row
+// when the connection is a server's, where another workstation may change the row until the lock is held; the file,
+// whose writer lock the transaction already holds, is read once. Inside a transaction.
+template <typename Read, typename KeyOf>
+[[nodiscard]] auto readUnderKeyLock(Database& db, Read read, KeyOf keyOf) -> decltype(read()) {
+    auto row = read();
+    if (!row || !row->has_value() || db.engine() != Database::Engine::Server) {
+        return row;
+    }
+    if (Status locked = db.lockKey(keyOf(**row)); !locked) {
+        return decltype(read())::failure(locked.error());
+    }
+    return read();
+}
