@@ -6,6 +6,7 @@
 #include "crypto/CipherProcedures.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/ImageFolderCopy.h"
+#include "maintenance/ServerReserveCopy.h"
 #include "registry/db/Database.h"
 
 #include <QDir>
@@ -28,12 +29,12 @@ void removeStaging(const QString& path) {
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+} // namespace
+
 Result<TableCounts> copyFailed(const QString& destination, const QString& why) {
     return Result<TableCounts>::failure(
         QStringLiteral("reserve copy %1 not made (the previous one is kept): %2").arg(destination, why));
 }
-
-} // namespace
 
 QString stagingFileBeside(const QString& target) {
     const QFileInfo info(target);
@@ -203,9 +204,11 @@ Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
         }
         return true;
     };
-    const QString registryLockFile = registryCopyLockFile(request.source);
+    // A registry on a server has no file to lock, and the program never restores it (the administrator does).
+    const bool onServer = Database::isServerUrl(request.source);
+    const QString registryLockFile = onServer ? QString() : registryCopyLockFile(request.source);
     QLockFile registryLock(registryLockFile);
-    if (!waitFor(registryLock, registryLockFile)) {
+    if (!onServer && !waitFor(registryLock, registryLockFile)) {
         return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(registryLockFile));
     }
     const QString lockFile = reserveCopyLockFile(request.destination);
@@ -213,7 +216,7 @@ Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
     if (!waitFor(lock, lockFile)) {
         return copyFailed(request.destination, QStringLiteral("cannot take the lock %1").arg(lockFile));
     }
-    if (registryRestoreRunning(request.source)) {
+    if (!onServer && registryRestoreRunning(request.source)) {
         const Result<TableCounts> refused =
             copyFailed(request.destination,
                        QStringLiteral("a restore of the registry %1 is running; make the copy once it is over")
@@ -226,7 +229,7 @@ Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
     if (request.started) {
         request.started();
     }
-    Result<TableCounts> made = makeLockedCopy(request);
+    Result<TableCounts> made = onServer ? dumpServerRegistry(request) : makeLockedCopy(request);
     if (request.finished) {
         request.finished(made);
     }

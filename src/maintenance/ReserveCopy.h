@@ -30,8 +30,8 @@ enum class CopyStep { Export, Check, WriteCompanion, Replace, PruneCompanion };
 using CopyStepHook = std::function<Status(CopyStep)>;
 
 struct ReserveCopyRequest {
-    QString source;      // the registry file
-    QString password;    // its password, deciphered
+    QString source;      // the registry file, or the URL of a registry on a server (ServerReserveCopy.h)
+    QString password;    // its password, deciphered (a server's may be empty: the user's libpq password file)
     QString destination; // the copy file (…/qobak.cvd)
     ExportProgress progress;
     // Called once the copy's lock is held, when the work really begins, and with the outcome before the lock is
@@ -44,6 +44,9 @@ struct ReserveCopyRequest {
 // Makes the copy; returns the rows it holds, by table. On failure the previous copy and its companion entry are
 // untouched and the error says what failed.
 [[nodiscard]] Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request);
+
+// The failure of a copy to destination, saying why.
+[[nodiscard]] Result<TableCounts> copyFailed(const QString& destination, const QString& why);
 
 // The lock a copy holds while it runs, beside the copy file.
 [[nodiscard]] QString reserveCopyLockFile(const QString& copyFile);

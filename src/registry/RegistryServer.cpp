@@ -90,6 +90,17 @@ QString registryServerConnection(const RegistryServerConfig& config) {
     return url.toString(QUrl::FullyEncoded);
 }
 
+std::optional<ServerAccess> serverAccess(const QString& connection) {
+    if (!Database::isServerUrl(connection)) {
+        return std::nullopt;
+    }
+    QUrl url(connection.trimmed());
+    ServerAccess access{QString(), url.password()};
+    url.setPassword(QString());
+    access.address = url.toString(QUrl::FullyEncoded);
+    return access;
+}
+
 Status openRegistryServer(const RegistryServerConfig& config, Database& db) {
     if (config.url.isEmpty()) {
         return Status::failure(QStringLiteral("no registry server is configured"));

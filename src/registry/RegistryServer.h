@@ -12,6 +12,7 @@
 #include "core/Result.h"
 
 #include <QString>
+#include <optional>
 
 class Database;
 
@@ -37,6 +38,13 @@ struct RegistryServerConfig {
 // The connection string the program keeps for the run (Database::openConnectionString): the address with the
 // deciphered password when the configuration holds one. It holds a secret: never logged or shown.
 [[nodiscard]] QString registryServerConnection(const RegistryServerConfig& config);
+// The run's server connection (registryServerConnection) parted again into its address and its password, for
+// what must pass the password apart (the reserve copy's dump program); nullopt for a connection to a file.
+struct ServerAccess {
+    QString address;
+    QString password;
+};
+[[nodiscard]] std::optional<ServerAccess> serverAccess(const QString& connection);
 // Opens the configured server registry (password deciphered from the configuration, else libpq's password file).
 [[nodiscard]] Status openRegistryServer(const RegistryServerConfig& config, Database& db);
 

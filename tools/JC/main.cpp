@@ -2,7 +2,9 @@
 // previous copy surviving until the new one is proven (maintenance/ReserveCopy.h).
 //
 //     JC -src:<registry file> -dest:<copy file> [-richiesta:<token>]    password: first line of standard input
+//     JC -src:<server URL> -dest:<dump file> [-richiesta:<token>]       the server's password, or an empty line
 //
+// A registry on a server is copied with the server's dump program (maintenance/ServerReserveCopy.h).
 // The password never comes on the command line, where every user of the machine can read it: an argument "-w..."
 // is refused. Progress goes to standard output in steps of ten percent; the outcome to the completion file beside
 // the copy (maintenance/CopyStatus.h) and to the exit status: 0 copy made, 1 copy failed (the previous one kept),
@@ -10,6 +12,7 @@
 #include "core/Clock.h"
 #include "maintenance/CopyStatus.h"
 #include "maintenance/ReserveCopy.h"
+#include "registry/db/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +32,9 @@ int usage(const char* problem) {
     std::fprintf(stderr,
                  "JC: %s\n"
                  "usage: JC -src:<registry file> -dest:<copy file> [-richiesta:<token>]\n"
-                 "       the registry password is read from the first line of standard input\n",
+                 "       JC -src:<server URL> -dest:<dump file> [-richiesta:<token>]\n"
+                 "       the registry password is read from the first line of standard input\n"
+                 "       (for a server, an empty line leaves it to the user's libpq password file)\n",
                  problem);
     return 2;
 }
@@ -49,7 +54,8 @@ int main(int argc, char* argv[]) {
     Arguments arguments;
     for (const QString& word : app.arguments().mid(1)) {
         if (word.startsWith(QLatin1String("-src:"), Qt::CaseInsensitive)) {
-            arguments.source = QDir::cleanPath(word.mid(5));
+            const QString source = word.mid(5);
+            arguments.source = Database::isServerUrl(source) ? source : QDir::cleanPath(source);
         } else if (word.startsWith(QLatin1String("-dest:"), Qt::CaseInsensitive)) {
             arguments.destination = QDir::cleanPath(word.mid(6));
         } else if (word.startsWith(QLatin1String("-richiesta:"), Qt::CaseInsensitive)) {
@@ -69,7 +75,8 @@ int main(int argc, char* argv[]) {
         line.pop_back();
     }
     const QString password = QString::fromStdString(line);
-    if (password.isEmpty()) {
+    // A server's password may come from the user's libpq password file instead.
+    if (password.isEmpty() && !Database::isServerUrl(arguments.source)) {
         return usage("no password on standard input");
     }
 

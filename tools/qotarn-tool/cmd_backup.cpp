@@ -11,6 +11,8 @@
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
+#include "maintenance/ServerReserveCopy.h"
+#include "registry/RegistryServer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,9 @@ constexpr const char* kBackupUsage =
     "installation's system folder, however it is named: links and .. are followed). The new copy is proven\n"
     "(opens, integrity check, row counts equal the registry's) before it replaces the previous one; on any\n"
     "failure the previous copy is kept, one line says why and the exit status is 1.\n"
+    "An installation whose registry is on a server (qotarn-tool server) gets qobak.dump instead: the server's\n"
+    "pg_dump in custom format, its password in pg_dump's environment only, read back whole by pg_restore and\n"
+    "proven to hold the rows of one moment of the registry before it replaces the previous dump.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 constexpr const char* kRestoreUsage =
@@ -39,6 +44,7 @@ constexpr const char* kRestoreUsage =
     "enciphered with this installation's own password, and the registry it replaces is kept in the system\n"
     "folder as qo_prericopertura_<date>_<time>.cvd. Refused while the program runs on DIR.\n"
     "--check  only checks FILE and prints its rows; nothing changes.\n"
+    "A registry on a server is not restored here: the command says what its administrator runs.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 const QString kTo = QStringLiteral("to");
@@ -53,6 +59,12 @@ std::optional<RegistryAccess> installationRegistry(const CommandLine& line, Tool
         return std::nullopt;
     }
     return *registry;
+}
+
+// The server of the installation in use, when its configuration switched it to one (qotarn-tool server).
+std::optional<ServerAccess> installationServer() {
+    const RegistryServerConfig config = readRegistryServerConfig();
+    return config.serverEngine ? serverAccess(registryServerConnection(config)) : std::nullopt;
 }
 
 // The rows of the registry's tables (the engine's own tables left out).
@@ -86,12 +98,16 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
-    const std::optional<RegistryAccess> registry = installationRegistry(line, io);
+    // A registry on a server is dumped by the server's own program (qobak.dump); the file's copy is qobak.cvd.
+    const std::optional<ServerAccess> server = installationServer();
+    const std::optional<RegistryAccess> registry =
+        server ? std::optional<RegistryAccess>(RegistryAccess{server->address, server->password})
+               : installationRegistry(line, io);
     if (!registry) {
         return 1;
     }
     if (folder.isEmpty()) {
-        folder = QFileInfo(registry->file).absolutePath();
+        folder = server ? found->systemFolder() : QFileInfo(registry->file).absolutePath();
     } else if (!QFileInfo(folder).isDir()) {
         return line.fail(io, QStringLiteral("not a folder: ") + folder);
     } else if (const Status allowed = checkUserOutputPath(*found, folder); !allowed) {
@@ -101,7 +117,8 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     ReserveCopyRequest request;
     request.source = registry->file;
     request.password = registry->password;
-    request.destination = QDir(folder).absoluteFilePath(QString::fromLatin1(kReserveCopyFileName));
+    request.destination = QDir(folder).absoluteFilePath(
+        QString::fromLatin1(server ? kServerReserveCopyFileName : kReserveCopyFileName));
     int shown = 0;
     request.progress = [&io, &shown](int percent) {
         if (percent >= shown + 10 && percent < 100) {
@@ -114,8 +131,10 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     if (!made) {
         return line.fail(io, made.error());
     }
-    io.out << "reserve copy: " << printable(request.destination) << '\n'
-           << "companion:    " << printable(companionFile(request.destination)) << '\n';
+    io.out << "reserve copy: " << printable(request.destination) << '\n';
+    if (!server) {
+        io.out << "companion:    " << printable(companionFile(request.destination)) << '\n';
+    }
     printTableCounts(io.out, *made);
     return 0;
 }
@@ -138,6 +157,12 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
+    if (const std::optional<ServerAccess> server = installationServer()) {
+        return line.fail(io, QStringLiteral("the registry of %1 is on a server: restoring it is the work of the "
+                                            "server's administrator, with the program closed on every workstation: %2")
+                                 .arg(installation().programFolder(),
+                                      serverRestoreCommand(server->address, QFileInfo(copyFile).absoluteFilePath())));
+    }
     const std::optional<RegistryAccess> registry = installationRegistry(line, io);
     if (!registry) {
         return 1;

@@ -7,6 +7,8 @@
 #include "maintenance/MaintenanceStatistics.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
+#include "maintenance/ServerReserveCopy.h"
+#include "registry/RegistryServer.h"
 #include "registry/AppContext.h"
 #include "registry/db/ConnectionString.h"
 #include "ui/ControlNames.h"
@@ -144,10 +146,18 @@ frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
         }
     });
     connect(Command6, &QPushButton::clicked, this, [this] {
+        if (const std::optional<ServerAccess> server = serverAccess(m_context.settings().registryConnection)) {
+            explainServerRestore(server->address);
+            return;
+        }
         const QString copy = databaseFilePath(registryFolder(), QStringLiteral("QOBAK.CVD"));
         restoreFrom(copy, restoreQuestion(QStringLiteral("L'ULTIMA COPIA DI RISERVA DISPONIBILE")));
     });
     connect(cmdRicoperturaFile, &QPushButton::clicked, this, [this] {
+        if (const std::optional<ServerAccess> server = serverAccess(m_context.settings().registryConnection)) {
+            explainServerRestore(server->address);
+            return;
+        }
         if (const QString copy = m_chooseFile(*this); !copy.isEmpty()) {
             restoreFrom(copy, restoreQuestion(QStringLiteral("LA COPIA DI RISERVA SCELTA:\r\n") +
                                               QDir::toNativeSeparators(copy)));
@@ -172,7 +182,7 @@ void frmManutenzione::onLoad() {
     cmbCentro->setEnabled(!statistics->centri.isEmpty());
 
     // A copy that ended while the panel was closed is told now.
-    const QString copy = QDir(registryFolder()).filePath(QString::fromLatin1(kReserveCopyFileName));
+    const QString copy = reserveCopyIn(registryFolder());
     if (const std::optional<CopyOutcome> outcome = unannouncedOutcome(copy)) {
         markOutcomeAnnounced(copy);
         announce(*outcome);
@@ -180,8 +190,30 @@ void frmManutenzione::onLoad() {
 }
 
 QString frmManutenzione::registryFolder() const {
+    // A registry on a server has its copies in the workstation's system folder.
     const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
     return access ? QFileInfo(access->file).absolutePath() : m_context.installation().systemFolder();
+}
+
+QString frmManutenzione::reserveCopyIn(const QString& folder) const {
+    const bool onServer = serverAccess(m_context.settings().registryConnection).has_value();
+    return QDir(folder).filePath(
+        QString::fromLatin1(onServer ? kServerReserveCopyFileName : kReserveCopyFileName));
+}
+
+void frmManutenzione::explainServerRestore(const QString& address) {
+    const QString copy = QDir::toNativeSeparators(reserveCopyIn(registryFolder()));
+    ShowOkPanel(kColourRed,
+                QStringLiteral("RICOPERTURA DEL REGISTRO SUL SERVER") + kLineBreak +
+                    QStringLiteral("Il registro è su un server PostgreSQL condiviso dalle postazioni: il programma "
+                                   "non lo sostituisce. La ricopertura spetta all'amministratore del server, a "
+                                   "programma chiuso su ogni postazione, con pg_restore:") +
+                    kBlankLine + serverRestoreCommand(address, copy) + kBlankLine +
+                    (QFileInfo(copy).isFile()
+                         ? QStringLiteral("Ultima copia di riserva di questa postazione: ") + copy
+                         : QStringLiteral("Questa postazione non ha ancora una copia di riserva (") + copy +
+                               QStringLiteral(").")),
+                QStringLiteral("INTEGRITA' REGISTRO"));
 }
 
 bool frmManutenzione::copyUnderWay(const QString& copyFile) const {
@@ -194,9 +226,12 @@ bool frmManutenzione::copyUnderWay(const QString& copyFile) const {
 }
 
 void frmManutenzione::makeReserveCopy(const QString& folder) {
-    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
+    const QString& connection = m_context.settings().registryConnection;
+    const std::optional<ServerAccess> server = serverAccess(connection);
+    const Result<RegistryAccess> access =
+        server ? Result<RegistryAccess>(RegistryAccess{server->address, server->password}) : registryAccess(connection);
     // The tool would refuse too, under its lock; told here at once and in the user's words.
-    if (access && registryRestoreRunning(access->file)) {
+    if (!server && access && registryRestoreRunning(access->file)) {
         ShowOkPanel(kColourRed, QStringLiteral("COPIA DI RISERVA NON POSSIBILE") + QStringLiteral("\r\n") +
                                     QStringLiteral("Una ricopertura del registro è in corso: ripetete la copia quando "
                                                    "sarà terminata."));
@@ -204,7 +239,7 @@ void frmManutenzione::makeReserveCopy(const QString& folder) {
     }
     ShowTimedNotice(QStringLiteral("\r\nPreparazione copia speculare in corso..."), 1500);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString copy = QDir(folder).filePath(QString::fromLatin1(kReserveCopyFileName));
+    const QString copy = reserveCopyIn(folder);
     const Result<QString> request =
         access ? startCompactingTool(compactingToolPath(m_context.installation()), access->file, copy, access->password)
                : Result<QString>::failure(access.error());

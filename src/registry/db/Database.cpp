@@ -104,11 +104,15 @@ bool Database::open(const QString& path, const QString& password, OpenMode mode)
     return true;
 }
 
-bool Database::openConnectionString(const QString& connectionString) {
+bool Database::isServerUrl(const QString& connectionString) {
     const QString trimmed = connectionString.trimmed();
-    if (trimmed.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-        trimmed.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
-        return openServer(trimmed);
+    return trimmed.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           trimmed.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+bool Database::openConnectionString(const QString& connectionString) {
+    if (isServerUrl(connectionString)) {
+        return openServer(connectionString.trimmed());
     }
     const auto info = parseConnectionString(connectionString);
     if (!info) {

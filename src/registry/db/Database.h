@@ -46,6 +46,8 @@ public:
     // Opens the file named by a connection string ("Data Source=...;Password=..."), never creating it; a
     // "postgresql://" URL opens that server database instead.
     [[nodiscard]] bool openConnectionString(const QString& connectionString);
+    // True for a "postgresql://" (or "postgres://") URL: a server's database, not a file.
+    [[nodiscard]] static bool isServerUrl(const QString& connectionString);
     void close();
     [[nodiscard]] bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
     [[nodiscard]] Engine engine() const { return m_server != nullptr ? Engine::Server : Engine::File; }
