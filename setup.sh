@@ -14,7 +14,7 @@ mode=${1:-}
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-qpa-plugins
-    libsqlcipher-dev libpq-dev
+    libsqlcipher-dev libpq-dev postgresql-client
     fonts-dejavu-core
 )
 # The server engine's tests run against a private PostgreSQL 15 cluster started for the run.

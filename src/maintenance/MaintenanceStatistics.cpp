@@ -50,8 +50,9 @@ Result<RegistryStatistics> readRegistryStatistics(Database& registry) {
     }
     statistics.caseCount = statistics.numeroCasi.toLongLong();
 
-    Statement centres = registry.prepare(
-        QStringLiteral("SELECT Tracciati.CodiceCliente From Tracciati GROUP BY Tracciati.CodiceCliente"));
+    // In the order of the centre codes on both engines (the server's grouping keeps no order of its own).
+    Statement centres = registry.prepare(QStringLiteral("SELECT Tracciati.CodiceCliente From Tracciati GROUP BY "
+                                                        "Tracciati.CodiceCliente ORDER BY Tracciati.CodiceCliente"));
     if (!centres.isValid()) {
         return Result<RegistryStatistics>::failure(registry.lastError());
     }

@@ -13,6 +13,8 @@
 #include "registry/db/Database.h"
 #include "registry/db/Journal.h"
 #include "registry/db/Transaction.h"
+#include "maintenance/ServerReserveCopy.h"
+#include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 #include "support/ToolRunner.h"
 
@@ -280,6 +282,41 @@ TEST_F(MaintenanceCommand, ACopyNeverGoesIntoTheSystemFolderByAnotherName) {
     EXPECT_FALSE(QFile::exists(system + "/logs/qobak.cvd"));
     EXPECT_FALSE(QFile::exists(folder("usb/qobak.cvd")));
     EXPECT_EQ(readBytes(system + "/sys.key"), configuration);
+}
+
+TEST_F(MaintenanceCommand, AnInstallationOnAServerIsCopiedWithTheServersDumpAndNotRestoredHere) {
+    if (testServerAddress().isEmpty()) {
+        GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts one)";
+    }
+    const ServerSchema schema;
+    ASSERT_TRUE(schema.error().isEmpty()) << schema.error().toStdString();
+    const QString home = folder(QStringLiteral("clinica"));
+    init(home);
+    addCases(home, 4);
+    const TableCounts fileRows = rowsOf(home);
+    for (const QStringList& switching : {QStringList{"--url", schema.url()}, QStringList{"--copy-from-file"}}) {
+        const ToolRun switched = runTool(&runServerCommand, QStringList{"--home", home} + switching);
+        ASSERT_EQ(switched.code, 0) << switched.err;
+    }
+    const QByteArray fileBefore = readBytes(registryOf(home).file);
+
+    const ToolRun backup = runTool(&runBackupCommand, {"--home", home});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    const QString dump = Installation(home).systemFolder() + QStringLiteral("/qobak.dump");
+    EXPECT_NE(backup.out.find(dump.toStdString()), std::string::npos) << backup.out;
+    const Result<TableCounts> held = readServerDump(dump);
+    ASSERT_TRUE(held.ok()) << held.error().toStdString();
+    for (const QString& table : {QStringLiteral("Pazienti"), QStringLiteral("Tracciati")}) {
+        EXPECT_EQ(held->value(table), fileRows.value(table)) << table.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Installation(home).systemFolder() + QStringLiteral("/qobak.cvd")));
+
+    // The program never replaces a database the workstations share: the administrator is told what to run.
+    const ToolRun restore = runTool(&runRestoreCommand, {"--home", home, dump});
+    EXPECT_EQ(restore.code, 1);
+    EXPECT_NE(restore.err.find("pg_restore --clean --if-exists --single-transaction"), std::string::npos)
+        << restore.err;
+    EXPECT_EQ(readBytes(registryOf(home).file), fileBefore);
 }
 
 } // namespace

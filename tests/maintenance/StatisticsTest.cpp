@@ -2,23 +2,27 @@
 #include "maintenance/MaintenanceStatistics.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
+#include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 
 namespace {
 
-class Statistics : public ::testing::Test {
+// On both engines: the panel shows the same figures whichever keeps the registry.
+class Statistics : public EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(createRegistryDatabase(m_dir.filePath(QStringLiteral("qo.cvd")), kRegistryPassword).ok());
-        ASSERT_TRUE(m_db.open(m_dir.filePath(QStringLiteral("qo.cvd")), kRegistryPassword));
+        EngineTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(openRegistry(m_db));
     }
     void run(const QString& sql) { ASSERT_TRUE(m_db.exec(sql)) << m_db.lastError().toStdString(); }
 
-    QTemporaryDir m_dir;
     Database m_db;
 };
 
-TEST_F(Statistics, CountsTheLatestDatesAndTheCentres) {
+TEST_P(Statistics, CountsTheLatestDatesAndTheCentres) {
     run(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES "
                        "(1, '2023-11-02T10:15:00'), (2, '2024-02-29T18:40:05'), (3, '2024-01-10T00:00:00')"));
     run(QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, DataTracciato, CodiceCliente) VALUES "
@@ -30,11 +34,11 @@ TEST_F(Statistics, CountsTheLatestDatesAndTheCentres) {
     EXPECT_EQ(statistics->ultimaDataCaso, QStringLiteral("29/02/2024 18:40:05"));
     EXPECT_EQ(statistics->numeroTracciati, QStringLiteral("4"));
     EXPECT_EQ(statistics->ultimaDataTracciato, QStringLiteral("01/03/2024"));
-    // One entry per centre, in the order the query returns them; tracings without a centre add none.
+    // One entry per centre, in the order of their codes; tracings without a centre add none.
     EXPECT_EQ(statistics->centri, (QStringList{QStringLiteral("MILANO"), QStringLiteral("PADOVA")}));
 }
 
-TEST_F(Statistics, LatestDatesNotKnownYetAreEmptyAndCountsTellWhetherThereAreCases) {
+TEST_P(Statistics, LatestDatesNotKnownYetAreEmptyAndCountsTellWhetherThereAreCases) {
     const struct {
         const char* name;
         const char* rows;
@@ -71,17 +75,19 @@ TEST_F(Statistics, LatestDatesNotKnownYetAreEmptyAndCountsTellWhetherThereAreCas
     }
 }
 
-TEST_F(Statistics, AQueryThatFailsFails) {
+TEST_P(Statistics, AQueryThatFailsFails) {
     run(QStringLiteral("DROP TABLE Tracciati"));
     EXPECT_FALSE(readRegistryStatistics(m_db).ok());
 }
 
-TEST_F(Statistics, WithoutCentresTheListIsEmpty) {
+TEST_P(Statistics, WithoutCentresTheListIsEmpty) {
     run(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente, DataRegistrazione) VALUES (1, '2024-01-01T09:00:00');"
                        "INSERT INTO Tracciati (NumeroPaziente, DataTracciato) VALUES (1, '2024-01-01')"));
     const Result<RegistryStatistics> statistics = readRegistryStatistics(m_db);
     ASSERT_TRUE(statistics.ok()) << statistics.error().toStdString();
     EXPECT_TRUE(statistics->centri.isEmpty());
 }
+
+QO_ON_BOTH_ENGINES(Statistics);
 
 } // namespace

@@ -34,6 +34,8 @@ fi
 [ "$(dpkg-deb -f "$deb" Package)" = qotarn ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in *libqt6widgets6*) ;; *) fail "Depends lacks libqt6widgets6: $depends" ;; esac
+# A registry on a server is copied with the server's pg_dump.
+[ "$(dpkg-deb -f "$deb" Recommends)" = postgresql-client ] || fail "Recommends lacks postgresql-client"
 
 dpkg-deb -x "$deb" "$out/root"
 if command -v desktop-file-validate >/dev/null 2>&1; then

@@ -8,6 +8,9 @@
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "registry/db/Database.h"
+#include "maintenance/ServerReserveCopy.h"
+#include "registry/RegistrySchema.h"
+#include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 #include "support/PanelTest.h"
 #include "ui/ControlNames.h"
@@ -17,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
 
 namespace {
@@ -398,6 +402,84 @@ TEST_F(MaintenancePanel, CopiesToAndRestoresFromAPlaceTheUserChooses) {
     EXPECT_TRUE(calls().first().text.contains(QDir::toNativeSeparators(copy)));
     EXPECT_EQ(calls().last().text, kRestored);
     EXPECT_EQ(registryRows(), copied);
+}
+
+// The same panel over a registry on the test server: the statistics come from the server, the copy is the server's
+// dump made by the real compacting tool, and the restore is left to the server's administrator.
+class MaintenancePanelOnServer : public MaintenancePanel {
+protected:
+    void SetUp() override {
+        if (testServerAddress().isEmpty()) {
+            GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts "
+                            "one)";
+        }
+        MaintenancePanel::SetUp();
+        m_schema.emplace();
+        ASSERT_TRUE(m_schema->error().isEmpty()) << m_schema->error().toStdString();
+        Database maker;
+        ASSERT_TRUE(maker.openServer(m_schema->address())) << maker.lastError().toStdString();
+        ASSERT_TRUE(createRegistrySchemaOnServer(maker).ok());
+        ASSERT_TRUE(insertSyntheticCases(maker, {3, 2, 0}).ok());
+        // The run switched to the server, as start-up leaves it for an installation that qotarn-tool server switched.
+        context().registry().close();
+        context().settings().registryConnection = m_schema->url();
+        const Status opened = context().openRegistry();
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    }
+
+    [[nodiscard]] QString dump() const { return path(QString::fromLatin1(kServerReserveCopyFileName)); }
+
+    std::optional<ServerSchema> m_schema;
+};
+
+TEST_F(MaintenancePanelOnServer, CopiesTheServerWithItsDumpAndLeavesTheRestoreToItsAdministrator) {
+    const QByteArray fileBefore = readBytes(registry());
+    frmManutenzione panel(context());
+    ASSERT_TRUE(load(panel));
+    EXPECT_EQ(panel.lbNumeroCasi->text(), QStringLiteral("3"));
+    EXPECT_EQ(panel.lbNumeroTracciati->text(), QStringLiteral("6"));
+
+    panel.Command2->click();
+    ASSERT_EQ(m_desktop.startedPrograms.size(), 1);
+    const auto started = m_desktop.startedPrograms.first();
+    EXPECT_TRUE(started.arguments.contains(QStringLiteral("-src:") + m_schema->url()));
+    EXPECT_TRUE(started.arguments.contains(QStringLiteral("-dest:") + dump()));
+    // What the recorded start would have run, run for real.
+    QProcess tool;
+    tool.start(QStringLiteral(QOTARN_JC_PATH), started.arguments);
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write(started.input);
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    panel.onTimerCopia();
+    EXPECT_EQ(calls().last().kind, Kind::TimedNotice);
+    EXPECT_EQ(calls().last().text, QStringLiteral("\r\nPrassi duplicato realizzata..."));
+    const Result<TableCounts> held = readServerDump(dump());
+    ASSERT_TRUE(held.ok()) << held.error().toStdString();
+    EXPECT_EQ(*held, registryRows());
+
+    // Both restore buttons say how the administrator restores it; nothing is asked, chosen or replaced.
+    bool chooserAsked = false;
+    panel.setFileChooser([&chooserAsked](QWidget&) {
+        chooserAsked = true;
+        return QString();
+    });
+    for (QPushButton* restore : {panel.Command6, panel.cmdRicoperturaFile}) {
+        SCOPED_TRACE(restore->objectName().toStdString());
+        m_presenter->clearCalls();
+        restore->click();
+        ASSERT_EQ(calls().size(), 1);
+        EXPECT_EQ(calls().first().kind, Kind::OkPanel);
+        EXPECT_EQ(calls().first().title, QStringLiteral("INTEGRITA' REGISTRO"));
+        const QString& text = calls().first().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("RICOPERTURA DEL REGISTRO SUL SERVER\r\n"))) << text.toStdString();
+        EXPECT_NE(text.indexOf(serverRestoreCommand(m_schema->url(), dump())), -1) << text.toStdString();
+        EXPECT_NE(text.indexOf(QStringLiteral("Ultima copia di riserva di questa postazione: ") + dump()), -1);
+    }
+    EXPECT_FALSE(chooserAsked);
+    EXPECT_TRUE(db().isOpen());
+    EXPECT_EQ(readBytes(registry()), fileBefore);
 }
 
 } // namespace
