@@ -101,39 +101,41 @@ Status WeightsTableModel::reload(Database& db) {
 }
 
 Status WeightsTableModel::saveChanges(Database& db) {
-    if (!hasChanges()) {
-        return reload(db);
-    }
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
-    }
-    Statement update = db.prepare(QStringLiteral("UPDATE PesiIndicatori SET Peso = ?1 WHERE ID = ?2"));
-    if (!update.isValid()) {
-        return Status::failure(db.lastError());
-    }
-    AuditRecorder audit(db, QStringLiteral("PesiIndicatori"));
-    for (const Row& row : m_rows) {
-        if (!row.changed) {
-            continue;
+    return retryingWrite(db, [&]() -> Status {
+        if (!hasChanges()) {
+            return reload(db);
         }
-        const Result<std::optional<RowImage>> before = audit.row(row.id, {QStringLiteral("Peso")});
-        if (!before) {
-            return before.status();
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Status::failure(db.lastError());
         }
-        if (!update.reset() || !update.bind(1, row.peso) || !update.bindInt(2, row.id) || !update.run()) {
-            return Status::failure(update.errorText());
+        Statement update = db.prepare(QStringLiteral("UPDATE PesiIndicatori SET Peso = ?1 WHERE ID = ?2"));
+        if (!update.isValid()) {
+            return Status::failure(db.lastError());
         }
-        if (before->has_value()) {
-            if (Status audited = audit.updated(**before); !audited) {
-                return audited;
+        AuditRecorder audit(db, QStringLiteral("PesiIndicatori"));
+        for (const Row& row : m_rows) {
+            if (!row.changed) {
+                continue;
+            }
+            const Result<std::optional<RowImage>> before = audit.row(row.id, {QStringLiteral("Peso")});
+            if (!before) {
+                return before.status();
+            }
+            if (!update.reset() || !update.bind(1, row.peso) || !update.bindInt(2, row.id) || !update.run()) {
+                return Status::failure(update.errorText());
+            }
+            if (before->has_value()) {
+                if (Status audited = audit.updated(**before); !audited) {
+                    return audited;
+                }
             }
         }
-    }
-    if (!transaction.commit()) {
-        return Status::failure(db.lastError());
-    }
-    return reload(db);
+        if (!transaction.commit()) {
+            return Status::failure(db.lastError());
+        }
+        return reload(db);
+    });
 }
 
 bool WeightsTableModel::hasChanges() const {

@@ -129,12 +129,10 @@ Result<TableCounts> dumpAndProve(const ReserveCopyRequest& request, const QStrin
             return copyFailed(destination, step.error());
         }
     }
-    const QStringList arguments{QStringLiteral("--format=custom"),
-                                QStringLiteral("--no-password"),
-                                QStringLiteral("--file=") + staging,
-                                QStringLiteral("--schema=") + Database::quoteIdentifier(schema),
-                                QStringLiteral("--snapshot=") + snapshot,
-                                QStringLiteral("--dbname=") + request.source};
+    const QStringList arguments{
+        QStringLiteral("--format=custom"),        QStringLiteral("--no-password"),
+        QStringLiteral("--file=") + staging,      QStringLiteral("--schema=") + Database::quoteIdentifier(schema),
+        QStringLiteral("--snapshot=") + snapshot, QStringLiteral("--dbname=") + request.source};
     if (Status dumped = runServerProgram(pgDumpProgram(), arguments, request.password); !dumped) {
         return copyFailed(destination, dumped.error());
     }
@@ -238,8 +236,8 @@ Result<TableCounts> readServerDump(const QString& dumpFile) {
         return Result<TableCounts>::failure(read.error());
     }
     if (!ended) {
-        return Result<TableCounts>::failure(QStringLiteral("the rows of %1 in %2 end before their end mark")
-                                                .arg(inCopy, dumpFile));
+        return Result<TableCounts>::failure(
+            QStringLiteral("the rows of %1 in %2 end before their end mark").arg(inCopy, dumpFile));
     }
     return counts;
 }

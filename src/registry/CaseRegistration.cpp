@@ -185,24 +185,26 @@ Result<RegisteredCase> insertCase(Database& db, const CaseChart& given) {
 }
 
 Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<RegisteredCase>::failure(db.lastError());
-    }
-    // Workstations of a server register one at a time, so that a number found unused stays so until it is stored
-    // (the file's writer lock does the same there).
-    constexpr qint64 kRegistrationKey = 0x514F2D5441524E; // "QO-TARN"
-    if (Status locked = db.lockKey(kRegistrationKey); !locked) {
-        return Result<RegisteredCase>::failure(locked.error());
-    }
-    Result<RegisteredCase> registered = insertCase(db, chart);
-    if (!registered) {
-        return registered; // rolled back
-    }
-    if (!transaction.commit()) {
-        return Result<RegisteredCase>::failure(db.lastError());
-    }
-    return registered;
+    return retryingWrite(db, [&]() -> Result<RegisteredCase> {
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Result<RegisteredCase>::failure(db.lastError());
+        }
+        // Workstations of a server register one at a time, so that a number found unused stays so until it is stored
+        // (the file's writer lock does the same there).
+        constexpr qint64 kRegistrationKey = 0x514F2D5441524E; // "QO-TARN"
+        if (Status locked = db.lockKey(kRegistrationKey); !locked) {
+            return Result<RegisteredCase>::failure(locked.error());
+        }
+        Result<RegisteredCase> registered = insertCase(db, chart);
+        if (!registered) {
+            return registered; // rolled back
+        }
+        if (!transaction.commit()) {
+            return Result<RegisteredCase>::failure(db.lastError());
+        }
+        return registered;
+    });
 }
 
 namespace {
@@ -260,41 +262,44 @@ Result<std::optional<StoredCase>> loadCaseById(Database& db, qint64 id) {
 
 Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& given, const QString& siteCode,
                                  const std::optional<CaseChart>& loaded) {
-    JoiningTransaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<UpdateOutcome>::failure(db.lastError());
-    }
-    if (loaded) {
-        // The chart as it is now, under its case's lock (on a server another workstation may be updating it).
-        const Result<std::optional<StoredCase>> current = readUnderKeyLock(
-            db, [&] { return loadCaseById(db, id); }, [](const StoredCase& stored) { return stored.numeroPaziente; });
-        if (!current) {
-            return current.status();
+    return retryingWrite(db, [&]() -> Result<UpdateOutcome> {
+        JoiningTransaction transaction(db);
+        if (!transaction.isActive()) {
+            return Result<UpdateOutcome>::failure(db.lastError());
         }
-        if (!*current) {
-            return UpdateOutcome::NotFound;
+        if (loaded) {
+            // The chart as it is now, under its case's lock (on a server another workstation may be updating it).
+            const Result<std::optional<StoredCase>> current = readUnderKeyLock(
+                db, [&] { return loadCaseById(db, id); },
+                [](const StoredCase& stored) { return stored.numeroPaziente; });
+            if (!current) {
+                return current.status();
+            }
+            if (!*current) {
+                return UpdateOutcome::NotFound;
+            }
+            if ((*current)->chart != *loaded) {
+                return UpdateOutcome::ChangedElsewhere;
+            }
         }
-        if ((*current)->chart != *loaded) {
-            return UpdateOutcome::ChangedElsewhere;
+        CaseChart chart = given;
+        chart.cognome = chart.cognome.trimmed();
+        chart.nome = chart.nome.trimmed();
+        chart.medicoIntervista = chart.medicoIntervista.trimmed();
+        chart.codicePaziente = chart.codicePaziente.trimmed();
+        const Result<QString> surname = encipheredSurname(chart.cognome);
+        if (!surname) {
+            return surname.status();
         }
-    }
-    CaseChart chart = given;
-    chart.cognome = chart.cognome.trimmed();
-    chart.nome = chart.nome.trimmed();
-    chart.medicoIntervista = chart.medicoIntervista.trimmed();
-    chart.codicePaziente = chart.codicePaziente.trimmed();
-    const Result<QString> surname = encipheredSurname(chart.cognome);
-    if (!surname) {
-        return surname.status();
-    }
-    const Result<bool> updated = updatePatientChart(db, id, chart, *surname, siteCode);
-    if (!updated) {
-        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + updated.error());
-    }
-    if (!transaction.commit()) {
-        return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
-    }
-    return *updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+        const Result<bool> updated = updatePatientChart(db, id, chart, *surname, siteCode);
+        if (!updated) {
+            return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + updated.error());
+        }
+        if (!transaction.commit()) {
+            return Result<UpdateOutcome>::failure(QStringLiteral("cannot update the chart: ") + db.lastError());
+        }
+        return *updated ? UpdateOutcome::Updated : UpdateOutcome::NotFound;
+    });
 }
 
 Result<std::optional<StoredCase>> loadCaseByNumber(Database& db, qint64 numeroPaziente) {

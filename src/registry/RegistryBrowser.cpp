@@ -232,35 +232,37 @@ Result<TracingCharts> loadTracingCharts(Database& db, qint64 tracingId) {
 }
 
 Status deleteCase(Database& db, const QString& charts, qint64 patientNumber) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
-    }
-    if (Status done = deleteCaseTracings(db, patientNumber); !done) {
-        return done;
-    }
-    const QString images = QStringLiteral("ImmaginiAllegate");
-    const Result<QList<RowImage>> deletedImages =
-        auditRowsBefore(db, images, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
-    if (!deletedImages) {
-        return deletedImages.status();
-    }
-    if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1"),
-                                       {patientNumber});
-        !done) {
-        return done;
-    }
-    if (Status audited = auditRowsAfter(db, images, *deletedImages); !audited) {
-        return audited;
-    }
-    if (Status done = deletePatient(db, patientNumber); !done) {
-        return done;
-    }
-    if (!transaction.commit()) {
-        return Status::failure(db.lastError());
-    }
-    // The rows are gone: files left behind would only be found by a case of the same number, never by this one.
-    return deleteChartFiles(charts, patientNumber, 0);
+    return retryingWrite(db, [&]() -> Status {
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Status::failure(db.lastError());
+        }
+        if (Status done = deleteCaseTracings(db, patientNumber); !done) {
+            return done;
+        }
+        const QString images = QStringLiteral("ImmaginiAllegate");
+        const Result<QList<RowImage>> deletedImages =
+            auditRowsBefore(db, images, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+        if (!deletedImages) {
+            return deletedImages.status();
+        }
+        if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1"),
+                                           {patientNumber});
+            !done) {
+            return done;
+        }
+        if (Status audited = auditRowsAfter(db, images, *deletedImages); !audited) {
+            return audited;
+        }
+        if (Status done = deletePatient(db, patientNumber); !done) {
+            return done;
+        }
+        if (!transaction.commit()) {
+            return Status::failure(db.lastError());
+        }
+        // The rows are gone: files left behind would only be found by a case of the same number, never by this one.
+        return deleteChartFiles(charts, patientNumber, 0);
+    });
 }
 
 Result<qint64> countCases(Database& db) {

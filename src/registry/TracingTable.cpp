@@ -86,48 +86,50 @@ int ageOfSpeakingCode(const QString& code) {
 }
 
 Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const FollowUpPlan& given) {
-    JoiningTransaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<NewFollowUp>::failure(db.lastError());
-    }
-    FollowUpPlan plan = given;
-    if (db.engine() == Database::Engine::Server) {
-        // Another workstation may have added a follow-up of the case since the plan was made: under the case's
-        // lock the ordinal is taken past the last one stored, so two at the same moment get consecutive ordinals.
-        if (Status locked = db.lockKey(patientNumber); !locked) {
-            return Result<NewFollowUp>::failure(locked.error());
+    return retryingWrite(db, [&]() -> Result<NewFollowUp> {
+        JoiningTransaction transaction(db);
+        if (!transaction.isActive()) {
+            return Result<NewFollowUp>::failure(db.lastError());
         }
-        const Result<std::optional<FollowUpPlan>> fresh = planFollowUp(db, patientNumber);
-        if (!fresh) {
-            return Result<NewFollowUp>::failure(fresh.error());
+        FollowUpPlan plan = given;
+        if (db.engine() == Database::Engine::Server) {
+            // Another workstation may have added a follow-up of the case since the plan was made: under the case's
+            // lock the ordinal is taken past the last one stored, so two at the same moment get consecutive ordinals.
+            if (Status locked = db.lockKey(patientNumber); !locked) {
+                return Result<NewFollowUp>::failure(locked.error());
+            }
+            const Result<std::optional<FollowUpPlan>> fresh = planFollowUp(db, patientNumber);
+            if (!fresh) {
+                return Result<NewFollowUp>::failure(fresh.error());
+            }
+            if (*fresh && (*fresh)->ordinal > plan.ordinal) {
+                plan.ordinal = (*fresh)->ordinal;
+            }
         }
-        if (*fresh && (*fresh)->ordinal > plan.ordinal) {
-            plan.ordinal = (*fresh)->ordinal;
+        const QString guid = NuovoCodiceGUID();
+        if (guid.isEmpty()) {
+            return Result<NewFollowUp>::failure(QStringLiteral("no new row identifier could be made"));
         }
-    }
-    const QString guid = NuovoCodiceGUID();
-    if (guid.isEmpty()) {
-        return Result<NewFollowUp>::failure(QStringLiteral("no new row identifier could be made"));
-    }
-    const Status written = EseguiComandoSQL(
-        db,
-        QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, \"EtàPaziente\", "
-                       "DataUltimoAggiornamento, CampoGUID) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-        {patientNumber, plan.ordinal, plan.codicePaziente, ageOfSpeakingCode(plan.codicePaziente), now(), guid});
-    if (!written) {
-        return written;
-    }
-    const NewFollowUp created{db.lastInsertRowId(), plan.ordinal};
-    static const QStringList columns{QStringLiteral("NumeroPaziente"),          QStringLiteral("OrdinaleFollowup"),
-                                     QStringLiteral("CodicePaziente"),          QStringLiteral("EtàPaziente"),
-                                     QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CampoGUID")};
-    if (Status audited = auditInsertedRow(db, kTracings, created.tracingId, columns); !audited) {
-        return audited;
-    }
-    if (!transaction.commit()) {
-        return Result<NewFollowUp>::failure(db.lastError());
-    }
-    return created;
+        const Status written = EseguiComandoSQL(
+            db,
+            QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, \"EtàPaziente\", "
+                           "DataUltimoAggiornamento, CampoGUID) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+            {patientNumber, plan.ordinal, plan.codicePaziente, ageOfSpeakingCode(plan.codicePaziente), now(), guid});
+        if (!written) {
+            return written;
+        }
+        const NewFollowUp created{db.lastInsertRowId(), plan.ordinal};
+        static const QStringList columns{QStringLiteral("NumeroPaziente"),          QStringLiteral("OrdinaleFollowup"),
+                                         QStringLiteral("CodicePaziente"),          QStringLiteral("EtàPaziente"),
+                                         QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CampoGUID")};
+        if (Status audited = auditInsertedRow(db, kTracings, created.tracingId, columns); !audited) {
+            return audited;
+        }
+        if (!transaction.commit()) {
+            return Result<NewFollowUp>::failure(db.lastError());
+        }
+        return created;
+    });
 }
 
 namespace {
@@ -240,15 +242,17 @@ Status commitWithChartMoves(Transaction& transaction, Database& db, const QStrin
 } // namespace
 
 Status renumberFollowUps(Database& db, const QString& charts, qint64 patientNumber) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
-    }
-    QList<ChartFileRenumbering::Move> moves;
-    if (Status done = renumberInTransaction(db, patientNumber, charts, moves); !done) {
-        return done;
-    }
-    return commitWithChartMoves(transaction, db, charts, patientNumber, moves);
+    return retryingWrite(db, [&]() -> Status {
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Status::failure(db.lastError());
+        }
+        QList<ChartFileRenumbering::Move> moves;
+        if (Status done = renumberInTransaction(db, patientNumber, charts, moves); !done) {
+            return done;
+        }
+        return commitWithChartMoves(transaction, db, charts, patientNumber, moves);
+    });
 }
 
 namespace {
@@ -337,43 +341,47 @@ Status deleteTracingInTransaction(Transaction& transaction, Database& db, const 
 } // namespace
 
 Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<TracingDeletion>::failure(db.lastError());
-    }
-    const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
-    if (!tracing) {
-        return Result<TracingDeletion>::failure(tracing.error());
-    }
-    if (!tracing->has_value()) {
-        return TracingDeletion::NotFound;
-    }
-    if ((*tracing)->tracingsOfCase <= 1) {
-        return TracingDeletion::LastTracing;
-    }
-    if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
-        return Result<TracingDeletion>::failure(done.error());
-    }
-    return TracingDeletion::Deleted;
+    return retryingWrite(db, [&]() -> Result<TracingDeletion> {
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Result<TracingDeletion>::failure(db.lastError());
+        }
+        const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
+        if (!tracing) {
+            return Result<TracingDeletion>::failure(tracing.error());
+        }
+        if (!tracing->has_value()) {
+            return TracingDeletion::NotFound;
+        }
+        if ((*tracing)->tracingsOfCase <= 1) {
+            return TracingDeletion::LastTracing;
+        }
+        if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
+            return Result<TracingDeletion>::failure(done.error());
+        }
+        return TracingDeletion::Deleted;
+    });
 }
 
 Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qint64 tracingId) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<bool>::failure(db.lastError());
-    }
-    const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
-    if (!tracing) {
-        return Result<bool>::failure(tracing.error());
-    }
-    // Registered meanwhile (it has its date), or gone, or the only one of its case: it stays.
-    if (!tracing->has_value() || (*tracing)->dated || (*tracing)->tracingsOfCase <= 1) {
-        return false;
-    }
-    if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
-        return Result<bool>::failure(done.error());
-    }
-    return true;
+    return retryingWrite(db, [&]() -> Result<bool> {
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Result<bool>::failure(db.lastError());
+        }
+        const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
+        if (!tracing) {
+            return Result<bool>::failure(tracing.error());
+        }
+        // Registered meanwhile (it has its date), or gone, or the only one of its case: it stays.
+        if (!tracing->has_value() || (*tracing)->dated || (*tracing)->tracingsOfCase <= 1) {
+            return false;
+        }
+        if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
+            return Result<bool>::failure(done.error());
+        }
+        return true;
+    });
 }
 
 Status deleteCaseTracings(Database& db, qint64 patientNumber) {

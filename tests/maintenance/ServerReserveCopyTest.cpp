@@ -91,8 +91,9 @@ TEST_F(ServerReserveCopy, IsTheDumpOfOneMomentProvenAndReadableByItsOwnerOnly) {
     EXPECT_EQ(QFileInfo(dump()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_FALSE(readBytes(path(QStringLiteral("seen.args"))).contains(kServerPassword.toUtf8()));
     EXPECT_EQ(readBytes(path(QStringLiteral("seen.env"))), kServerPassword.toUtf8());
-    EXPECT_EQ(filesIn(m_dir.path()), (QStringList{QStringLiteral("pg_dump"), QStringLiteral("qo.cvd"), QStringLiteral("qobak.dump"),
-                                                  QStringLiteral("seen.args"), QStringLiteral("seen.env")}));
+    EXPECT_EQ(filesIn(m_dir.path()),
+              (QStringList{QStringLiteral("pg_dump"), QStringLiteral("qo.cvd"), QStringLiteral("qobak.dump"),
+                           QStringLiteral("seen.args"), QStringLiteral("seen.env")}));
 }
 
 TEST_F(ServerReserveCopy, AFailureAtAnyStepKeepsThePreviousDump) {

@@ -6,6 +6,7 @@
 #include "core/Utilities.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/RegistryUpgrade.h"
+#include "registry/db/Transaction.h"
 #include "support/CaseTestSupport.h"
 
 #include <QRegularExpression>
@@ -91,8 +92,8 @@ TEST_P(CaseRegistrationTest, AFailureAtAnyStepLeavesNothingOfTheCase) {
         {"Pazienti", "cannot store the chart"},
     };
     for (const auto& [table, expected] : faults) {
-        ASSERT_TRUE(injectFault(m_db, QStringLiteral("INSERT"), QString::fromLatin1(table), 0,
-                                QStringLiteral("disco pieno")));
+        ASSERT_TRUE(
+            injectFault(m_db, QStringLiteral("INSERT"), QString::fromLatin1(table), 0, QStringLiteral("disco pieno")));
         const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
         ASSERT_FALSE(registered.ok());
         EXPECT_TRUE(registered.error().startsWith(QLatin1String(expected))) << registered.error().toStdString();
@@ -103,6 +104,52 @@ TEST_P(CaseRegistrationTest, AFailureAtAnyStepLeavesNothingOfTheCase) {
         ASSERT_TRUE(clearFault(m_db, QString::fromLatin1(table)));
     }
     EXPECT_TRUE(registerCase(m_db, rossiMaria()).ok()) << "the connection is usable afterwards";
+}
+
+TEST_P(CaseRegistrationTest, ARegistrationTheServerRollsBackForAConflictIsTriedAgain) {
+    if (!onServer()) {
+        GTEST_SKIP() << "serialization failures and deadlocks are the server's";
+    }
+    // The first inserts of a chart fail as a conflict with another workstation makes them fail; the sequence counts
+    // the attempts whatever the rollbacks.
+    const auto conflicts = [this](const char* state, int times) {
+        ASSERT_TRUE(m_db.exec(
+            QStringLiteral("DROP TRIGGER IF EXISTS conflict ON Pazienti; DROP SEQUENCE IF EXISTS attempts; "
+                           "CREATE SEQUENCE attempts; "
+                           "CREATE OR REPLACE FUNCTION conflict() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN "
+                           "IF nextval(''attempts'') <= %1 THEN RAISE EXCEPTION ''conflict'' USING ERRCODE = ''%2''; "
+                           "END IF; RETURN NEW; END'; "
+                           "CREATE TRIGGER conflict BEFORE INSERT ON Pazienti FOR EACH ROW EXECUTE FUNCTION conflict()")
+                .arg(times)
+                .arg(QString::fromLatin1(state))))
+            << m_db.lastError().toStdString();
+    };
+    const auto attempts = [this] {
+        Statement used = m_db.prepare(QStringLiteral("SELECT last_value FROM attempts"));
+        return used.step() == Statement::Step::Row ? used.columnInt64(0).value_or(-1) : -1;
+    };
+    for (const char* state : {"40001", "40P01"}) { // serialization failure, deadlock
+        SCOPED_TRACE(state);
+        conflicts(state, 2);
+        const qint64 casesBefore = rows(QStringLiteral("Pazienti"));
+        const qint64 auditBefore = rows(QStringLiteral("RegistroModifiche"));
+        const Result<RegisteredCase> registered = registerCase(m_db, rossiMaria());
+        ASSERT_TRUE(registered.ok()) << registered.error().toStdString();
+        EXPECT_EQ(attempts(), 3);
+        EXPECT_EQ(rows(QStringLiteral("Pazienti")), casesBefore + 1);
+        EXPECT_EQ(rows(QStringLiteral("RegistroModifiche")), auditBefore + 2) << "the case and its first tracing";
+
+        // A conflict that does not pass is given up after a few attempts, and nothing is written.
+        conflicts(state, 1000);
+        EXPECT_FALSE(registerCase(m_db, rossiMaria()).ok());
+        EXPECT_EQ(attempts(), kWriteAttempts);
+        EXPECT_EQ(rows(QStringLiteral("Pazienti")), casesBefore + 1);
+        EXPECT_EQ(rows(QStringLiteral("RegistroModifiche")), auditBefore + 2);
+    }
+    // Any other failure is not repeated.
+    conflicts("P0001", 1000);
+    EXPECT_FALSE(registerCase(m_db, rossiMaria()).ok());
+    EXPECT_EQ(attempts(), 1);
 }
 
 TEST_P(CaseRegistrationTest, AChartWithoutItsRequiredFieldsIsRefused) {

@@ -497,7 +497,10 @@ bool Database::openServer(const QString& server, const QString& password) {
 }
 
 bool Database::serverExec(const QString& sql) {
-    m_server->retryable = false;
+    // A transaction begins with a clean slate; a failure inside it stays known after its ROLLBACK.
+    if (sql.trimmed().startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
+        m_server->retryable = false;
+    }
     collectDefinedNames(sql, m_server->names);
     const ServerSql translated = translateForServer(sql, m_server->names);
     PGresult* result = PQexec(m_server->connection, translated.text.toUtf8().constData());
@@ -505,7 +508,7 @@ bool Database::serverExec(const QString& sql) {
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
     if (!ok) {
         setError(serverResultError(*m_server, result));
-        m_server->retryable = isServerRetryable(result);
+        m_server->retryable = m_server->retryable || isServerRetryable(result);
     } else {
         m_server->changes = QByteArray(PQcmdTuples(result)).toInt();
         if (translated.returnsId && status == PGRES_TUPLES_OK && PQntuples(result) > 0) {
@@ -517,7 +520,6 @@ bool Database::serverExec(const QString& sql) {
 }
 
 Statement Database::serverPrepare(const QString& sql) {
-    m_server->retryable = false;
     collectDefinedNames(sql, m_server->names);
     ServerSql translated = translateForServer(sql, m_server->names);
     if (translated.severalStatements) {
@@ -533,7 +535,7 @@ Statement Database::serverPrepare(const QString& sql) {
         PQprepare(m_server->connection, name.constData(), translated.text.toUtf8().constData(), 0, nullptr);
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
         setError(serverResultError(*m_server, result));
-        m_server->retryable = isServerRetryable(result);
+        m_server->retryable = m_server->retryable || isServerRetryable(result);
         PQclear(result);
         return {};
     }

@@ -51,8 +51,9 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
     [[nodiscard]] Engine engine() const { return m_server != nullptr ? Engine::Server : Engine::File; }
-    // True when the last failure of this connection or of `statement` may pass if the whole transaction is tried
-    // again (the server's serialization failures and deadlocks).
+    // True when the transaction last begun on this connection met a failure that may pass if the whole transaction is
+    // tried again (the server's serialization failures and deadlocks, after which the server rolled it back); known
+    // until the next transaction begins. Always false on the file.
     [[nodiscard]] bool lastFailureRetryable() const;
     [[nodiscard]] const QString& path() const { return m_path; }
 

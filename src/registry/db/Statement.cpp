@@ -297,13 +297,12 @@ Statement::Step Statement::serverStep() {
             values[i] = server.values[i] ? server.values[i]->constData() : nullptr;
             lengths[i] = server.values[i] ? static_cast<int>(server.values[i]->size()) : 0;
         }
-        session.retryable = false;
         server.result = PQexecPrepared(session.connection, server.name.constData(), count, values.data(),
                                        lengths.data(), server.formats.data(), 0);
         const ExecStatusType status = PQresultStatus(server.result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             m_error = serverResultError(session, server.result);
-            session.retryable = isServerRetryable(server.result);
+            session.retryable = session.retryable || isServerRetryable(server.result);
             PQclear(server.result);
             server.result = nullptr;
             return Step::Error;

@@ -8,6 +8,8 @@
 // it runs.
 #pragma once
 
+#include "registry/db/Database.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -56,3 +58,22 @@ private:
     Database& m_db;
     std::optional<Transaction> m_own;
 };
+
+// How many times in all retryingWrite tries a write.
+inline constexpr int kWriteAttempts = 5;
+
+// Runs `write` - a whole write that begins its own transaction and commits it, returning a Status or a Result - once
+// more while it fails on a server with a failure that may pass when the whole transaction is tried again (a
+// serialization failure, a deadlock between workstations: the server rolled the transaction back), up to
+// kWriteAttempts times in all; each attempt reads the registry anew. A write joined to a transaction the caller has
+// open is never repeated here: the caller's whole transaction is what would have to be tried again.
+template <typename Write>
+[[nodiscard]] auto retryingWrite(Database& db, Write write) -> decltype(write()) {
+    const bool joined = db.inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        auto outcome = write();
+        if (outcome.ok() || joined || attempt >= kWriteAttempts || !db.lastFailureRetryable()) {
+            return outcome;
+        }
+    }
+}
