@@ -32,6 +32,25 @@ Result<bool> indexExists(Database& db, const QString& index) {
     return query.columnInt(0).value_or(0) > 0;
 }
 
+// Workstations of a server that start at the same moment upgrade its registry one at a time (the file's writer lock
+// does the same there): each upgrade's transaction takes this lock first, learns the names other workstations may
+// have made meanwhile, and only then looks whether its change is still to be made, so that no table, column or index
+// is made twice.
+constexpr qint64 kUpgradeKey = 0x514F2D5550475244; // "QO-UPGRD"
+
+Status beginUpgrade(const Transaction& transaction, Database& db) {
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
+    }
+    if (db.engine() != Database::Engine::Server) {
+        return Status::success();
+    }
+    if (Status locked = db.lockKey(kUpgradeKey); !locked) {
+        return locked;
+    }
+    return db.reloadSchemaNames();
+}
+
 } // namespace
 
 Result<QList<qint64>> sharedPatientNumbers(Database& db, int limit) {
@@ -81,8 +100,15 @@ Status ensureUniquePatientNumbers(Database& db) {
                                    .arg(numbers.join(QStringLiteral(", "))));
     }
     Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+    if (Status begun = beginUpgrade(transaction, db); !begun) {
+        return begun;
+    }
+    const Result<bool> madeMeanwhile = indexExists(db, QString::fromLatin1(kPatientNumberIndex));
+    if (!madeMeanwhile) {
+        return madeMeanwhile.status();
+    }
+    if (*madeMeanwhile) {
+        return Status::success();
     }
     if (!db.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON Pazienti (NumeroPaziente); "
                                 "DROP INDEX IF EXISTS IX_Pazienti_NumeroPaziente")
@@ -95,8 +121,8 @@ Status ensureUniquePatientNumbers(Database& db) {
 Status ensureSurnameSearchKeys(Database& db) {
     const QString column = QString::fromLatin1(kSurnameKeyColumn);
     Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+    if (Status begun = beginUpgrade(transaction, db); !begun) {
+        return begun;
     }
     if (!db.columnName(QStringLiteral("Pazienti"), column) &&
         !db.exec(QStringLiteral("ALTER TABLE Pazienti ADD COLUMN %1 TEXT").arg(column))) {
@@ -126,11 +152,14 @@ Status ensurePainQuestionnaireTable(Database& db) {
         "IPE INTEGER, GrigliaPRI TEXT, Dismenorrea TEXT, DispareuniaProfonda TEXT, DoloreNonMestruale TEXT, "
         "Punteggio INTEGER)");
     if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
-        return Status::success();
+        return db.reloadSchemaNames(); // perhaps made by another workstation since this connection opened
     }
     Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+    if (Status begun = beginUpgrade(transaction, db); !begun) {
+        return begun;
+    }
+    if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
+        return Status::success();
     }
     if (!db.exec(kTable)) {
         return Status::failure(db.lastError());
@@ -141,8 +170,8 @@ Status ensurePainQuestionnaireTable(Database& db) {
 Status ensureStagingColumns(Database& db) {
     static const std::pair<const char*, const char*> kColumns[] = {{"ASRMcelle", "TEXT"}, {"ASRMendometriosi", "REAL"}};
     Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+    if (Status begun = beginUpgrade(transaction, db); !begun) {
+        return begun;
     }
     for (const auto& [name, type] : kColumns) {
         const QString column = QString::fromLatin1(name);
@@ -156,11 +185,14 @@ Status ensureStagingColumns(Database& db) {
 
 Status ensureAuditTrail(Database& db) {
     if (db.tableName(QString::fromLatin1(kAuditTable))) {
-        return Status::success();
+        return db.reloadSchemaNames(); // perhaps made by another workstation since this connection opened
     }
     Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+    if (Status begun = beginUpgrade(transaction, db); !begun) {
+        return begun;
+    }
+    if (db.tableName(QString::fromLatin1(kAuditTable))) {
+        return Status::success();
     }
     for (const char* statement : kAuditTrailSchema) {
         if (!db.exec(QString::fromLatin1(statement))) {

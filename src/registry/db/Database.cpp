@@ -411,7 +411,7 @@ bool Database::lastFailureRetryable() const {
 }
 
 bool ServerSession::loadNames() {
-    names = ServerNames();
+    ServerNames loaded;
     PGresult* result = PQexec(connection, "SELECT c.table_name, c.column_name FROM information_schema.columns c "
                                           "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
                                           "AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE' "
@@ -422,20 +422,32 @@ bool ServerSession::loadNames() {
     if (ok) {
         for (int row = 0; row < PQntuples(result); ++row) {
             const QString table = QString::fromUtf8(PQgetvalue(result, row, 0));
-            names.spelling.insert(table.toLower(), table);
+            loaded.spelling.insert(table.toLower(), table);
             if (!PQgetisnull(result, row, 1)) {
                 const QString column = QString::fromUtf8(PQgetvalue(result, row, 1));
-                if (!names.spelling.contains(column.toLower())) {
-                    names.spelling.insert(column.toLower(), column);
+                if (!loaded.spelling.contains(column.toLower())) {
+                    loaded.spelling.insert(column.toLower(), column);
                 }
                 if (column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) {
-                    names.tablesWithId.insert(table.toLower(), true);
+                    loaded.tablesWithId.insert(table.toLower(), true);
                 }
             }
         }
+        names = std::move(loaded);
     }
     PQclear(result);
     return ok;
+}
+
+Status Database::reloadSchemaNames() {
+    if (m_server == nullptr) {
+        return Status::success();
+    }
+    if (!m_server->loadNames()) {
+        setError(QStringLiteral("cannot read the names of the server's schema: %1").arg(engineError()));
+        return Status::failure(m_error);
+    }
+    return Status::success();
 }
 
 QString ServerSession::errorText() const {

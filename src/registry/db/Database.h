@@ -73,6 +73,10 @@ public:
     // numbering a case's follow-ups. Nothing to do on the file, whose writer lock each transaction already holds.
     [[nodiscard]] Status lockKey(qint64 key);
 
+    // Reads again how the server's schema spells its tables and columns (ServerSql.h), for those another connection
+    // has made since this one opened; nothing to do on the file, which always knows its own.
+    [[nodiscard]] Status reloadSchemaNames();
+
     [[nodiscard]] qint64 lastInsertRowId() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     [[nodiscard]] int changes() const;
