@@ -10,8 +10,12 @@
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/AuditTrail.h"
+#include "registry/RegistrySchema.h"
+#include "registry/RegistryServer.h"
 #include "registry/RegistryUpgrade.h"
 #include "registry/db/DatabasePasswords.h"
+#include "support/CaseTestSupport.h"
+#include "support/EngineFixture.h"
 #include "support/FixedClock.h"
 #include "support/ProgramFolderTest.h"
 #include "support/RecordingDesktop.h"
@@ -91,7 +95,7 @@ protected:
         m_pauses.clear();
         StartupOptions options;
         options.commandLine = commandLine;
-        options.installation = Installation(programFolder());
+        options.installation = Installation(m_programFolder.isEmpty() ? programFolder() : m_programFolder);
         options.screens = screens != nullptr ? screens : &m_screens;
         options.pause = [this](int ms) { m_pauses << ms; };
         options.connectTest = m_connectTest;
@@ -116,6 +120,8 @@ protected:
     }
 
     QTemporaryDir m_home;
+    // The program folder start() runs; empty for programFolder().
+    QString m_programFolder;
     ScopedScriptedPresenter m_presenter;
     ScopedRecordingDesktop m_desktop;
     RecordingScreens m_screens;
@@ -480,6 +486,52 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
         EXPECT_EQ(m_result.outcome, StartupOutcome::MainMenu) << leftover.toHex().toStdString();
         m_result.session.reset();
     }
+}
+
+TEST_F(StartupTest, TwoWorkstationsOfOneServerRegistryRunAtTheSameMoment) {
+    if (testServerAddress().isEmpty()) {
+        GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts one)";
+    }
+    const ServerSchema schema;
+    ASSERT_TRUE(schema.error().isEmpty()) << schema.error().toStdString();
+    // Two program folders (two desks), each switched to the server as qotarn-tool server switches them; the first
+    // brings its file's cases.
+    const QString desks[] = {programFolder(), m_home.filePath(QStringLiteral("seconda"))};
+    for (const QString& desk : desks) {
+        m_programFolder = desk;
+        ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+        if (desk == desks[0]) {
+            Database server;
+            ASSERT_TRUE(server.openServer(schema.address())) << server.lastError().toStdString();
+            ASSERT_TRUE(createRegistrySchemaOnServer(server).ok());
+            const Status copied = copyRegistry(m_result.session->context().registry(), server);
+            ASSERT_TRUE(copied.ok()) << copied.error().toStdString();
+        }
+        ASSERT_TRUE(writeRegistryServerConfig({true, schema.url(), QString(), QString()}).ok());
+        m_result.session->end();
+    }
+
+    // Both run at once: each desk's single-instance lock is its own.
+    m_programFolder = desks[0];
+    ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+    const std::shared_ptr<RunSession> first = m_result.session;
+    m_programFolder = desks[1];
+    m_presenter->clearCalls();
+    ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+    EXPECT_TRUE(m_presenter->calls().isEmpty());
+    Database& one = first->context().registry();
+    Database& two = m_result.session->context().registry();
+    ASSERT_EQ(one.engine(), Database::Engine::Server);
+    ASSERT_EQ(two.engine(), Database::Engine::Server);
+
+    // What one desk registers the other sees, under a number of its own.
+    const qint64 a = registerNamedCase(one, QStringLiteral("Rossi"));
+    const qint64 b = registerNamedCase(two, QStringLiteral("Bianchi"));
+    EXPECT_NE(a, 0);
+    EXPECT_NE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(rowCount(one, QStringLiteral("Pazienti")), rowCount(two, QStringLiteral("Pazienti")));
+    first->end();
 }
 
 TEST_F(StartupTest, SwitchesAreFoundInAnyCaseAnywhere) {
