@@ -9,6 +9,7 @@
 #include "assessment/StatisticsExport.h"
 #include "core/Settings.h"
 #include "registry/AppContext.h"
+#include "registry/AuditTrail.h"
 #include "registry/CaseRegistration.h"
 #include "registry/RegistrySchema.h"
 #include "registry/RegistryServer.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -195,11 +197,16 @@ void selectPatient(benchmark::State& state) {
 }
 BENCHMARK(selectPatient)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One case and its first tracing, with their audit rows, as the chart's REGISTRA stores them.
+// One case and its first tracing, with their audit rows as the chart's REGISTRA stores them (second argument 1), or
+// without the audit trail (0), the measure the trail's cost is weighed against.
 void registration(benchmark::State& state) {
     AppContext* context = engineContext(state);
     if (context == nullptr) {
         return;
+    }
+    std::optional<ScopedAuditTrailOffForBenchmark> off;
+    if (state.range(1) == 0) {
+        off.emplace();
     }
     CaseChart chart;
     chart.nome = QStringLiteral("Maria");
@@ -217,7 +224,7 @@ void registration(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(registration)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(registration)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // The statistics export of the whole registry into memory.
 void statisticsExport(benchmark::State& state) {

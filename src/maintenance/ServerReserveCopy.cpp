@@ -48,17 +48,20 @@ Status runServerProgram(const QString& program, const QStringList& arguments, co
             line(text);
         }
     };
-    while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(-1);
-        if (line) {
+    if (line) {
+        while (process.state() != QProcess::NotRunning) {
+            if (!process.waitForReadyRead(-1)) {
+                break; // finished, or its output closed: what is left is read below
+            }
             readLines();
         }
-    }
-    if (line) {
+        process.waitForFinished(-1);
         readLines();
         if (const QByteArray rest = process.readAll(); !rest.isEmpty()) {
             line(rest);
         }
+    } else {
+        process.waitForFinished(-1);
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(process.readAllStandardError()).simplified();

@@ -150,7 +150,8 @@ Result<QStringList> grantProgramRole(Database& db, const QString& role) {
     if (grants.size() == 1) {
         return Granted::failure(QStringLiteral("the server database holds no registry tables to grant"));
     }
-    grants << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schemaName, grantee);
+    grants
+        << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schemaName, grantee);
     Transaction transaction(db);
     if (!transaction.isActive()) {
         return Granted::failure(db.lastError());
@@ -257,5 +258,16 @@ Status copyRegistry(Database& from, Database& to) {
                                        .arg(source->at(i)));
         }
     }
-    return transaction.commit() ? Status::success() : Status::failure(to.lastError());
+    if (!transaction.commit()) {
+        return Status::failure(to.lastError());
+    }
+    if (to.engine() == Database::Engine::Server) {
+        // A server reads freshly loaded rows slowly until it has visited them once: VACUUM marks their pages
+        // visible to all (so that counting a table reads its index alone) and ANALYZE gives the planner their
+        // statistics. Only the tables' owner may; anyone else leaves it to the server's own autovacuum.
+        for (const QString& table : tables) {
+            static_cast<void>(to.exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(table)));
+        }
+    }
+    return Status::success();
 }

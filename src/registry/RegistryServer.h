@@ -60,5 +60,6 @@ struct ServerAccess {
 
 // Copies every row of the registry's tables from `from` into `to` in one transaction of `to`: `to` must hold no case
 // and no tracing (its factory weights are replaced). The row counts of each table are compared before the commit;
-// any difference or failure leaves `to` as it was. Row IDs are kept, and the server's ID sequences moved past them.
+// any difference or failure leaves `to` as it was. Row IDs are kept, and the server's ID sequences moved past them;
+// a server's copied tables are then vacuumed and analysed (when the connected role owns them).
 [[nodiscard]] Status copyRegistry(Database& from, Database& to);

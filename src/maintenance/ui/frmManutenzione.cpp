@@ -8,8 +8,8 @@
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/ServerReserveCopy.h"
-#include "registry/RegistryServer.h"
 #include "registry/AppContext.h"
+#include "registry/RegistryServer.h"
 #include "registry/db/ConnectionString.h"
 #include "ui/ControlNames.h"
 #include "ui/WindowHelpers.h"
@@ -146,16 +146,14 @@ frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
         }
     });
     connect(Command6, &QPushButton::clicked, this, [this] {
-        if (const std::optional<ServerAccess> server = serverAccess(m_context.settings().registryConnection)) {
-            explainServerRestore(server->address);
+        if (restoreLeftToServerAdministrator()) {
             return;
         }
         const QString copy = databaseFilePath(registryFolder(), QStringLiteral("QOBAK.CVD"));
         restoreFrom(copy, restoreQuestion(QStringLiteral("L'ULTIMA COPIA DI RISERVA DISPONIBILE")));
     });
     connect(cmdRicoperturaFile, &QPushButton::clicked, this, [this] {
-        if (const std::optional<ServerAccess> server = serverAccess(m_context.settings().registryConnection)) {
-            explainServerRestore(server->address);
+        if (restoreLeftToServerAdministrator()) {
             return;
         }
         if (const QString copy = m_chooseFile(*this); !copy.isEmpty()) {
@@ -197,11 +195,15 @@ QString frmManutenzione::registryFolder() const {
 
 QString frmManutenzione::reserveCopyIn(const QString& folder) const {
     const bool onServer = serverAccess(m_context.settings().registryConnection).has_value();
-    return QDir(folder).filePath(
-        QString::fromLatin1(onServer ? kServerReserveCopyFileName : kReserveCopyFileName));
+    return QDir(folder).filePath(QString::fromLatin1(onServer ? kServerReserveCopyFileName : kReserveCopyFileName));
 }
 
-void frmManutenzione::explainServerRestore(const QString& address) {
+bool frmManutenzione::restoreLeftToServerAdministrator() {
+    const std::optional<ServerAccess> server = serverAccess(m_context.settings().registryConnection);
+    if (!server) {
+        return false;
+    }
+    const QString& address = server->address;
     const QString copy = QDir::toNativeSeparators(reserveCopyIn(registryFolder()));
     ShowOkPanel(kColourRed,
                 QStringLiteral("RICOPERTURA DEL REGISTRO SUL SERVER") + kLineBreak +
@@ -214,6 +216,7 @@ void frmManutenzione::explainServerRestore(const QString& address) {
                          : QStringLiteral("Questa postazione non ha ancora una copia di riserva (") + copy +
                                QStringLiteral(").")),
                 QStringLiteral("INTEGRITA' REGISTRO"));
+    return true;
 }
 
 bool frmManutenzione::copyUnderWay(const QString& copyFile) const {
@@ -228,6 +231,7 @@ bool frmManutenzione::copyUnderWay(const QString& copyFile) const {
 void frmManutenzione::makeReserveCopy(const QString& folder) {
     const QString& connection = m_context.settings().registryConnection;
     const std::optional<ServerAccess> server = serverAccess(connection);
+    // What the compacting tool reads: the registry file, or the server's address.
     const Result<RegistryAccess> access =
         server ? Result<RegistryAccess>(RegistryAccess{server->address, server->password}) : registryAccess(connection);
     // The tool would refuse too, under its lock; told here at once and in the user's words.

@@ -52,8 +52,8 @@ private:
     [[nodiscard]] QString registryFolder() const;
     // The reserve copy's file in a folder: qobak.cvd for the registry file, qobak.dump for a registry on a server.
     [[nodiscard]] QString reserveCopyIn(const QString& folder) const;
-    // A registry on a server is restored by its administrator: the panel says how.
-    void explainServerRestore(const QString& address);
+    // A registry on a server is restored by its administrator: the panel says how, and true; false for the file.
+    bool restoreLeftToServerAdministrator();
     // A copy of the registry, or into the file, is under way: the one this panel asked for, or any other.
     [[nodiscard]] bool copyUnderWay(const QString& copyFile) const;
     void makeReserveCopy(const QString& folder);

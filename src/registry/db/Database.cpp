@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 #include <utility>
 
@@ -542,9 +543,19 @@ Statement Database::serverPrepare(const QString& sql) {
         setError(QStringLiteral("no statement in the SQL text"));
         return {};
     }
+    // A statement that reads every column of a table is prepared anew each time: kept, it would fail once another
+    // workstation's upgrade added a column ("cached plan must not change result type").
+    static const QRegularExpression everyColumn(QStringLiteral("\\bSELECT\\s+(DISTINCT\\s+)?\\*|\\.\\*"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString text = translated.text;
+    const bool keepable = !text.contains(everyColumn);
+    if (keepable) {
+        if (const auto found = m_server->kept.constFind(text); found != m_server->kept.cend()) {
+            return Statement(m_server.get(), *found, std::move(translated), true);
+        }
+    }
     const QByteArray name = "qo" + QByteArray::number(++m_server->statementCounter);
-    PGresult* result =
-        PQprepare(m_server->connection, name.constData(), translated.text.toUtf8().constData(), 0, nullptr);
+    PGresult* result = PQprepare(m_server->connection, name.constData(), text.toUtf8().constData(), 0, nullptr);
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
         setError(serverResultError(*m_server, result));
         m_server->retryable = m_server->retryable || isServerRetryable(result);
@@ -552,7 +563,11 @@ Statement Database::serverPrepare(const QString& sql) {
         return {};
     }
     PQclear(result);
-    return Statement(m_server.get(), name, std::move(translated));
+    const bool keep = keepable && m_server->kept.size() < ServerSession::kKeptStatements;
+    if (keep) {
+        m_server->kept.insert(text, name);
+    }
+    return Statement(m_server.get(), name, std::move(translated), keep);
 }
 
 std::optional<QStringList> Database::serverColumnNames(const QString& table) {

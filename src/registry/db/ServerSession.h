@@ -3,6 +3,8 @@
 
 #include "registry/db/ServerSql.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <libpq-fe.h>
 
@@ -14,6 +16,10 @@ struct ServerSession {
     quint64 statementCounter = 0;
     // The last failure may pass when the whole transaction is tried again.
     bool retryable = false;
+    // Statements kept prepared on the server for the connection's life, by their text, so that a statement the
+    // program runs again and again is parsed and planned once (at most kKeptStatements of them).
+    QHash<QString, QByteArray> kept;
+    static constexpr qsizetype kKeptStatements = 256;
 
     // Reads the names of the schema's tables, columns and indexes; false when the catalogue cannot be read.
     bool loadNames();

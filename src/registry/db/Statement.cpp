@@ -50,10 +50,12 @@ struct ServerStatement {
     bool described = false;
     int row = -1;
     bool done = false;
+    // Kept prepared by the connection (ServerSession::kept): the server's statement outlives this one.
+    bool kept = false;
 
     ~ServerStatement() {
         PQclear(result);
-        if (session != nullptr && session->connection != nullptr &&
+        if (!kept && session != nullptr && session->connection != nullptr &&
             PQtransactionStatus(session->connection) != PQTRANS_INERROR) {
             PQclear(PQexec(session->connection, ("DEALLOCATE " + name).constData()));
         }
@@ -64,10 +66,11 @@ Statement::Statement() = default;
 
 Statement::Statement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
 
-Statement::Statement(ServerSession* session, const QByteArray& name, ServerSql&& sql)
+Statement::Statement(ServerSession* session, const QByteArray& name, ServerSql&& sql, bool kept)
     : m_server(std::make_unique<ServerStatement>()) {
     m_server->session = session;
     m_server->name = name;
+    m_server->kept = kept;
     m_server->sql = std::move(sql);
     m_server->values.resize(static_cast<size_t>(m_server->sql.parameterCount));
     m_server->formats.resize(static_cast<size_t>(m_server->sql.parameterCount), 0);

@@ -58,7 +58,7 @@ public:
     Statement();
     Statement(sqlite3* db, sqlite3_stmt* statement);
     // A statement prepared on a server under `name`.
-    Statement(ServerSession* session, const QByteArray& name, ServerSql&& sql);
+    Statement(ServerSession* session, const QByteArray& name, ServerSql&& sql, bool kept);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;

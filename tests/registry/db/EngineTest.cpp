@@ -190,6 +190,38 @@ TEST_P(DatabaseEnginesTest, BadStatementsFailAtPrepareWithTheEnginesText) {
     EXPECT_FALSE(m_db.exec(QStringLiteral("INSERT INTO Assente VALUES (1)")));
 }
 
+TEST_P(DatabaseEnginesTest, AStatementRunAgainIsTheSameAndOneOfEveryColumnSeesAColumnAddedElsewhere) {
+    Database other;
+    ASSERT_TRUE(openEmpty(other));
+    ASSERT_TRUE(m_db.exec(QStringLiteral("INSERT INTO Valori (Testo, Numero) VALUES ('uno', 1), ('due', 2)")));
+    const auto readText = [this](qint64 number) {
+        Statement read = m_db.prepare(QStringLiteral("SELECT Testo FROM Valori WHERE Numero = ?1"));
+        EXPECT_TRUE(read.bindInt(1, number));
+        return read.step() == Statement::Step::Row ? read.columnText(0).value_or(QString()) : QString();
+    };
+    const auto everyColumn = [this] {
+        Statement read = m_db.prepare(QStringLiteral("SELECT * FROM Valori WHERE Numero = 1"));
+        EXPECT_EQ(read.step(), Statement::Step::Row) << read.errorText().toStdString();
+        return read.columnCount();
+    };
+    EXPECT_EQ(readText(1), QStringLiteral("uno"));
+    EXPECT_EQ(readText(2), QStringLiteral("due"));
+    EXPECT_EQ(everyColumn(), 5);
+    // Another workstation adds a column (an upgrade): what reads every column sees it; a statement kept prepared
+    // reads on as before.
+    ASSERT_TRUE(other.exec(QStringLiteral("ALTER TABLE Valori ADD COLUMN Nota TEXT")))
+        << other.lastError().toStdString();
+    EXPECT_EQ(everyColumn(), 6);
+    EXPECT_EQ(readText(2), QStringLiteral("due"));
+    if (onServer()) {
+        // Parsed and planned once for the connection, however often it runs.
+        Statement kept = m_db.prepare(QStringLiteral("SELECT count(*) FROM pg_prepared_statements "
+                                                     "WHERE statement LIKE 'SELECT \"Testo\" FROM%'"));
+        ASSERT_EQ(kept.step(), Statement::Step::Row) << kept.errorText().toStdString();
+        EXPECT_EQ(kept.columnInt64(0), 1);
+    }
+}
+
 QO_ON_BOTH_ENGINES(DatabaseEnginesTest);
 
 class RegistrySchemaEnginesTest : public EngineTest {};
