@@ -43,11 +43,6 @@ const Writer& writer() {
     return who;
 }
 
-// The database role of the connection: the file engine has none.
-QString databaseRole(Database&) {
-    return {};
-}
-
 // ---- the compact JSON of the fields
 
 void appendJsonString(QString& json, const QString& text) {
@@ -279,9 +274,8 @@ Status AuditRecorder::write(AuditOperation operation, qint64 id, const QVariant&
     bool isInteger = false;
     const qint64 number = patientNumber.toLongLong(&isInteger);
     if (!m_insert.bindDateTime(1, now()) || !m_insert.bindText(2, who.postazione) ||
-        !m_insert.bindText(3, who.utente) || !m_insert.bindText(4, databaseRole(m_db)) ||
-        !m_insert.bindText(5, m_table) || !m_insert.bindInt(6, id) ||
-        !m_insert.bindText(7, auditOperationText(operation)) ||
+        !m_insert.bindText(3, who.utente) || !m_insert.bindText(4, m_db.role()) || !m_insert.bindText(5, m_table) ||
+        !m_insert.bindInt(6, id) || !m_insert.bindText(7, auditOperationText(operation)) ||
         !(isInteger && !patientNumber.isNull() ? m_insert.bindInt(8, number) : m_insert.bindNull(8)) ||
         !m_insert.bindText(9, fields) || !m_insert.run()) {
         return Status::failure(QStringLiteral("the change cannot be recorded in the audit trail: ") +

@@ -116,17 +116,17 @@ TEST_F(ServerCommandTest, TheProgramsRoleWritesTheRegistryButCanOnlyAddToTheAudi
     // The program, logged in as the role, writes a tracing with its audit row, and can neither change nor remove
     // audit rows.
     Database program;
-    ASSERT_TRUE(program.openServer(QString(m_schema->address()).replace(QStringLiteral("user=qotarn"),
-                                                                         QStringLiteral("user=") + role)))
+    ASSERT_TRUE(program.openServer(
+        QString(m_schema->address()).replace(QStringLiteral("user=qotarn"), QStringLiteral("user=") + role)))
         << program.lastError().toStdString();
     // What the program checks at each start passes as the role, which owns nothing.
-    for (const Status& upgraded : {ensureAuditTrail(program), ensureUniquePatientNumbers(program),
-                                   ensureSurnameSearchKeys(program), ensurePainQuestionnaireTable(program),
-                                   ensureStagingColumns(program)}) {
+    for (const Status& upgraded :
+         {ensureAuditTrail(program), ensureUniquePatientNumbers(program), ensureSurnameSearchKeys(program),
+          ensurePainQuestionnaireTable(program), ensureStagingColumns(program)}) {
         EXPECT_TRUE(upgraded.ok()) << upgraded.error().toStdString();
     }
-    const Result<qint64> tracing = insertTracing(program, {{QStringLiteral("NumeroPaziente"), 11},
-                                                           {QStringLiteral("OrdinaleFollowup"), 1}});
+    const Result<qint64> tracing =
+        insertTracing(program, {{QStringLiteral("NumeroPaziente"), 11}, {QStringLiteral("OrdinaleFollowup"), 1}});
     ASSERT_TRUE(tracing.ok()) << tracing.error().toStdString();
     const auto auditRows = [&program] {
         Statement count = program.prepare(QStringLiteral("SELECT count(*) FROM RegistroModifiche"));
@@ -134,9 +134,12 @@ TEST_F(ServerCommandTest, TheProgramsRoleWritesTheRegistryButCanOnlyAddToTheAudi
     };
     const qint64 audited = auditRows();
     EXPECT_GE(audited, 1);
+    const Result<QList<AuditEntry>> trail = readAuditTrail(program);
+    ASSERT_TRUE(trail.ok() && !trail->isEmpty()) << trail.error().toStdString();
+    EXPECT_EQ(trail->first().ruoloDatabase, role) << "the role the workstation logged in as";
+    EXPECT_EQ(trail->first().tabella, QStringLiteral("Tracciati"));
     EXPECT_FALSE(program.exec(QStringLiteral("UPDATE RegistroModifiche SET Tabella = 'altro'")));
-    EXPECT_NE(program.lastError().indexOf(QLatin1String("permission denied")), -1)
-        << program.lastError().toStdString();
+    EXPECT_NE(program.lastError().indexOf(QLatin1String("permission denied")), -1) << program.lastError().toStdString();
     EXPECT_FALSE(program.exec(QStringLiteral("DELETE FROM RegistroModifiche")));
     EXPECT_EQ(auditRows(), audited);
 

@@ -407,6 +407,10 @@ QString serverName(PGconn* connection) {
 
 } // namespace
 
+QString Database::role() const {
+    return m_server != nullptr ? QString::fromUtf8(PQuser(m_server->connection)) : QString();
+}
+
 bool Database::lastFailureRetryable() const {
     return m_server != nullptr && m_server->retryable;
 }

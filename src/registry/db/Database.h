@@ -56,6 +56,8 @@ public:
     // until the next transaction begins. Always false on the file.
     [[nodiscard]] bool lastFailureRetryable() const;
     [[nodiscard]] const QString& path() const { return m_path; }
+    // The database role the connection logged in as on a server; empty on the file, which has no roles.
+    [[nodiscard]] QString role() const;
 
     // Runs SQL text made by the program (one or more statements, no parameters).
     [[nodiscard]] bool exec(const QString& sql);
