@@ -489,9 +489,7 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndAStaleLockTakenOver) {
 }
 
 TEST_F(StartupTest, TwoWorkstationsOfOneServerRegistryRunAtTheSameMoment) {
-    if (testServerAddress().isEmpty()) {
-        GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts one)";
-    }
+    QO_SKIP_WITHOUT_TEST_SERVER();
     const ServerSchema schema;
     ASSERT_TRUE(schema.error().isEmpty()) << schema.error().toStdString();
     // Two program folders (two desks), each switched to the server as qotarn-tool server switches them; the first

@@ -9,11 +9,11 @@
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
+#include "maintenance/ServerReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "registry/db/Database.h"
 #include "registry/db/Journal.h"
 #include "registry/db/Transaction.h"
-#include "maintenance/ServerReserveCopy.h"
 #include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 #include "support/ToolRunner.h"
@@ -285,9 +285,7 @@ TEST_F(MaintenanceCommand, ACopyNeverGoesIntoTheSystemFolderByAnotherName) {
 }
 
 TEST_F(MaintenanceCommand, AnInstallationOnAServerIsCopiedWithTheServersDumpAndNotRestoredHere) {
-    if (testServerAddress().isEmpty()) {
-        GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts one)";
-    }
+    QO_SKIP_WITHOUT_TEST_SERVER();
     const ServerSchema schema;
     ASSERT_TRUE(schema.error().isEmpty()) << schema.error().toStdString();
     const QString home = folder(QStringLiteral("clinica"));

@@ -32,10 +32,7 @@ private:
 class ServerReserveCopy : public MaintenanceFolder {
 protected:
     void SetUp() override {
-        if (testServerAddress().isEmpty()) {
-            GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts "
-                            "one)";
-        }
+        QO_SKIP_WITHOUT_TEST_SERVER();
         MaintenanceFolder::SetUp();
         m_schema.emplace();
         ASSERT_TRUE(m_schema->error().isEmpty()) << m_schema->error().toStdString();

@@ -17,10 +17,7 @@ namespace {
 class ServerCommandTest : public RegistryFolder {
 protected:
     void SetUp() override {
-        if (testServerAddress().isEmpty()) {
-            GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts "
-                            "one)";
-        }
+        QO_SKIP_WITHOUT_TEST_SERVER();
         m_schema.emplace();
         ASSERT_TRUE(m_schema->error().isEmpty()) << m_schema->error().toStdString();
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("SYSTEM")));

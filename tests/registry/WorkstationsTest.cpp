@@ -26,9 +26,7 @@ QStringList upgrade(Database& db) {
 }
 
 TEST(Workstations, StartingTogetherOnARegistryMadeByAnEarlierVersionBothUpgradeIt) {
-    if (testServerAddress().isEmpty()) {
-        GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts one)";
-    }
+    QO_SKIP_WITHOUT_TEST_SERVER();
     // Each round a registry as an earlier version made it, and two workstations starting on it at the same moment.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

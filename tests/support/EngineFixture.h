@@ -63,6 +63,11 @@ protected:
 
 [[nodiscard]] std::string engineName(const ::testing::TestParamInfo<Database::Engine>& info);
 
+// Skips the test, saying why, when no test server is given.
+#define QO_SKIP_WITHOUT_TEST_SERVER()                                                                                  \
+    if (testServerAddress().isEmpty())                                                                                 \
+    GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts one)"
+
 #define QO_ON_BOTH_ENGINES(Suite)                                                                                      \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(Database::Engine::File, Database::Engine::Server),      \
                              engineName)

@@ -6,10 +6,10 @@
 #include "core/Settings.h"
 #include "maintenance/CopyStatus.h"
 #include "maintenance/ReserveCopy.h"
-#include "maintenance/SyntheticRegistry.h"
-#include "registry/db/Database.h"
 #include "maintenance/ServerReserveCopy.h"
+#include "maintenance/SyntheticRegistry.h"
 #include "registry/RegistrySchema.h"
+#include "registry/db/Database.h"
 #include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 #include "support/PanelTest.h"
@@ -409,10 +409,7 @@ TEST_F(MaintenancePanel, CopiesToAndRestoresFromAPlaceTheUserChooses) {
 class MaintenancePanelOnServer : public MaintenancePanel {
 protected:
     void SetUp() override {
-        if (testServerAddress().isEmpty()) {
-            GTEST_SKIP() << "no test server: set QOTARN_TEST_PG to a PostgreSQL 15 address (./setup.sh test starts "
-                            "one)";
-        }
+        QO_SKIP_WITHOUT_TEST_SERVER();
         MaintenancePanel::SetUp();
         m_schema.emplace();
         ASSERT_TRUE(m_schema->error().isEmpty()) << m_schema->error().toStdString();
