@@ -44,8 +44,12 @@ QString compactingToolPath(const Installation& where) {
     return QFileInfo(beside).isFile() ? beside : installed;
 }
 
-QStringList compactingToolArguments(const QString& source, const QString& destination, const QString& request) {
+QStringList compactingToolArguments(const QString& source, const QString& destination, const QString& request,
+                                    const QString& pictures) {
     QStringList arguments{QStringLiteral("-src:") + source, QStringLiteral("-dest:") + destination};
+    if (!pictures.isEmpty()) {
+        arguments << QStringLiteral("-immagini:") + pictures;
+    }
     if (!request.isEmpty()) {
         arguments << QStringLiteral("-richiesta:") + request;
     }
@@ -53,7 +57,7 @@ QStringList compactingToolArguments(const QString& source, const QString& destin
 }
 
 Result<QString> startCompactingTool(const QString& program, const QString& source, const QString& destination,
-                                    const QString& password) {
+                                    const QString& password, const QString& pictures) {
     const QString statusFile = copyStatusFile(destination);
     CopyStatus status;
     status.state = CopyState::Requested;
@@ -62,7 +66,8 @@ Result<QString> startCompactingTool(const QString& program, const QString& sourc
     if (Status written = writeCopyStatus(statusFile, status); !written) {
         return Result<QString>::failure(written.error());
     }
-    if (!desktopService().startProgramWithInput(program, compactingToolArguments(source, destination, status.request),
+    if (!desktopService().startProgramWithInput(program,
+                                                compactingToolArguments(source, destination, status.request, pictures),
                                                 password.toUtf8() + '\n')) {
         status.state = CopyState::Failed;
         status.finished = generalDateText(now());

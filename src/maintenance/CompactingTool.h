@@ -19,13 +19,16 @@
 // Where the tool is: in the folder "\system" of the program folder when it is there (as the installation places
 // it), else beside the running program (as it is built and installed here).
 [[nodiscard]] QString compactingToolPath(const Installation& where);
+// `pictures`: the folder of attached pictures the copy carries, when it is not the one beside the registry file
+// (a registry on a server); empty otherwise.
 [[nodiscard]] QStringList compactingToolArguments(const QString& source, const QString& destination,
-                                                  const QString& request);
+                                                  const QString& request, const QString& pictures = QString());
 
 // Writes the request into the completion file and starts the tool through the desktop service, the password on its
 // standard input. Returns the request's token, or the failure (also written into the completion file).
 [[nodiscard]] Result<QString> startCompactingTool(const QString& program, const QString& source,
-                                                  const QString& destination, const QString& password);
+                                                  const QString& destination, const QString& password,
+                                                  const QString& pictures = QString());
 
 // The end of a copy, as the panel tells it.
 struct CopyOutcome {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -62,4 +63,32 @@ Status putFolderInPlace(const QString& staging, const QString& to, const QString
 
 void dropStagedFolder(const QString& staging) {
     QDir(staging).removeRecursively();
+}
+
+CarriedPictures::~CarriedPictures() {
+    if (m_staged) {
+        dropStagedFolder(*m_staged);
+    }
+}
+
+Status CarriedPictures::stage(const QString& from, const QString& copyFile) {
+    m_carried = carriedImageFolder(copyFile);
+    if (!QFileInfo::exists(from)) {
+        return Status::success();
+    }
+    const Result<QString> staged = stageFolderCopy(from, m_carried);
+    if (!staged) {
+        return staged.status();
+    }
+    m_staged = *staged;
+    return Status::success();
+}
+
+Status CarriedPictures::putInPlace() {
+    if (!m_staged) {
+        QDir(m_carried).removeRecursively();
+        return Status::success();
+    }
+    const QString staged = *std::exchange(m_staged, std::nullopt);
+    return putFolderInPlace(staged, m_carried);
 }

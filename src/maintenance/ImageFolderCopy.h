@@ -11,6 +11,7 @@
 #include "core/Result.h"
 
 #include <QString>
+#include <optional>
 
 // The folder of the attached pictures in a system folder.
 [[nodiscard]] QString attachedImageFolder(const QString& systemFolder);
@@ -24,3 +25,24 @@
 [[nodiscard]] Status putFolderInPlace(const QString& staging, const QString& to, const QString& keepPreviousAs = {});
 // Removes a staging folder that will not be put in place.
 void dropStagedFolder(const QString& staging);
+
+// The pictures a reserve copy carries, in the two moves of a copy: staged from the folder of attached pictures before
+// the copy replaces the previous one, put in place right after it. Pictures staged and never put in place are dropped
+// when this goes, so that a copy that fails leaves the previous copy's pictures as they were.
+class CarriedPictures {
+public:
+    CarriedPictures() = default;
+    ~CarriedPictures();
+    CarriedPictures(const CarriedPictures&) = delete;
+    CarriedPictures& operator=(const CarriedPictures&) = delete;
+
+    // Stages the pictures of `from` for the copy `copyFile`; a folder that does not exist stages nothing, and the copy
+    // then carries none.
+    [[nodiscard]] Status stage(const QString& from, const QString& copyFile);
+    // Once the copy is in place: the staged pictures become the ones it carries (or, none staged, it carries none).
+    [[nodiscard]] Status putInPlace();
+
+private:
+    QString m_carried;
+    std::optional<QString> m_staged;
+};

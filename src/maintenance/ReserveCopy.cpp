@@ -149,21 +149,14 @@ Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
     }
 
     // The attached pictures as they are now, staged beside the copy's own; a registry without any carries none.
-    const QString images = attachedImageFolder(QFileInfo(request.source).absolutePath());
-    const QString carried = carriedImageFolder(destination);
-    std::optional<QString> stagedImages;
-    if (QFileInfo::exists(images)) {
-        const Result<QString> staged = stageFolderCopy(images, carried);
-        if (!staged) {
-            return copyFailed(destination, staged.error());
-        }
-        stagedImages = *staged;
+    CarriedPictures pictures;
+    if (Status staged =
+            pictures.stage(request.pictures.isEmpty() ? attachedImageFolder(QFileInfo(request.source).absolutePath())
+                                                      : request.pictures,
+                           destination);
+        !staged) {
+        return copyFailed(destination, staged.error());
     }
-    auto dropImages = qScopeGuard([&stagedImages] {
-        if (stagedImages) {
-            dropStagedFolder(*stagedImages);
-        }
-    });
 
     if (Status step = runStep(request, CopyStep::Replace); !step) {
         return copyFailed(destination, step.error());
@@ -172,13 +165,8 @@ Result<TableCounts> makeLockedCopy(const ReserveCopyRequest& request) {
         return copyFailed(destination, QStringLiteral("cannot rename %1 over it").arg(staging));
     }
     dropStaging.dismiss();
-    dropImages.dismiss();
-    if (stagedImages) {
-        if (Status placed = putFolderInPlace(*stagedImages, carried); !placed) {
-            return copyFailed(destination, QStringLiteral("the copy was made without its pictures: ") + placed.error());
-        }
-    } else {
-        QDir(carried).removeRecursively();
+    if (Status placed = pictures.putInPlace(); !placed) {
+        return copyFailed(destination, QStringLiteral("the copy was made without its pictures: ") + placed.error());
     }
 
     // The old entry only costs room now; a failure to drop it changes nothing for the copy.

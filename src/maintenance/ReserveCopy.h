@@ -33,6 +33,9 @@ struct ReserveCopyRequest {
     QString source;      // the registry file, or the URL of a registry on a server (ServerReserveCopy.h)
     QString password;    // its password, deciphered (a server's may be empty: the user's libpq password file)
     QString destination; // the copy file (…/qobak.cvd)
+    // The folder of attached pictures the copy carries beside it (ImageFolderCopy.h); empty: the one beside the
+    // registry file. A registry on a server has its pictures in the workstation's system folder.
+    QString pictures;
     ExportProgress progress;
     // Called once the copy's lock is held, when the work really begins, and with the outcome before the lock is
     // released: what they record is never seen with the lock free before the copy is really over.

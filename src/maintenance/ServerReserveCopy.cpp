@@ -2,6 +2,7 @@
 #include "maintenance/ServerReserveCopy.h"
 
 #include "core/platform/PlatformLayer.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "registry/db/Database.h"
 
 #include <QFile>
@@ -159,6 +160,14 @@ Result<TableCounts> dumpAndProve(const ReserveCopyRequest& request, const QStrin
         return copyFailed(destination, QStringLiteral("the dump does not hold the rows the registry held"));
     }
 
+    // The workstation's attached pictures, files beside no registry file: carried as the file's copy carries its own.
+    CarriedPictures pictures;
+    if (!request.pictures.isEmpty()) {
+        if (Status staged = pictures.stage(request.pictures, destination); !staged) {
+            return copyFailed(destination, staged.error());
+        }
+    }
+
     if (request.beforeStep) {
         if (Status step = request.beforeStep(CopyStep::Replace); !step) {
             return copyFailed(destination, step.error());
@@ -168,6 +177,11 @@ Result<TableCounts> dumpAndProve(const ReserveCopyRequest& request, const QStrin
         return copyFailed(destination, QStringLiteral("cannot rename %1 over it").arg(staging));
     }
     dropStaging.dismiss();
+    if (!request.pictures.isEmpty()) {
+        if (Status placed = pictures.putInPlace(); !placed) {
+            return copyFailed(destination, QStringLiteral("the copy was made without its pictures: ") + placed.error());
+        }
+    }
     if (request.progress) {
         request.progress(100);
     }

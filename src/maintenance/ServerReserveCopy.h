@@ -21,7 +21,8 @@ inline constexpr char kServerReserveCopyFileName[] = "qobak.dump";
 [[nodiscard]] QString pgRestoreProgram();
 
 // The copy of request.source (a server URL without password; request.password the server password or empty) into
-// request.destination; the caller holds the copy's lock (makeReserveCopy does). The steps Export, Check and Replace
+// request.destination, with the pictures of request.pictures beside it when it names a folder; the caller holds the
+// copy's lock (makeReserveCopy does). The steps Export, Check and Replace
 // are announced to request.beforeStep. On failure the previous copy is untouched and nothing of the work is left.
 [[nodiscard]] Result<TableCounts> dumpServerRegistry(const ReserveCopyRequest& request);
 

@@ -2,12 +2,14 @@
 // whole, its password never on a command line, and the previous dump surviving every failure.
 #include "maintenance/ServerReserveCopy.h"
 
+#include "maintenance/ImageFolderCopy.h"
 #include "maintenance/SyntheticRegistry.h"
 #include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
 #include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -44,12 +46,16 @@ protected:
     }
 
     [[nodiscard]] QString dump() const { return path(QString::fromLatin1(kServerReserveCopyFileName)); }
+    // The workstation's attached pictures, and those the dump carries.
+    [[nodiscard]] QString pictures() const { return path(QStringLiteral("SYSTEM/immagini")); }
+    [[nodiscard]] QString carried() const { return carriedImageFolder(dump()); }
 
     [[nodiscard]] Result<TableCounts> copy(CopyStepHook hook = {}) const {
         ReserveCopyRequest request;
         request.source = m_schema->url();
         request.password = kServerPassword; // the test server trusts its socket: it is only passed on
         request.destination = dump();
+        request.pictures = pictures();
         request.beforeStep = std::move(hook);
         return makeReserveCopy(request);
     }
@@ -59,6 +65,8 @@ protected:
 };
 
 TEST_F(ServerReserveCopy, IsTheDumpOfOneMomentProvenAndReadableByItsOwnerOnly) {
+    writeFile(QDir(pictures()).filePath(QStringLiteral("1_1_1.png")), QByteArrayLiteral("png"));
+    writeFile(QDir(pictures()).filePath(QStringLiteral("1_1_2.jpg")), QByteArrayLiteral("jpeg"));
     // pg_dump seen through a wrapper that writes down its arguments and the password in its environment.
     const QString seen = path(QStringLiteral("seen"));
     writeFile(path(QStringLiteral("pg_dump")),
@@ -86,6 +94,8 @@ TEST_F(ServerReserveCopy, IsTheDumpOfOneMomentProvenAndReadableByItsOwnerOnly) {
     EXPECT_EQ(*held, before);
 
     EXPECT_EQ(QFileInfo(dump()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(filesIn(carried()), (QStringList{QStringLiteral("1_1_1.png"), QStringLiteral("1_1_2.jpg")}));
+    EXPECT_EQ(readBytes(QDir(carried()).filePath(QStringLiteral("1_1_2.jpg"))), QByteArrayLiteral("jpeg"));
     EXPECT_FALSE(readBytes(path(QStringLiteral("seen.args"))).contains(kServerPassword.toUtf8()));
     EXPECT_EQ(readBytes(path(QStringLiteral("seen.env"))), kServerPassword.toUtf8());
     EXPECT_EQ(filesIn(m_dir.path()),
@@ -93,10 +103,12 @@ TEST_F(ServerReserveCopy, IsTheDumpOfOneMomentProvenAndReadableByItsOwnerOnly) {
                            QStringLiteral("seen.args"), QStringLiteral("seen.env")}));
 }
 
-TEST_F(ServerReserveCopy, AFailureAtAnyStepKeepsThePreviousDump) {
+TEST_F(ServerReserveCopy, AFailureAtAnyStepKeepsThePreviousDumpAndItsPictures) {
+    writeFile(QDir(pictures()).filePath(QStringLiteral("1_1_1.png")), QByteArrayLiteral("png"));
     ASSERT_TRUE(copy().ok());
     const QByteArray previous = readBytes(dump());
     ASSERT_TRUE(insertSyntheticCases(m_server, {2, 1, 0}).ok());
+    writeFile(QDir(pictures()).filePath(QStringLiteral("2_1_1.png")), QByteArrayLiteral("png"));
 
     for (const CopyStep failing : {CopyStep::Export, CopyStep::Check, CopyStep::Replace}) {
         SCOPED_TRACE(static_cast<int>(failing));
@@ -108,6 +120,10 @@ TEST_F(ServerReserveCopy, AFailureAtAnyStepKeepsThePreviousDump) {
             << made.error().toStdString();
         EXPECT_EQ(readBytes(dump()), previous);
         EXPECT_EQ(files(), (QStringList{QStringLiteral("qo.cvd"), QStringLiteral("qobak.dump")}));
+        EXPECT_EQ(filesIn(carried()), QStringList{QStringLiteral("1_1_1.png")});
+        QStringList folders = QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        folders.sort();
+        EXPECT_EQ(folders, (QStringList{QStringLiteral("SYSTEM"), QStringLiteral("qobak.dump.immagini")}));
     }
 
     // The dump program failing, or missing.

@@ -2,7 +2,8 @@
 // previous copy surviving until the new one is proven (maintenance/ReserveCopy.h).
 //
 //     JC -src:<registry file> -dest:<copy file> [-richiesta:<token>]    password: first line of standard input
-//     JC -src:<server URL> -dest:<dump file> [-richiesta:<token>]       the server's password, or an empty line
+//     JC -src:<server URL> -dest:<dump file> [-immagini:<folder>] [-richiesta:<token>]
+//                                               the server's password, or an empty line; the folder's pictures carried
 //
 // A registry on a server is copied with the server's dump program (maintenance/ServerReserveCopy.h).
 // The password never comes on the command line, where every user of the machine can read it: an argument "-w..."
@@ -26,13 +27,14 @@ struct Arguments {
     QString source;
     QString destination;
     QString request;
+    QString pictures;
 };
 
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "JC: %s\n"
                  "usage: JC -src:<registry file> -dest:<copy file> [-richiesta:<token>]\n"
-                 "       JC -src:<server URL> -dest:<dump file> [-richiesta:<token>]\n"
+                 "       JC -src:<server URL> -dest:<dump file> [-immagini:<folder>] [-richiesta:<token>]\n"
                  "       the registry password is read from the first line of standard input\n"
                  "       (for a server, an empty line leaves it to the user's libpq password file)\n",
                  problem);
@@ -58,6 +60,8 @@ int main(int argc, char* argv[]) {
             arguments.source = Database::isServerUrl(source) ? source : QDir::cleanPath(source);
         } else if (word.startsWith(QLatin1String("-dest:"), Qt::CaseInsensitive)) {
             arguments.destination = QDir::cleanPath(word.mid(6));
+        } else if (word.startsWith(QLatin1String("-immagini:"), Qt::CaseInsensitive)) {
+            arguments.pictures = QDir::cleanPath(word.mid(10));
         } else if (word.startsWith(QLatin1String("-richiesta:"), Qt::CaseInsensitive)) {
             arguments.request = word.mid(11);
         } else if (word.startsWith(QLatin1String("-w"), Qt::CaseInsensitive)) {
@@ -88,6 +92,7 @@ int main(int argc, char* argv[]) {
     request.source = arguments.source;
     request.password = password;
     request.destination = arguments.destination;
+    request.pictures = arguments.pictures;
     request.started = [&] {
         status.state = CopyState::Running;
         status.started = generalDateText(now());

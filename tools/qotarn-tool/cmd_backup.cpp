@@ -9,6 +9,7 @@
 #include "core/UserOutputPath.h"
 #include "core/platform/PlatformLayer.h"
 #include "maintenance/CopyCompanion.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/ServerReserveCopy.h"
@@ -32,7 +33,8 @@ constexpr const char* kBackupUsage =
     "failure the previous copy is kept, one line says why and the exit status is 1.\n"
     "An installation whose registry is on a server (qotarn-tool server) gets qobak.dump instead: the server's\n"
     "pg_dump in custom format, its password in pg_dump's environment only, read back whole by pg_restore and\n"
-    "proven to hold the rows of one moment of the registry before it replaces the previous dump.\n"
+    "proven to hold the rows of one moment of the registry before it replaces the previous dump; the\n"
+    "workstation's attached pictures go beside it (qobak.dump.immagini).\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 constexpr const char* kRestoreUsage =
@@ -117,8 +119,11 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     ReserveCopyRequest request;
     request.source = registry->file;
     request.password = registry->password;
-    request.destination = QDir(folder).absoluteFilePath(
-        QString::fromLatin1(server ? kServerReserveCopyFileName : kReserveCopyFileName));
+    request.destination =
+        QDir(folder).absoluteFilePath(QString::fromLatin1(server ? kServerReserveCopyFileName : kReserveCopyFileName));
+    if (server) {
+        request.pictures = attachedImageFolder(found->systemFolder());
+    }
     int shown = 0;
     request.progress = [&io, &shown](int percent) {
         if (percent >= shown + 10 && percent < 100) {

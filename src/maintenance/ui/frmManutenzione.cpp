@@ -4,6 +4,7 @@
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "maintenance/CompactingTool.h"
+#include "maintenance/ImageFolderCopy.h"
 #include "maintenance/MaintenanceStatistics.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
@@ -245,7 +246,8 @@ void frmManutenzione::makeReserveCopy(const QString& folder) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString copy = reserveCopyIn(folder);
     const Result<QString> request =
-        access ? startCompactingTool(compactingToolPath(m_context.installation()), access->file, copy, access->password)
+        access ? startCompactingTool(compactingToolPath(m_context.installation()), access->file, copy, access->password,
+                                     server ? attachedImageFolder(m_context.systemFolder()) : QString())
                : Result<QString>::failure(access.error());
     restoreNormalPointer();
     if (!request) {

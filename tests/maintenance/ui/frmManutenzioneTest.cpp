@@ -441,6 +441,9 @@ TEST_F(MaintenancePanelOnServer, CopiesTheServerWithItsDumpAndLeavesTheRestoreTo
     const auto started = m_desktop.startedPrograms.first();
     EXPECT_TRUE(started.arguments.contains(QStringLiteral("-src:") + m_schema->url()));
     EXPECT_TRUE(started.arguments.contains(QStringLiteral("-dest:") + dump()));
+    // The workstation's pictures go with it.
+    EXPECT_TRUE(started.arguments.contains(QStringLiteral("-immagini:") + path(QStringLiteral("immagini"))))
+        << started.arguments.join(u' ').toStdString();
     // What the recorded start would have run, run for real.
     QProcess tool;
     tool.start(QStringLiteral(QOTARN_JC_PATH), started.arguments);
