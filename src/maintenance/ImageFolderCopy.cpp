@@ -85,6 +85,9 @@ Status CarriedPictures::stage(const QString& from, const QString& copyFile) {
 }
 
 Status CarriedPictures::putInPlace() {
+    if (m_carried.isEmpty()) {
+        return Status::success(); // nothing was staged for any copy
+    }
     if (!m_staged) {
         QDir(m_carried).removeRecursively();
         return Status::success();

@@ -40,6 +40,7 @@ public:
     // then carries none.
     [[nodiscard]] Status stage(const QString& from, const QString& copyFile);
     // Once the copy is in place: the staged pictures become the ones it carries (or, none staged, it carries none).
+    // Nothing to do when stage was never called.
     [[nodiscard]] Status putInPlace();
 
 private:

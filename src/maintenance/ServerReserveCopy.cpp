@@ -177,10 +177,8 @@ Result<TableCounts> dumpAndProve(const ReserveCopyRequest& request, const QStrin
         return copyFailed(destination, QStringLiteral("cannot rename %1 over it").arg(staging));
     }
     dropStaging.dismiss();
-    if (!request.pictures.isEmpty()) {
-        if (Status placed = pictures.putInPlace(); !placed) {
-            return copyFailed(destination, QStringLiteral("the copy was made without its pictures: ") + placed.error());
-        }
+    if (Status placed = pictures.putInPlace(); !placed) {
+        return copyFailed(destination, QStringLiteral("the copy was made without its pictures: ") + placed.error());
     }
     if (request.progress) {
         request.progress(100);
