@@ -57,9 +57,6 @@ std::optional<QString> writeChartFile(const QString& path, const QByteArray& byt
 Result<QList<TracingRow>> readTracingRows(Statement& rows) {
     QList<TracingRow> tracings;
     QStringList columns;
-    for (int i = 0; i < rows.columnCount(); ++i) {
-        columns << rows.columnName(i);
-    }
     for (;;) {
         const Statement::Step step = rows.step();
         if (step == Statement::Step::Done) {
@@ -67,6 +64,12 @@ Result<QList<TracingRow>> readTracingRows(Statement& rows) {
         }
         if (step == Statement::Step::Error) {
             return Result<QList<TracingRow>>::failure(rows.errorText());
+        }
+        // Named once a row is there: before it, a server would be asked for the statement's description.
+        if (columns.isEmpty()) {
+            for (int i = 0; i < rows.columnCount(); ++i) {
+                columns << rows.columnName(i);
+            }
         }
         TracingRow row;
         for (int i = 0; i < columns.size(); ++i) {

@@ -143,19 +143,14 @@ Result<QList<int>> attachImages(Database& db, const QString& folder, const Traci
             return Slots::failure(copy.error());
         }
         copies << *copy;
-        if (Status written = EseguiComandoSQL(
-                db,
+        if (const Result<qint64> written = insertAudited(
+                db, QStringLiteral("ImmaginiAllegate"),
                 QStringLiteral("INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, OrdinaleImmagine, "
                                "PathImmagine) VALUES (?1, ?2, ?3, ?4)"),
                 {tracing.patientNumber, tracing.ordinal, slot, QDir::toNativeSeparators(*copy)});
             !written) {
             removeCopies(copies);
             return Slots::failure(written.error());
-        }
-        if (Status audited = auditInsertedRow(db, QStringLiteral("ImmaginiAllegate"), db.lastInsertRowId());
-            !audited) {
-            removeCopies(copies);
-            return Slots::failure(audited.error());
         }
         taken << slot;
     }

@@ -179,10 +179,14 @@ AuditRecorder::AuditRecorder(Database& db, QString table)
 
 Result<QList<RowImage>> AuditRecorder::readRows(Statement& query) {
     QList<RowImage> rows;
-    const int count = query.columnCount();
+    // Counted once a row is there: before it, a server would be asked for the statement's description.
+    int count = -1;
     for (;;) {
         switch (query.step()) {
         case Statement::Step::Row: {
+            if (count < 0) {
+                count = query.columnCount();
+            }
             RowImage row;
             for (int i = 0; i < count; ++i) {
                 const QString column = query.columnName(i);
@@ -214,11 +218,7 @@ Result<std::optional<RowImage>> AuditRecorder::row(qint64 id, const QStringList&
                std::equal(a.cbegin(), a.cend(), b.cbegin(),
                           [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; });
     };
-    // A subset of columns is read with the case's number, so that the trail row can name the case.
-    QStringList wanted = columns;
-    if (!wanted.isEmpty() && m_hasPatientNumber && !wanted.contains(kPatientNumber, Qt::CaseInsensitive)) {
-        wanted << kPatientNumber;
-    }
+    const QStringList wanted = recordedColumns(columns);
     if (!m_select.isValid() || !sameColumns(m_selectColumns, wanted)) {
         QStringList selected{QStringLiteral("ID")};
         for (const QString& column : wanted) {
@@ -244,6 +244,43 @@ Result<std::optional<RowImage>> AuditRecorder::row(qint64 id, const QStringList&
     return rows->isEmpty() ? std::optional<RowImage>() : std::optional<RowImage>(rows->first());
 }
 
+QStringList AuditRecorder::recordedColumns(const QStringList& columns) const {
+    // A subset of columns is read with the case's number, so that the trail row can name the case.
+    QStringList wanted = columns;
+    if (!wanted.isEmpty() && m_hasPatientNumber && !wanted.contains(kPatientNumber, Qt::CaseInsensitive)) {
+        wanted << kPatientNumber;
+    }
+    return wanted;
+}
+
+Statement AuditRecorder::prepareInsert(const QString& insertSql, const QStringList& columns) {
+    return g_auditOff ? m_db.prepare(insertSql)
+                      : m_db.prepareInsertReturning(insertSql, m_table, recordedColumns(columns));
+}
+
+Result<qint64> AuditRecorder::runInsert(Statement& insert) {
+    const Result<QList<RowImage>> returned = readRows(insert);
+    if (!returned) {
+        return returned.status();
+    }
+    if (g_auditOff) {
+        return m_db.lastInsertRowId();
+    }
+    if (returned->isEmpty()) {
+        // Prepared while the trail was off: the row is read again.
+        const qint64 id = m_db.lastInsertRowId();
+        if (Status recorded = inserted(id); !recorded) {
+            return recorded;
+        }
+        return id;
+    }
+    const RowImage& row = returned->first();
+    if (Status recorded = insertedRow(row); !recorded) {
+        return recorded;
+    }
+    return row.id;
+}
+
 Result<QList<RowImage>> AuditRecorder::rows(const QString& condition, const QVariantList& values) {
     if (g_auditOff) {
         return QList<RowImage>();
@@ -260,26 +297,20 @@ Result<QList<RowImage>> AuditRecorder::rows(const QString& condition, const QVar
 }
 
 Status AuditRecorder::write(AuditOperation operation, qint64 id, const QVariant& patientNumber, const QString& fields) {
-    if (!m_insert.isValid()) {
-        m_insert = m_db.prepare(QStringLiteral(
-            "INSERT INTO RegistroModifiche (Momento, Postazione, UtenteSistema, RuoloDatabase, Tabella, IDRiga, "
-            "Operazione, NumeroPaziente, Campi) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
-        if (!m_insert.isValid()) {
-            return Status::failure(QStringLiteral("the change cannot be recorded in the audit trail: ") +
-                                   m_db.lastError());
-        }
-    }
-    static_cast<void>(m_insert.reset());
+    static const QStringList columns{
+        QStringLiteral("Momento"),       QStringLiteral("Postazione"),     QStringLiteral("UtenteSistema"),
+        QStringLiteral("RuoloDatabase"), QStringLiteral("Tabella"),        QStringLiteral("IDRiga"),
+        QStringLiteral("Operazione"),    QStringLiteral("NumeroPaziente"), QStringLiteral("Campi")};
     const Writer& who = writer();
     bool isInteger = false;
     const qint64 number = patientNumber.toLongLong(&isInteger);
-    if (!m_insert.bindDateTime(1, now()) || !m_insert.bindText(2, who.postazione) ||
-        !m_insert.bindText(3, who.utente) || !m_insert.bindText(4, m_db.role()) || !m_insert.bindText(5, m_table) ||
-        !m_insert.bindInt(6, id) || !m_insert.bindText(7, auditOperationText(operation)) ||
-        !(isInteger && !patientNumber.isNull() ? m_insert.bindInt(8, number) : m_insert.bindNull(8)) ||
-        !m_insert.bindText(9, fields) || !m_insert.run()) {
-        return Status::failure(QStringLiteral("the change cannot be recorded in the audit trail: ") +
-                               m_insert.errorText());
+    const QString role = m_db.role();
+    // Added with the commit of the write (all the rows of a transaction in one command), never without it.
+    if (!m_db.insertAtCommit(QString::fromLatin1(kAuditTable), columns,
+                             {now(), who.postazione, who.utente, role.isNull() ? QStringLiteral("") : role, m_table, id,
+                              auditOperationText(operation),
+                              isInteger && !patientNumber.isNull() ? QVariant(number) : QVariant(), fields})) {
+        return Status::failure(QStringLiteral("the change cannot be recorded in the audit trail: ") + m_db.lastError());
     }
     return Status::success();
 }
@@ -295,14 +326,17 @@ Status AuditRecorder::inserted(qint64 id, const QStringList& columns) {
     if (!after->has_value()) {
         return Status::failure(QStringLiteral("the new row %1 of %2 is not in the registry").arg(id).arg(m_table));
     }
+    return insertedRow(**after);
+}
+
+Status AuditRecorder::insertedRow(const RowImage& image) {
     QList<FieldChange> fields;
-    const RowImage& image = **after;
     for (qsizetype i = 0; i < image.columns.size(); ++i) {
         if (!image.values[i].isNull()) {
             fields.append({image.columns[i], QVariant(), image.values[i]});
         }
     }
-    return write(AuditOperation::Insert, id, patientNumberOf(image), fieldsJson(fields));
+    return write(AuditOperation::Insert, image.id, patientNumberOf(image), fieldsJson(fields));
 }
 
 Status AuditRecorder::deleted(const RowImage& before) {
@@ -368,6 +402,19 @@ Status auditRowsAfter(Database& db, const QString& table, const QList<RowImage>&
 
 Status auditInsertedRow(Database& db, const QString& table, qint64 id, const QStringList& columns) {
     return AuditRecorder(db, table).inserted(id, columns);
+}
+
+Result<qint64> insertAudited(Database& db, const QString& table, const QString& insertSql, const QVariantList& values,
+                             const QStringList& columns) {
+    AuditRecorder recorder(db, table);
+    Statement insert = recorder.prepareInsert(insertSql, columns);
+    if (!insert.isValid()) {
+        return Result<qint64>::failure(db.lastError());
+    }
+    if (!insert.bindAll(values)) {
+        return Result<qint64>::failure(insert.errorText());
+    }
+    return recorder.runInsert(insert);
 }
 
 // ---- reading

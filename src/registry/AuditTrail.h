@@ -18,8 +18,10 @@
 //     if (!before) return before.status();
 //     ... UPDATE or DELETE the rows ...
 //     if (Status audited = auditRowsAfter(db, "ImmaginiAllegate", *before); !audited) return audited;
-//     ... INSERT a row, then: auditInsertedRow(db, "ImmaginiAllegate", db.lastInsertRowId())
+//     ... or INSERT a row and record it: insertAudited(db, "ImmaginiAllegate", "INSERT INTO ...", {values})
 //     transaction.commit();
+//
+// The trail's rows of a transaction go in together when it commits (Database::insertAtCommit).
 #pragma once
 
 #include "core/Result.h"
@@ -61,6 +63,11 @@ struct RowImage {
 // After an insert, in the same transaction: the trail row of the new row (its fields that are not null; of the
 // columns the insert gave, when they are named).
 [[nodiscard]] Status auditInsertedRow(Database& db, const QString& table, qint64 id, const QStringList& columns = {});
+// Runs an INSERT of one row of the table (SQL made by the program, its values bound to ?1, ?2, ...) and records the
+// new row as the insert stored it (its fields that are not null; of the columns named, when they are), without a
+// second read on a server. The new row's ID.
+[[nodiscard]] Result<qint64> insertAudited(Database& db, const QString& table, const QString& insertSql,
+                                           const QVariantList& values, const QStringList& columns = {});
 
 // The recorder the table homes keep: the same as the calls above, with its commands prepared once for many rows.
 // Must not outlive the connection.
@@ -78,6 +85,11 @@ public:
 
     // The row just inserted: its columns that were given (those not given are null), or every column.
     [[nodiscard]] Status inserted(qint64 id, const QStringList& columns = {});
+    // An INSERT of one row of the table that gives back the row as stored (Database::prepareInsertReturning) with the
+    // columns the trail records: those named (with the case's number), or every column.
+    [[nodiscard]] Statement prepareInsert(const QString& insertSql, const QStringList& columns = {});
+    // Runs such an insert (its values bound) and records the new row; its ID.
+    [[nodiscard]] Result<qint64> runInsert(Statement& insert);
     // Reads the row again (the columns of before) and records what changed; a row that is gone counts as deleted.
     [[nodiscard]] Status updated(const RowImage& before);
     [[nodiscard]] Status deleted(const RowImage& before);
@@ -87,14 +99,16 @@ public:
 private:
     [[nodiscard]] Status write(AuditOperation operation, qint64 id, const QVariant& patientNumber,
                                const QString& fields);
+    [[nodiscard]] Status insertedRow(const RowImage& image);
     [[nodiscard]] Result<QList<RowImage>> readRows(Statement& query);
+    // The columns read of a row: those given with the case's number (where the table has one), or every column.
+    [[nodiscard]] QStringList recordedColumns(const QStringList& columns) const;
 
     Database& m_db;
     QString m_table;
     bool m_hasPatientNumber;
     QStringList m_selectColumns; // the columns m_select reads (empty: every column)
     Statement m_select;
-    Statement m_insert;
 };
 
 // The trail's rows as listed, newest first.

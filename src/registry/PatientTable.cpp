@@ -143,17 +143,14 @@ Result<qint64> insertRegisteredPatient(Database& db, const PatientRegistration& 
     if (!transaction.isActive()) {
         return Result<qint64>::failure(db.lastError());
     }
-    const Status written =
-        EseguiComandoSQL(db, insert,
-                         QVariantList{patient.numeroPaziente, patient.campoGUID, patient.registeredAt,
-                                      patient.registeredAt, patient.encipheredSurname, patient.chart.codicePaziente} +
-                             chartValues(patient.chart));
-    if (!written) {
-        return written;
-    }
-    const qint64 id = db.lastInsertRowId();
-    if (Status audited = auditInsertedRow(db, kPatients, id, columns); !audited) {
-        return audited;
+    const Result<qint64> id =
+        insertAudited(db, kPatients, insert,
+                      QVariantList{patient.numeroPaziente, patient.campoGUID, patient.registeredAt,
+                                   patient.registeredAt, patient.encipheredSurname, patient.chart.codicePaziente} +
+                          chartValues(patient.chart),
+                      columns);
+    if (!id) {
+        return id;
     }
     if (!transaction.commit()) {
         return Result<qint64>::failure(db.lastError());

@@ -31,12 +31,12 @@ Result<qint64> TableRowWriter::insert(const ColumnValues& row) {
     if (!transaction.isActive()) {
         return Result<qint64>::failure(m_db.lastError());
     }
-    if (Status done = run((*insert)->command, row, std::nullopt); !done) {
-        return done;
+    if (Status bound = bind((*insert)->command, row, std::nullopt); !bound) {
+        return bound;
     }
-    const qint64 id = m_db.lastInsertRowId();
-    if (Status audited = m_audit.inserted(id, (*insert)->schemaNames); !audited) {
-        return audited;
+    const Result<qint64> id = m_audit.runInsert((*insert)->command);
+    if (!id) {
+        return id;
     }
     if (!transaction.commit()) {
         return Result<qint64>::failure(m_db.lastError());
@@ -57,8 +57,11 @@ Result<bool> TableRowWriter::update(qint64 id, const ColumnValues& columns) {
     if (!before) {
         return before.status();
     }
-    if (Status done = run((*update)->command, columns, id); !done) {
-        return done;
+    if (Status bound = bind((*update)->command, columns, id); !bound) {
+        return bound;
+    }
+    if (!(*update)->command.run()) {
+        return Status::failure((*update)->command.errorText());
     }
     const bool updated = m_db.changes() > 0;
     if (before->has_value()) {
@@ -128,7 +131,7 @@ Result<TableRowWriter::Prepared*> TableRowWriter::command(Prepared& prepared, co
                                   .arg(quoted.size() + 1)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(table, quoted.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
-    Statement statement = m_db.prepare(sql);
+    Statement statement = forUpdate ? m_db.prepare(sql) : m_audit.prepareInsert(sql, *schemaNames);
     if (!statement.isValid()) {
         return Result<Prepared*>::failure(m_db.lastError());
     }
@@ -138,7 +141,7 @@ Result<TableRowWriter::Prepared*> TableRowWriter::command(Prepared& prepared, co
     return &prepared;
 }
 
-Status TableRowWriter::run(Statement& command, const ColumnValues& values, std::optional<qint64> id) {
+Status TableRowWriter::bind(Statement& command, const ColumnValues& values, std::optional<qint64> id) {
     // Ready to run again after the last row (a failed step has reset it already).
     static_cast<void>(command.reset());
     int parameter = 0;
@@ -150,5 +153,5 @@ Status TableRowWriter::run(Statement& command, const ColumnValues& values, std::
     if (id && !command.bindInt(++parameter, *id)) {
         return Status::failure(command.errorText());
     }
-    return command.run() ? Status::success() : Status::failure(command.errorText());
+    return Status::success();
 }

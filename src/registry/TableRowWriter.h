@@ -27,7 +27,8 @@ using ColumnValues = QList<ColumnValue>;
 // Writes rows of one table. The table's columns are read once, at the first write, and a command is prepared again
 // only when the columns named change, so that filling a registry in bulk costs one check per shape of row. Each
 // write runs in a JoiningTransaction (its own, or the caller's) and records itself in the audit trail within it
-// (AuditTrail.h): an update reads the columns it writes before and after, so that the trail holds what changed.
+// (AuditTrail.h): an insert gives its row back as stored, and an update reads the columns it writes before and after,
+// so that the trail holds what changed.
 // Must not outlive the connection.
 class TableRowWriter {
 public:
@@ -52,7 +53,8 @@ private:
     [[nodiscard]] Result<QStringList> schemaColumns(const QStringList& names);
     // The command for these columns, prepared again only when they differ from the last ones.
     [[nodiscard]] Result<Prepared*> command(Prepared& prepared, const ColumnValues& values, bool forUpdate);
-    [[nodiscard]] Status run(Statement& command, const ColumnValues& values, std::optional<qint64> id);
+    // Binds the values (and the ID of the row an update writes), the command ready to run again.
+    [[nodiscard]] Status bind(Statement& command, const ColumnValues& values, std::optional<qint64> id);
 
     Database& m_db;
     QString m_table;

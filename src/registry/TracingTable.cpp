@@ -42,20 +42,16 @@ Result<qint64> insertFirstTracing(Database& db, qint64 patientNumber, const Case
     if (!transaction.isActive()) {
         return Result<qint64>::failure(db.lastError());
     }
-    const Status written =
-        EseguiComandoSQL(db,
-                         QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
-                                        "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
-                         {patientNumber, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, campoGUID});
-    if (!written) {
-        return written;
-    }
-    const qint64 id = db.lastInsertRowId();
     static const QStringList columns{QStringLiteral("NumeroPaziente"),   QStringLiteral("CasoControllo"),
                                      QStringLiteral("CodicePaziente"),   QStringLiteral("EtàPaziente"),
                                      QStringLiteral("OrdinaleFollowup"), QStringLiteral("CampoGUID")};
-    if (Status audited = auditInsertedRow(db, kTracings, id, columns); !audited) {
-        return audited;
+    const Result<qint64> id = insertAudited(
+        db, kTracings,
+        QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, CasoControllo, CodicePaziente, "
+                       "EtàPaziente, OrdinaleFollowup, CampoGUID) VALUES (?1, ?2, ?3, ?4, 1, ?5)"),
+        {patientNumber, chart.casoControllo, chart.codicePaziente, chart.etaPaziente, campoGUID}, columns);
+    if (!id) {
+        return id;
     }
     if (!transaction.commit()) {
         return Result<qint64>::failure(db.lastError());
@@ -110,21 +106,19 @@ Result<NewFollowUp> createFollowUp(Database& db, qint64 patientNumber, const Fol
         if (guid.isEmpty()) {
             return Result<NewFollowUp>::failure(QStringLiteral("no new row identifier could be made"));
         }
-        const Status written = EseguiComandoSQL(
-            db,
-            QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, \"EtàPaziente\", "
-                           "DataUltimoAggiornamento, CampoGUID) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-            {patientNumber, plan.ordinal, plan.codicePaziente, ageOfSpeakingCode(plan.codicePaziente), now(), guid});
-        if (!written) {
-            return written;
-        }
-        const NewFollowUp created{db.lastInsertRowId(), plan.ordinal};
         static const QStringList columns{QStringLiteral("NumeroPaziente"),          QStringLiteral("OrdinaleFollowup"),
                                          QStringLiteral("CodicePaziente"),          QStringLiteral("EtàPaziente"),
                                          QStringLiteral("DataUltimoAggiornamento"), QStringLiteral("CampoGUID")};
-        if (Status audited = auditInsertedRow(db, kTracings, created.tracingId, columns); !audited) {
-            return audited;
+        const Result<qint64> id = insertAudited(
+            db, kTracings,
+            QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, CodicePaziente, \"EtàPaziente\", "
+                           "DataUltimoAggiornamento, CampoGUID) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+            {patientNumber, plan.ordinal, plan.codicePaziente, ageOfSpeakingCode(plan.codicePaziente), now(), guid},
+            columns);
+        if (!id) {
+            return Result<NewFollowUp>::failure(id.error());
         }
+        const NewFollowUp created{*id, plan.ordinal};
         if (!transaction.commit()) {
             return Result<NewFollowUp>::failure(db.lastError());
         }

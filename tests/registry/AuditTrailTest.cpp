@@ -192,10 +192,10 @@ INSTANTIATE_TEST_SUITE_P(EachWrite, AuditedWriteTest, ::testing::ValuesIn(kChang
 
 TEST_F(AuditTrailTest, ARowHoldsWhoWhenWhichCaseAndTheOldAndNewValuesOfTheChangedFieldsOnly) {
     m_clock->set(QDateTime(QDate(2024, 5, 2), QTime(16, 30, 5)));
-    ASSERT_TRUE(updateTracingColumns(
-                    m_db, m_followUp,
-                    {{QStringLiteral("QO"), 12.5}, {QStringLiteral("CodicePaziente"), m_case.chart.codicePaziente}})
-                    .ok());
+    const Status updated = updateTracingColumns(
+        m_db, m_followUp,
+        {{QStringLiteral("QO"), 12.5}, {QStringLiteral("CodicePaziente"), m_case.chart.codicePaziente}});
+    ASSERT_TRUE(updated.ok()) << updated.error().toStdString();
     QList<AuditEntry> rows = newRows();
     ASSERT_EQ(rows.size(), 1);
     const AuditEntry& row = rows[0];

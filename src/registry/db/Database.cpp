@@ -32,7 +32,7 @@ Database::~Database() {
 Database::Database(Database&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_server(std::move(other.m_server)),
       m_progress(std::move(other.m_progress)), m_path(std::move(other.m_path)), m_error(std::move(other.m_error)),
-      m_busyTimeoutMs(other.m_busyTimeoutMs) {}
+      m_busyTimeoutMs(other.m_busyTimeoutMs), m_atCommit(std::move(other.m_atCommit)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -43,6 +43,7 @@ Database& Database::operator=(Database&& other) noexcept {
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
         m_busyTimeoutMs = other.m_busyTimeoutMs;
+        m_atCommit = std::move(other.m_atCommit);
     }
     return *this;
 }
@@ -135,6 +136,7 @@ void Database::close() {
     }
     m_progress.reset();
     m_path.clear();
+    m_atCommit.clear();
 }
 
 QString Database::engineError() const {
@@ -145,6 +147,16 @@ QString Database::engineError() const {
 }
 
 bool Database::exec(const QString& sql) {
+    // The rows kept for the commit (insertAtCommit) go in with a COMMIT and are dropped by BEGIN and ROLLBACK.
+    const QString command = sql.trimmed();
+    const auto is = [&command](const char* word) {
+        return command.startsWith(QLatin1String(word), Qt::CaseInsensitive);
+    };
+    if (is("BEGIN") || is("ROLLBACK")) {
+        m_atCommit.clear();
+    } else if ((is("COMMIT") || is("END")) && !m_atCommit.isEmpty()) {
+        return commitWithRowsKept(sql);
+    }
     if (m_server != nullptr) {
         return serverExec(sql);
     }
@@ -192,6 +204,94 @@ Statement Database::prepare(const QString& sql) {
         return {};
     }
     return Statement(m_db, statement);
+}
+
+Statement Database::prepareInsertReturning(const QString& insertSql, const QString& table, const QStringList& columns) {
+    QStringList returned{QStringLiteral("ID")};
+    for (const QString& column : columns) {
+        returned << quoteIdentifier(column);
+    }
+    if (columns.isEmpty()) {
+        returned << QStringLiteral("*");
+    }
+    const QString list = returned.join(QStringLiteral(", "));
+    if (m_server != nullptr) {
+        return serverPrepare(insertSql.trimmed() + QStringLiteral(" RETURNING ") + list);
+    }
+    // The file engine has no RETURNING: the statement reads the row back once the insert has run.
+    Statement insert = prepare(insertSql);
+    Statement readBack =
+        prepare(QStringLiteral("SELECT %1 FROM %2 WHERE ID = last_insert_rowid()").arg(list, quoteIdentifier(table)));
+    if (!insert.isValid() || !readBack.isValid()) {
+        return {};
+    }
+    insert.readBackAfterRun(std::move(readBack));
+    return insert;
+}
+
+bool Database::insertAtCommit(const QString& table, const QStringList& columns, const QVariantList& values) {
+    if (!inTransaction()) {
+        return insertRows({table, columns, {values}});
+    }
+    if (m_atCommit.isEmpty() || m_atCommit.last().table != table || m_atCommit.last().columns != columns) {
+        m_atCommit.append({table, columns, {}});
+    }
+    m_atCommit.last().rows.append(values);
+    if (m_atCommit.last().rows.size() < kRowsPerInsert) {
+        return true;
+    }
+    // Many rows (a bulk write): those go in now, in the transaction.
+    return insertRows(m_atCommit.takeLast());
+}
+
+bool Database::commitWithRowsKept(const QString& commit) {
+    const QList<RowsAtCommit> kept = std::exchange(m_atCommit, {});
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        // A server takes the last command together with the COMMIT, in one exchange.
+        const bool last = i + 1 == kept.size();
+        if (!insertRows(kept.at(i), last && m_server != nullptr ? commit : QString())) {
+            return false;
+        }
+    }
+    return m_server != nullptr || exec(commit);
+}
+
+bool Database::insertRows(const RowsAtCommit& rows, const QString& commitAfter) {
+    QStringList names;
+    for (const QString& column : rows.columns) {
+        names << quoteIdentifier(column);
+    }
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                             .arg(quoteIdentifier(rows.table), names.join(QStringLiteral(", ")));
+    const qsizetype width = rows.columns.size();
+    for (qsizetype first = 0; first < rows.rows.size(); first += kRowsPerInsert) {
+        const qsizetype count = std::min<qsizetype>(kRowsPerInsert, rows.rows.size() - first);
+        QStringList tuples;
+        for (qsizetype row = 0; row < count; ++row) {
+            QStringList places;
+            for (qsizetype column = 0; column < width; ++column) {
+                places << QStringLiteral("?%1").arg(row * width + column + 1);
+            }
+            tuples << QLatin1Char('(') + places.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        Statement insert = prepare(head + tuples.join(QStringLiteral(", ")));
+        if (!insert.isValid()) {
+            return false;
+        }
+        QVariantList values;
+        values.reserve(count * width);
+        for (qsizetype row = first; row < first + count; ++row) {
+            values += rows.rows.at(row);
+        }
+        const bool lastCommand = first + count >= rows.rows.size();
+        const bool ran = insert.bindAll(values) &&
+                         (lastCommand && !commitAfter.isEmpty() ? insert.runThen(commitAfter) : insert.run());
+        if (!ran) {
+            setError(insert.errorText());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Database::rekey(const QString& newPassword) {
@@ -439,9 +539,27 @@ bool ServerSession::loadNames() {
             }
         }
         names = std::move(loaded);
+        translations.clear();
     }
     PQclear(result);
     return ok;
+}
+
+ServerSql ServerSession::translate(const QString& sql) {
+    if (const auto found = translations.constFind(sql); found != translations.cend()) {
+        return *found;
+    }
+    const qsizetype spellings = names.spelling.size();
+    const qsizetype tablesWithId = names.tablesWithId.size();
+    collectDefinedNames(sql, names);
+    if (names.spelling.size() != spellings || names.tablesWithId.size() != tablesWithId) {
+        translations.clear(); // a name now known may be spelt otherwise than before
+    }
+    ServerSql translated = translateForServer(sql, names);
+    if (translations.size() < kTranslations) {
+        translations.insert(sql, translated);
+    }
+    return translated;
 }
 
 Status Database::reloadSchemaNames() {
@@ -518,8 +636,7 @@ bool Database::serverExec(const QString& sql) {
     if (sql.trimmed().startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
         m_server->retryable = false;
     }
-    collectDefinedNames(sql, m_server->names);
-    const ServerSql translated = translateForServer(sql, m_server->names);
+    const ServerSql translated = m_server->translate(sql);
     PGresult* result = PQexec(m_server->connection, translated.text.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(result);
     const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
@@ -537,8 +654,7 @@ bool Database::serverExec(const QString& sql) {
 }
 
 Statement Database::serverPrepare(const QString& sql) {
-    collectDefinedNames(sql, m_server->names);
-    ServerSql translated = translateForServer(sql, m_server->names);
+    ServerSql translated = m_server->translate(sql);
     if (translated.severalStatements) {
         setError(QStringLiteral("only one statement can be prepared at a time"));
         return {};
@@ -549,8 +665,9 @@ Statement Database::serverPrepare(const QString& sql) {
     }
     // A statement that reads every column of a table is prepared anew each time: kept, it would fail once another
     // workstation's upgrade added a column ("cached plan must not change result type").
-    static const QRegularExpression everyColumn(QStringLiteral("\\bSELECT\\s+(DISTINCT\\s+)?\\*|\\.\\*"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression everyColumn(
+        QStringLiteral("\\bSELECT\\s+(DISTINCT\\s+)?\\*|\\.\\*|\\bRETURNING\\b.*\\*"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString text = translated.text;
     const bool keepable = !text.contains(everyColumn);
     if (keepable) {

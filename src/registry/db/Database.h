@@ -8,8 +8,10 @@
 #include "registry/db/EngineError.h"
 #include "registry/db/Statement.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +66,17 @@ public:
     // Prepares one statement; an invalid Statement (and lastError) when it fails. The statement must not outlive
     // this object.
     [[nodiscard]] Statement prepare(const QString& sql);
+    // Prepares an INSERT of one row (SQL made by the program) into `table`, which has an ID column, that when stepped
+    // gives the new row as stored: its ID first, then the columns named (the table's own names; every column when
+    // none are). A server gives the row back with the insert, in the same round trip; the file reads it back by
+    // its new row ID once the insert has run. Values are bound after reset(), as for any statement.
+    [[nodiscard]] Statement prepareInsertReturning(const QString& insertSql, const QString& table,
+                                                   const QStringList& columns = {});
+    // Adds a row to `table` (the program's own names) when the open transaction commits: the rows kept go in together
+    // just before COMMIT, a few at a time in one command each (sooner once many are kept), and none of them when the
+    // transaction rolls back. With no transaction open the row goes in at once. False (and lastError) when a row
+    // that had to go in now could not.
+    [[nodiscard]] bool insertAtCommit(const QString& table, const QStringList& columns, const QVariantList& values);
     // Changes the password the file is enciphered with (holding the file's writer lock, Transaction.h).
     [[nodiscard]] bool rekey(const QString& newPassword);
     // Takes the writer lock of this file (Transaction.h) into `lock`, waiting as long as the engine waits for a busy
@@ -113,6 +126,22 @@ private:
     [[nodiscard]] Statement serverPrepare(const QString& sql);
     [[nodiscard]] std::optional<QStringList> serverColumnNames(const QString& table);
 
+    // Rows of one command of insertRows: 64 rows of the audit trail's 9 columns stay well within the file engine's 999
+    // parameters.
+    static constexpr qsizetype kRowsPerInsert = 64;
+    // Rows waiting for the commit (insertAtCommit), in the order given, those of one table and columns together.
+    struct RowsAtCommit {
+        QString table;
+        QStringList columns;
+        QList<QVariantList> rows;
+    };
+    // Inserts rows of one table in commands of up to kRowsPerInsert rows each; a server runs the command
+    // `commitAfter` (when given) together with the last of them, in one exchange.
+    [[nodiscard]] bool insertRows(const RowsAtCommit& rows, const QString& commitAfter = QString());
+    // The COMMIT of a transaction that keeps rows for it: they go in first (a failure leaves the transaction open,
+    // for the caller to roll back).
+    [[nodiscard]] bool commitWithRowsKept(const QString& commit);
+
     sqlite3* m_db = nullptr;
     std::unique_ptr<ServerSession> m_server;
     // Held apart so that its address stays fixed while the connection moves.
@@ -120,6 +149,7 @@ private:
     QString m_path;
     QString m_error;
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    QList<RowsAtCommit> m_atCommit;
 };
 
 // The error of a statement that failed: its own text, or the connection's when it could not even be prepared.

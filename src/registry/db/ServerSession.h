@@ -21,8 +21,15 @@ struct ServerSession {
     QHash<QString, QByteArray> kept;
     static constexpr qsizetype kKeptStatements = 256;
 
+    // The server's forms of the program's SQL texts (ServerSql.h), each translated once while the schema's names stay
+    // as they are (at most kTranslations of them): the program runs the same texts again and again.
+    QHash<QString, ServerSql> translations;
+    static constexpr qsizetype kTranslations = 1024;
+
     // Reads the names of the schema's tables, columns and indexes; false when the catalogue cannot be read.
     bool loadNames();
+    // The server's form of a text of the program, after taking in the names it defines (collectDefinedNames).
+    [[nodiscard]] ServerSql translate(const QString& sql);
     // The server's message of the connection, on one line.
     [[nodiscard]] QString errorText() const;
 };

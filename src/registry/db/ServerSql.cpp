@@ -397,8 +397,12 @@ ServerSql translateForServer(const QString& sql, const ServerNames& names) {
         }
         at = nextSolid(tokens, at + 1);
         bool returning = false;
-        for (const Token& token : tokens) {
-            returning = returning || is(token, "returning");
+        for (size_t i = 0; i < tokens.size() && !returning; ++i) {
+            if (is(tokens[i], "returning")) {
+                returning = true;
+                const size_t item = nextSolid(tokens, i + 1);
+                out.returnsIdFirst = item < tokens.size() && is(tokens[item], "id");
+            }
         }
         if (at < tokens.size() && !returning && names.tablesWithId.contains(nameOf(tokens[at]).toLower())) {
             out.text += QStringLiteral(" RETURNING ") + spelled(QStringLiteral("ID"));

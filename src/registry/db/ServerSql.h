@@ -11,7 +11,8 @@
 //   - "rowid" is the ID column, which every table of the schemas has and the file engine makes its row id;
 //   - LIKE ignores case as the file engine's does (ILIKE), "COLLATE NOCASE" names the server's case-insensitive
 //     collation made with the schema, IFNULL is COALESCE, "BEGIN IMMEDIATE" is BEGIN;
-//   - an INSERT into a table with an ID column returns the new ID, which gives lastInsertRowId.
+//   - an INSERT into a table with an ID column returns the new ID, which gives lastInsertRowId (one that returns
+//     rows of its own gives it when they begin with the ID).
 // Strings in single quotes pass untouched; values are never written into the text.
 #pragma once
 
@@ -33,6 +34,9 @@ struct ServerSql {
     int parameterCount = 0;
     // True when " RETURNING ID" was added to an INSERT.
     bool returnsId = false;
+    // True for an INSERT whose own RETURNING clause begins with ID: its rows are read as any query's, and the first
+    // gives lastInsertRowId.
+    bool returnsIdFirst = false;
     // More than one statement (only exec runs such text).
     bool severalStatements = false;
 };

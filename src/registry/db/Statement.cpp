@@ -82,7 +82,8 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept
     : m_server(std::move(other.m_server)), m_db(std::exchange(other.m_db, nullptr)),
-      m_statement(std::exchange(other.m_statement, nullptr)), m_error(std::move(other.m_error)) {}
+      m_statement(std::exchange(other.m_statement, nullptr)), m_readBack(std::exchange(other.m_readBack, nullptr)),
+      m_readingBack(std::exchange(other.m_readingBack, false)), m_error(std::move(other.m_error)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -90,6 +91,8 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         m_server = std::move(other.m_server);
         m_db = std::exchange(other.m_db, nullptr);
         m_statement = std::exchange(other.m_statement, nullptr);
+        m_readBack = std::exchange(other.m_readBack, nullptr);
+        m_readingBack = std::exchange(other.m_readingBack, false);
         m_error = std::move(other.m_error);
     }
     return *this;
@@ -100,6 +103,30 @@ void Statement::finalize() {
     if (m_statement != nullptr) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
+    }
+    if (m_readBack != nullptr) {
+        sqlite3_finalize(m_readBack);
+        m_readBack = nullptr;
+    }
+    m_readingBack = false;
+}
+
+void Statement::readBackAfterRun(Statement&& readBack) {
+    if (m_server != nullptr || m_statement == nullptr || readBack.m_statement == nullptr) {
+        return;
+    }
+    if (m_readBack != nullptr) {
+        endReadBack();
+        sqlite3_finalize(m_readBack);
+    }
+    m_readBack = std::exchange(readBack.m_statement, nullptr);
+}
+
+void Statement::endReadBack() {
+    if (m_readingBack) {
+        sqlite3_reset(m_statement);
+        std::swap(m_statement, m_readBack);
+        m_readingBack = false;
     }
 }
 
@@ -281,6 +308,99 @@ bool Statement::bindAll(const QVariantList& values) {
     return true;
 }
 
+namespace {
+
+// The values bound to a server statement as libpq takes them.
+struct BoundValues {
+    explicit BoundValues(const ServerStatement& server) : values(server.values.size()), lengths(server.values.size()) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = server.values[i] ? server.values[i]->constData() : nullptr;
+            lengths[i] = server.values[i] ? static_cast<int>(server.values[i]->size()) : 0;
+        }
+    }
+    [[nodiscard]] int count() const { return static_cast<int>(values.size()); }
+
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+};
+
+} // namespace
+
+bool Statement::runThen(const QString& command) {
+    if (m_server != nullptr) {
+        return serverRunThen(command);
+    }
+    if (!run()) {
+        return false;
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, command.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        m_error = message != nullptr && !hasOwnText(rc) ? QString::fromUtf8(message) : engineErrorText(m_db, rc);
+    }
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+bool Statement::serverRunThen(const QString& command) {
+    ServerStatement& server = *m_server;
+    ServerSession& session = *server.session;
+    PGconn* connection = session.connection;
+    static_cast<void>(reset());
+    if (PQenterPipelineMode(connection) != 1) {
+        // Not to be had (the connection is busy or broken): one after the other.
+        if (!run()) {
+            return false;
+        }
+        PGresult* result = PQexec(connection, command.toUtf8().constData());
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        if (!ok) {
+            m_error = serverResultError(session, result);
+            session.retryable = session.retryable || isServerRetryable(result);
+        }
+        PQclear(result);
+        return ok;
+    }
+    const BoundValues bound(server);
+    const QByteArray text = command.toUtf8();
+    const bool sent = PQsendQueryPrepared(connection, server.name.constData(), bound.count(), bound.values.data(),
+                                          bound.lengths.data(), server.formats.data(), 0) == 1 &&
+                      PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQpipelineSync(connection) == 1;
+    m_error.clear();
+    if (!sent) {
+        m_error = session.errorText();
+    }
+    // Each command's results end with a null; the sync ends the exchange (two nulls in a row: nothing more comes).
+    bool first = true;
+    for (int nulls = 0; nulls < 2;) {
+        PGresult* result = PQgetResult(connection);
+        if (result == nullptr) {
+            ++nulls;
+            first = false;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            break;
+        }
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED &&
+            m_error.isEmpty()) {
+            m_error = serverResultError(session, result);
+            session.retryable = session.retryable || isServerRetryable(result);
+        } else if (first && status == PGRES_COMMAND_OK) {
+            session.changes = QByteArray(PQcmdTuples(result)).toInt();
+        }
+        PQclear(result);
+    }
+    if (PQexitPipelineMode(connection) != 1 && m_error.isEmpty()) {
+        m_error = session.errorText();
+    }
+    return m_error.isEmpty();
+}
+
 Statement::Step Statement::serverStep() {
     ServerStatement& server = *m_server;
     ServerSession& session = *server.session;
@@ -293,15 +413,9 @@ Statement::Step Statement::serverStep() {
         server.row = -1;
     }
     if (server.result == nullptr) {
-        const int count = server.sql.parameterCount;
-        std::vector<const char*> values(static_cast<size_t>(count));
-        std::vector<int> lengths(static_cast<size_t>(count));
-        for (size_t i = 0; i < values.size(); ++i) {
-            values[i] = server.values[i] ? server.values[i]->constData() : nullptr;
-            lengths[i] = server.values[i] ? static_cast<int>(server.values[i]->size()) : 0;
-        }
-        server.result = PQexecPrepared(session.connection, server.name.constData(), count, values.data(),
-                                       lengths.data(), server.formats.data(), 0);
+        const BoundValues bound(server);
+        server.result = PQexecPrepared(session.connection, server.name.constData(), bound.count(), bound.values.data(),
+                                       bound.lengths.data(), server.formats.data(), 0);
         const ExecStatusType status = PQresultStatus(server.result);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             m_error = serverResultError(session, server.result);
@@ -311,10 +425,10 @@ Statement::Step Statement::serverStep() {
             return Step::Error;
         }
         session.changes = QByteArray(PQcmdTuples(server.result)).toInt();
+        if ((server.sql.returnsId || server.sql.returnsIdFirst) && PQntuples(server.result) > 0) {
+            session.lastInsertId = QByteArray(PQgetvalue(server.result, 0, 0)).toLongLong();
+        }
         if (server.sql.returnsId) {
-            if (PQntuples(server.result) > 0) {
-                session.lastInsertId = QByteArray(PQgetvalue(server.result, 0, 0)).toLongLong();
-            }
             server.done = true;
             return Step::Done;
         }
@@ -335,17 +449,34 @@ Statement::Step Statement::step() {
         m_error = QStringLiteral("statement not prepared");
         return Step::Error;
     }
+    if (m_readBack != nullptr && !m_readingBack) {
+        // The insert runs to its end, then its row is read back.
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) {
+            rc = sqlite3_step(m_statement);
+        }
+        if (rc != SQLITE_DONE) {
+            m_error = engineErrorText(m_db, rc);
+            sqlite3_reset(m_statement);
+            return Step::Error;
+        }
+        std::swap(m_statement, m_readBack);
+        m_readingBack = true;
+    }
     const int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) {
         return Step::Row;
     }
-    if (rc == SQLITE_DONE) {
-        return Step::Done;
+    if (rc != SQLITE_DONE) {
+        m_error = engineErrorText(m_db, rc);
     }
-    m_error = engineErrorText(m_db, rc);
-    // Leaves the statement ready to run again after the failure.
-    sqlite3_reset(m_statement);
-    return Step::Error;
+    // Leaves the statement ready to run again after the failure (and an insert's read-back after its rows).
+    if (m_readingBack) {
+        endReadBack();
+    } else if (rc != SQLITE_DONE) {
+        sqlite3_reset(m_statement);
+    }
+    return rc == SQLITE_DONE ? Step::Done : Step::Error;
 }
 
 bool Statement::run() {
@@ -373,6 +504,7 @@ bool Statement::reset() {
     if (m_statement == nullptr) {
         return false;
     }
+    endReadBack();
     return checkBind(sqlite3_reset(m_statement));
 }
 
@@ -472,7 +604,7 @@ int Statement::columnCount() const {
         describe(*m_server);
         return m_server->result != nullptr ? PQnfields(m_server->result) : 0;
     }
-    return m_statement != nullptr ? sqlite3_column_count(m_statement) : 0;
+    return resultStatement() != nullptr ? sqlite3_column_count(resultStatement()) : 0;
 }
 
 QString Statement::columnName(int index) const {
@@ -482,7 +614,7 @@ QString Statement::columnName(int index) const {
     if (m_server != nullptr) {
         return QString::fromUtf8(PQfname(m_server->result, index));
     }
-    return QString::fromUtf8(sqlite3_column_name(m_statement, index));
+    return QString::fromUtf8(sqlite3_column_name(resultStatement(), index));
 }
 
 std::optional<int> Statement::columnIndex(const QString& name) const {

@@ -90,6 +90,10 @@ public:
     [[nodiscard]] Step step();
     // Runs the statement to its end, for commands; true when no error occurred.
     [[nodiscard]] bool run();
+    // Runs the statement to its end and then `command` (SQL text without parameters, the same in both dialects:
+    // "COMMIT"); a server takes both in one exchange (libpq's pipeline mode). False at the first failure, whose
+    // text errorText gives; the command does not run after a failed statement.
+    [[nodiscard]] bool runThen(const QString& command);
     // Makes the statement ready to run again; the bound values stay.
     [[nodiscard]] bool reset();
     void clearBindings();
@@ -118,6 +122,10 @@ public:
     // Description of the last failure of this statement.
     [[nodiscard]] const QString& errorText() const { return m_error; }
 
+    // The file engine's INSERT ... RETURNING (Database::prepareInsertReturning): once this statement has run to its
+    // end, stepping goes on with `readBack` (a query of the new row, without parameters), whose rows it then gives.
+    void readBackAfterRun(Statement&& readBack);
+
 private:
     [[nodiscard]] std::optional<int> parameterIndex(const SqlParam& param);
     [[nodiscard]] std::optional<int> resolveColumn(const SqlColumn& column) const;
@@ -126,13 +134,25 @@ private:
     // The server engine's forms of the calls above.
     [[nodiscard]] bool serverBind(int index, std::optional<QByteArray> value, bool binary = false);
     [[nodiscard]] Step serverStep();
+    [[nodiscard]] bool serverRunThen(const QString& command);
     // The stored value's class (the file engine's numbers: integer, float, text, blob, null) and its readings.
     [[nodiscard]] int kind(int index) const;
     [[nodiscard]] qint64 int64At(int index) const;
     [[nodiscard]] double doubleAt(int index) const;
 
+    // The statement whose rows this one gives: the read-back of an insert that has one, before it runs too.
+    [[nodiscard]] sqlite3_stmt* resultStatement() const {
+        return m_readBack != nullptr && !m_readingBack ? m_readBack : m_statement;
+    }
+    // Back to the statement itself after its read-back (readBackAfterRun), the read-back ready to run again.
+    void endReadBack();
+
     std::unique_ptr<ServerStatement> m_server;
     sqlite3* m_db = nullptr;
+    // While the read-back runs, m_statement is the read-back and m_readBack the insert (the readers and step work
+    // on m_statement).
     sqlite3_stmt* m_statement = nullptr;
+    sqlite3_stmt* m_readBack = nullptr;
+    bool m_readingBack = false;
     QString m_error;
 };

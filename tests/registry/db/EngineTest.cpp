@@ -222,6 +222,112 @@ TEST_P(DatabaseEnginesTest, AStatementRunAgainIsTheSameAndOneOfEveryColumnSeesAC
     }
 }
 
+TEST_P(DatabaseEnginesTest, AnInsertGivesBackItsRowAsStoredAndRunsAgain) {
+    Statement insert =
+        m_db.prepareInsertReturning(QStringLiteral("INSERT INTO Valori (Testo, Numero, Misura) VALUES (?1, ?2, ?3)"),
+                                    QStringLiteral("Valori"), {QStringLiteral("Misura"), QStringLiteral("Testo")});
+    ASSERT_TRUE(insert.isValid()) << m_db.lastError().toStdString();
+    QList<qint64> ids;
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(insert.reset());
+        ASSERT_TRUE(insert.bindText(1, QStringLiteral("riga %1").arg(i)) && insert.bindInt(2, i) &&
+                    insert.bindInt(3, i));
+        ASSERT_EQ(insert.step(), Statement::Step::Row) << insert.errorText().toStdString();
+        ASSERT_EQ(insert.columnCount(), 3);
+        EXPECT_EQ(insert.columnName(0).toUpper(), QStringLiteral("ID"));
+        ids << insert.columnInt64(0).value_or(0);
+        EXPECT_EQ(ids.last(), m_db.lastInsertRowId());
+        EXPECT_EQ(insert.value(QStringLiteral("Misura")), QVariant(double(i))) << "as stored: a real";
+        EXPECT_EQ(insert.value(QStringLiteral("testo")), QVariant(QStringLiteral("riga %1").arg(i)));
+        EXPECT_EQ(insert.step(), Statement::Step::Done);
+    }
+    EXPECT_GT(ids.at(1), ids.at(0));
+
+    Statement everyColumn = m_db.prepareInsertReturning(QStringLiteral("INSERT INTO Valori (Numero) VALUES (?1)"),
+                                                        QStringLiteral("Valori"));
+    ASSERT_TRUE(everyColumn.bindInt(1, 7));
+    ASSERT_EQ(everyColumn.step(), Statement::Step::Row) << everyColumn.errorText().toStdString();
+    EXPECT_EQ(everyColumn.columnCount(), 6) << "the ID, then every column";
+    EXPECT_EQ(everyColumn.value(QStringLiteral("Numero")), QVariant(qlonglong(7)));
+    EXPECT_TRUE(everyColumn.isNull(QStringLiteral("Testo")));
+
+    // A failed insert gives no row, and the statement runs again after it.
+    Statement withId = m_db.prepareInsertReturning(QStringLiteral("INSERT INTO Valori (ID, Numero) VALUES (?1, ?2)"),
+                                                   QStringLiteral("Valori"), {QStringLiteral("Numero")});
+    ASSERT_TRUE(withId.bindInt(1, ids.at(0)) && withId.bindInt(2, 8));
+    EXPECT_EQ(withId.step(), Statement::Step::Error) << "the ID is taken";
+    ASSERT_TRUE(withId.reset());
+    ASSERT_TRUE(withId.bindInt(1, 1000) && withId.bindInt(2, 9));
+    ASSERT_EQ(withId.step(), Statement::Step::Row) << withId.errorText().toStdString();
+    EXPECT_EQ(withId.columnInt64(0), 1000);
+    EXPECT_EQ(withId.columnInt64(1), 9);
+}
+
+TEST_P(DatabaseEnginesTest, RowsKeptForTheCommitGoInWithItOrNotAtAll) {
+    ASSERT_TRUE(m_db.exec(QStringLiteral(
+        "CREATE TABLE Tracce (ID INTEGER PRIMARY KEY AUTOINCREMENT, Voce TEXT NOT NULL, Numero INTEGER)")))
+        << m_db.lastError().toStdString();
+    const QString traces = QStringLiteral("Tracce");
+    const QStringList columns{QStringLiteral("Voce"), QStringLiteral("Numero")};
+    const auto numbers = [this] {
+        QList<qint64> found;
+        Statement rows = m_db.prepare(QStringLiteral("SELECT Numero FROM Tracce ORDER BY ID"));
+        while (rows.step() == Statement::Step::Row) {
+            found << rows.columnInt64(0).value_or(-1);
+        }
+        return found;
+    };
+    const auto valori = [this] {
+        Statement rows = m_db.prepare(QStringLiteral("SELECT count(*) FROM Valori"));
+        return rows.step() == Statement::Step::Row ? rows.columnInt64(0).value_or(-1) : -1;
+    };
+
+    // Outside a transaction a row goes in at once.
+    ASSERT_TRUE(m_db.insertAtCommit(traces, columns, {QStringLiteral("sola"), 0})) << m_db.lastError().toStdString();
+    EXPECT_EQ(numbers(), QList<qint64>{0});
+
+    // Rolled back: none of them; committed: every one, in the order kept, however many commands it takes.
+    {
+        Transaction transaction(m_db);
+        ASSERT_TRUE(m_db.insertAtCommit(traces, columns, {QStringLiteral("persa"), -1}));
+    }
+    EXPECT_EQ(numbers(), QList<qint64>{0});
+    QList<qint64> expected{0};
+    {
+        Transaction transaction(m_db);
+        ASSERT_TRUE(m_db.exec(QStringLiteral("INSERT INTO Valori (Testo) VALUES ('scritta')")));
+        for (qint64 n = 1; n <= 150; ++n) {
+            ASSERT_TRUE(m_db.insertAtCommit(traces, columns, {QStringLiteral("voce"), n}))
+                << m_db.lastError().toStdString();
+            expected << n;
+        }
+        ASSERT_TRUE(transaction.commit()) << m_db.lastError().toStdString();
+    }
+    EXPECT_EQ(numbers(), expected);
+    EXPECT_EQ(valori(), 1);
+
+    // A kept row that cannot go in fails the commit, and the transaction's own write goes with it; the connection
+    // works on.
+    {
+        Transaction transaction(m_db);
+        ASSERT_TRUE(m_db.exec(QStringLiteral("INSERT INTO Valori (Testo) VALUES ('con la sua traccia')")));
+        ASSERT_TRUE(m_db.insertAtCommit(traces, columns, {QStringLiteral("buona"), 200}));
+        ASSERT_TRUE(m_db.insertAtCommit(traces, columns, {QVariant(), 201}));
+        EXPECT_FALSE(transaction.commit());
+        EXPECT_NE(m_db.lastError().indexOf(QLatin1String("Voce")), -1) << m_db.lastError().toStdString();
+    }
+    EXPECT_FALSE(m_db.inTransaction());
+    EXPECT_EQ(numbers(), expected);
+    EXPECT_EQ(valori(), 1);
+    {
+        Transaction transaction(m_db);
+        ASSERT_TRUE(m_db.insertAtCommit(traces, columns, {QStringLiteral("dopo"), 300}));
+        ASSERT_TRUE(transaction.commit()) << m_db.lastError().toStdString();
+    }
+    expected << 300;
+    EXPECT_EQ(numbers(), expected);
+}
+
 QO_ON_BOTH_ENGINES(DatabaseEnginesTest);
 
 class RegistrySchemaEnginesTest : public EngineTest {};
