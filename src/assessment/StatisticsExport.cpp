@@ -15,6 +15,7 @@
 #include "registry/db/WriterLock.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QIODevice>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -325,6 +326,25 @@ Result<std::vector<std::optional<qint64>>> casesInOrder(Database& db, const Stat
     return cases;
 }
 
+// Numbered cases whose tracings one query of the export reads.
+constexpr int kCasesPerRead = 256;
+
+// Every row the query gives, each with every column.
+Status readRows(Statement& query, QList<QVariantList>& rows) {
+    rows.clear();
+    Statement::Step step;
+    while ((step = query.step()) == Statement::Step::Row) {
+        QVariantList row;
+        const int count = query.columnCount();
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            row << query.value(i);
+        }
+        rows << std::move(row);
+    }
+    return step == Statement::Step::Error ? Status::failure(query.errorText()) : Status::success();
+}
+
 } // namespace
 
 QString statisticsColumnName(QStringView systemName) {
@@ -378,8 +398,12 @@ struct StatisticsExportRun::State {
     // Made before the statements, so that it ends after them.
     ReadSnapshot snapshot;
     std::vector<ExportColumn> columns;
+    // The tracings of up to kCasesPerRead numbered cases at a time (one exchange with a server for them all, not one
+    // per case), and apart those without a number.
     Statement rows;
     Statement rowsWithoutNumber;
+    // The rows of the cases read ahead, by number, each case's in its order.
+    QHash<qint64, QList<QVariantList>> readAhead;
     std::vector<std::optional<qint64>> cases;
     std::size_t next = 0;
     CsvSink sink;
@@ -404,13 +428,17 @@ Status StatisticsExportRun::begin() {
     for (const ExportColumn& column : s.columns) {
         select << column.sql.toString();
     }
-    // A case's tracings by its number, and apart those without a number (an equality each engine looks up in the
-    // number's index; a null-safe comparison would make the server read the whole table for every case).
+    // The cases' tracings by their numbers (looked up in the number's index), with the number after the columns, and
+    // apart those without a number (a null-safe comparison would make the server read the whole table).
     const QString rowsOfCase = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                               QStringLiteral(" FROM Tracciati t LEFT JOIN Pazienti p ON p.NumeroPaziente = "
-                                              "t.NumeroPaziente WHERE t.NumeroPaziente %1 "
-                                              "ORDER BY t.DataTracciato, t.OrdinaleFollowup, t.ID");
-    s.rows = s.db.prepare(rowsOfCase.arg(QStringLiteral("= ?1")));
+                               QStringLiteral(", t.NumeroPaziente FROM Tracciati t LEFT JOIN Pazienti p ON "
+                                              "p.NumeroPaziente = t.NumeroPaziente WHERE t.NumeroPaziente %1 "
+                                              "ORDER BY t.NumeroPaziente, t.DataTracciato, t.OrdinaleFollowup, t.ID");
+    QStringList numbers;
+    for (int i = 1; i <= kCasesPerRead; ++i) {
+        numbers << QStringLiteral("?%1").arg(i);
+    }
+    s.rows = s.db.prepare(rowsOfCase.arg(QStringLiteral("IN (%1)").arg(numbers.join(QStringLiteral(", ")))));
     if (!s.rows.isValid()) {
         return Status::failure(s.db.lastError());
     }
@@ -430,6 +458,39 @@ Status StatisticsExportRun::begin() {
         return Status::failure(s.out.errorString());
     }
     s.begun = true;
+    return Status::success();
+}
+
+Status StatisticsExportRun::readCasesAhead() {
+    State& s = *m_state;
+    s.readAhead.clear();
+    if (!s.rows.reset()) {
+        return Status::failure(s.rows.errorText());
+    }
+    int bound = 0;
+    for (std::size_t i = s.next; i < s.cases.size() && bound < kCasesPerRead; ++i) {
+        if (const std::optional<qint64>& number = s.cases[i]) {
+            if (!s.rows.bindInt(++bound, *number)) {
+                return Status::failure(s.rows.errorText());
+            }
+            s.readAhead.insert(*number, {}); // read, also when it has no rows
+        }
+    }
+    while (bound < kCasesPerRead) {
+        if (!s.rows.bindNull(++bound)) {
+            return Status::failure(s.rows.errorText());
+        }
+    }
+    QList<QVariantList> rows;
+    if (Status read = readRows(s.rows, rows); !read) {
+        return read;
+    }
+    const qsizetype numberAt = static_cast<qsizetype>(s.columns.size());
+    for (QVariantList& row : rows) {
+        const qint64 number = row.at(numberAt).toLongLong();
+        row.removeLast();
+        s.readAhead[number] << std::move(row);
+    }
     return Status::success();
 }
 
@@ -455,20 +516,26 @@ Status StatisticsExportRun::writeNextCase() {
         return Status::success();
     }
     const std::optional<qint64>& number = s.cases[s.next];
-    Statement& rows = number ? s.rows : s.rowsWithoutNumber;
-    if (!rows.reset() || (number && !rows.bindInt(1, *number))) {
-        return Status::failure(rows.errorText());
+    if (number && !s.readAhead.contains(*number)) {
+        if (Status read = readCasesAhead(); !read) {
+            return read;
+        }
+    }
+    QList<QVariantList> caseRows;
+    if (number) {
+        caseRows = s.readAhead.take(*number);
+    } else if (Status read = readRows(s.rowsWithoutNumber, caseRows); !read) {
+        return read;
     }
     const bool deidentify = s.options.deidentify;
     const QString pseudonym = deidentify && number ? patientPseudonym(s.options.pseudonymSecret, *number) : QString();
     // Rows come in date order, undated ones first: the first dated row is the case's first tracing.
     std::optional<QDate> firstDate;
-    Statement::Step step;
-    while ((step = rows.step()) == Statement::Step::Row) {
+    for (const QVariantList& row : caseRows) {
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             const ExportColumn& column = s.columns[i];
             if (column.role == Role::TracingDate) {
-                const QVariant stored = rows.value(static_cast<int>(i));
+                const QVariant& stored = row.at(static_cast<qsizetype>(i));
                 const std::optional<QDate> date = storedDate(stored);
                 if (date && !firstDate) {
                     firstDate = date;
@@ -484,16 +551,13 @@ Status StatisticsExportRun::writeNextCase() {
             } else if (column.role == Role::Number && deidentify) {
                 s.sink.text(pseudonym);
             } else if (!deidentify || keptWhenDeidentified(column.role)) {
-                s.sink.value(rows.value(static_cast<int>(i)));
+                s.sink.value(row.at(static_cast<qsizetype>(i)));
             }
         }
         if (!s.sink.endLine()) {
             return Status::failure(s.out.errorString());
         }
         ++s.written;
-    }
-    if (step == Statement::Step::Error) {
-        return Status::failure(rows.errorText());
     }
     ++s.next;
     return Status::success();

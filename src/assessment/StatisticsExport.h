@@ -100,6 +100,9 @@ public:
 
 private:
     struct State;
+    // Reads the tracings of the numbered cases from the next one on, as many as one query reads.
+    [[nodiscard]] Status readCasesAhead();
+
     std::unique_ptr<State> m_state;
 };
 

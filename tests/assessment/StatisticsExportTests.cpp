@@ -286,6 +286,39 @@ TEST_P(StatisticsExportTest, DeidentifiedRowsDoNotFollowTheNumbers) {
     EXPECT_EQ(pseudonyms, sorted) << "rows in pseudonym order, not in number order";
 }
 
+TEST_P(StatisticsExportTest, ManyCasesComeInTheChartsOrderEachWithItsTracingsByDate) {
+    // More cases than one read of the export takes, stored so that the charts' order is not the numbers' order and
+    // each case's tracings are stored latest first; then a tracing without a number and one without a chart.
+    constexpr int kCases = 600;
+    for (int i = 0; i < kCases; ++i) {
+        const qint64 number = 5000 - i * 7 % kCases;
+        registry_rows::insertPatient(m_db, number, QStringLiteral("C%1").arg(number), QDate(2024, 1, 1));
+        for (int ordinal = 1 + i % 3; ordinal >= 1; --ordinal) {
+            registry_rows::insertTracing(m_db, number, ordinal, QStringLiteral("C%1").arg(number),
+                                         QDate(2024, 1, 1).addDays(ordinal));
+        }
+    }
+    ASSERT_TRUE(m_db.exec(QStringLiteral("INSERT INTO Tracciati (OrdinaleFollowup, DataTracciato) VALUES (1, "
+                                         "'2024-03-01')")));
+    registry_rows::insertTracing(m_db, 1, 1, QStringLiteral("ORFANO"), QDate(2024, 2, 1));
+
+    QStringList expected;
+    for (int i = 0; i < kCases; ++i) {
+        const qint64 number = 5000 - i * 7 % kCases;
+        for (int ordinal = 1; ordinal <= 1 + i % 3; ++ordinal) {
+            expected << QStringLiteral("%1 %2").arg(number).arg(ordinal);
+        }
+    }
+    expected << QStringLiteral(" 1") << QStringLiteral("1 1");
+    const QList<CsvRecord> records = parse(exportBytes(false));
+    QStringList written;
+    for (int row = 1; row < records.size(); ++row) {
+        written << field(records, row, QStringLiteral("NumeroPaziente")) + u' ' +
+                       field(records, row, QStringLiteral("OrdinaleFollowup"));
+    }
+    EXPECT_EQ(written, expected);
+}
+
 TEST_P(StatisticsExportTest, DeidentifiedExportRefusedWithoutSecret) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -360,11 +393,11 @@ TEST_P(StatisticsExportTest, AnExportReadsOneStateOfTheRegistryWhateverIsWritten
     Database other;
     ASSERT_TRUE(openRegistry(other));
     other.setBusyTimeout(50);
-    const bool added = EseguiComandoSQL(other,
-                                        QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, "
-                                                       "CodicePaziente, DataTracciato) VALUES (102, 4, 'X', "
-                                                       "'2024-01-01'), (103, 1, 'Y', '2024-01-02')"))
-                           .ok();
+    const bool added =
+        EseguiComandoSQL(other, QStringLiteral("INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, "
+                                               "CodicePaziente, DataTracciato) VALUES (102, 4, 'X', "
+                                               "'2024-01-01'), (103, 1, 'Y', '2024-01-02')"))
+            .ok();
     EXPECT_TRUE(added || !onServer());
     while (!file.atEnd()) {
         ASSERT_TRUE(file.writeFor(std::chrono::milliseconds(0)).ok());
