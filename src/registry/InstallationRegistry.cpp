@@ -6,6 +6,7 @@
 #include "core/Installation.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
+#include "registry/RegistryServer.h"
 #include "registry/db/ConnectionString.h"
 #include "registry/db/DatabasePasswords.h"
 
@@ -74,6 +75,21 @@ Result<InstallationRegistry> locateInstallationRegistry() {
 }
 
 Result<Database> openInstallationRegistry() {
+    if (Status loaded = loadConfiguration(); !loaded) {
+        return loaded;
+    }
+    const RegistryServerConfig server = readRegistryServerConfig();
+    if (!server.serverEngine) {
+        return openInstallationRegistryFile();
+    }
+    Database registry;
+    if (Status opened = openRegistryServer(server, registry); !opened) {
+        return opened;
+    }
+    return registry;
+}
+
+Result<Database> openInstallationRegistryFile() {
     const Result<InstallationRegistry> located = locateInstallationRegistry();
     if (!located) {
         return Result<Database>::failure(located.error());

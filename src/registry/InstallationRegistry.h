@@ -23,5 +23,9 @@ struct InstallationRegistry {
 // give the password or the registry file is missing.
 [[nodiscard]] Result<InstallationRegistry> locateInstallationRegistry();
 
-// locateInstallationRegistry, then the registry opened; the database's own error when it does not open.
+// The registry the installation uses, opened: the configured server's database when the configuration switches the
+// installation to a server (RegistryServer.h), else the file (openInstallationRegistryFile).
 [[nodiscard]] Result<Database> openInstallationRegistry();
+// locateInstallationRegistry, then the registry file opened, whichever engine is configured (what copies between the
+// file and the server needs); the database's own error when it does not open.
+[[nodiscard]] Result<Database> openInstallationRegistryFile();

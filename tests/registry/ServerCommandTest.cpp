@@ -94,6 +94,33 @@ TEST_F(ServerCommandTest, SwitchesCopiesEveryRowAndCopiesBackWithTheSameValues) 
     EXPECT_EQ(contents(file), original);
 }
 
+TEST_F(ServerCommandTest, OnceSwitchedTheTechniciansCommandsWorkOnTheServersRegistryNotOnTheFile) {
+    ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url()}), 0) << m_run.err;
+    ASSERT_EQ(run({QStringLiteral("--copy-from-file")}), 0) << m_run.err;
+    const QString cases = path(QStringLiteral("casi.csv"));
+    writeFile(cases,
+              QByteArrayLiteral("Cognome,Nome,MedicoIntervista,DataDiNascita\nVerdi,Anna,dr. Neri,12/11/1990\n"));
+    const QStringList home{QStringLiteral("--home"), m_dir.path()};
+    ToolRun imported = runTool(&runImportCommand, home + QStringList{cases});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+
+    const auto caseCount = [](Database& db) {
+        Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM Pazienti"));
+        return count.step() == Statement::Step::Row ? count.columnInt64(0).value_or(-1) : -1;
+    };
+    Database server;
+    ASSERT_TRUE(server.openServer(m_schema->address())) << server.lastError().toStdString();
+    EXPECT_EQ(caseCount(server), 3) << "the imported case is on the server";
+    Database file;
+    ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
+    EXPECT_EQ(caseCount(file), 2) << "the file the installation left is not written";
+
+    const ToolRun audit = runTool(&runAuditCommand, home);
+    ASSERT_EQ(audit.code, 0) << audit.err;
+    EXPECT_NE(audit.out.find("Pazienti"), std::string::npos) << audit.out;
+    EXPECT_NE(audit.out.find("(qotarn)"), std::string::npos) << "the server's trail names the role: " << audit.out;
+}
+
 TEST_F(ServerCommandTest, TheProgramsRoleWritesTheRegistryButCanOnlyAddToTheAuditTrail) {
     const QString role = QStringLiteral("qotarn_program");
     Database admin;

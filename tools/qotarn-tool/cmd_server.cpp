@@ -90,7 +90,7 @@ int connect(const CommandLine& line, ToolStreams& io) {
 
 int copyFromFile(const CommandLine& line, ToolStreams& io) {
     const RegistryServerConfig config = readRegistryServerConfig();
-    Result<Database> file = openInstallationRegistry();
+    Result<Database> file = openInstallationRegistryFile();
     if (!file) {
         return line.fail(io, file.error());
     }
