@@ -33,6 +33,8 @@ TEST(ServerSqlTest, TranslatesTheFileDialectAndLeavesStringsAndValuesAlone) {
          "SELECT 'Pazienti ?1 :x LIKE' FROM \"Pazienti\" WHERE \"Foto\" ILIKE $1 COLLATE nocase"},
         {"INSERT INTO Pazienti (NumeroPaziente) VALUES (?1);",
          "INSERT INTO \"Pazienti\" (\"NumeroPaziente\") VALUES ($1) RETURNING \"ID\""},
+        {"INSERT INTO Pazienti (NumeroPaziente) VALUES (?1) RETURNING ID, numeropaziente",
+         "INSERT INTO \"Pazienti\" (\"NumeroPaziente\") VALUES ($1) RETURNING \"ID\", \"NumeroPaziente\""},
         {"BEGIN IMMEDIATE", "BEGIN"},
         {"SELECT ID FROM Pazienti WHERE ID IN (SELECT ID FROM Pazienti ORDER BY NumeroPaziente DESC, lower(Foto) "
          "LIMIT 5) ORDER BY ID",
