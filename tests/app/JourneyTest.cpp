@@ -10,9 +10,13 @@
 #include "core/Logs.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
+#include "maintenance/ServerReserveCopy.h"
+#include "maintenance/SyntheticRegistry.h"
 #include "registry/AppContext.h"
 #include "registry/RegistryBrowser.h"
+#include "registry/RegistrySchema.h"
 #include "registry/db/Database.h"
+#include "support/EngineFixture.h"
 #include "support/FixedClock.h"
 #include "support/RecordingDesktop.h"
 #include "ui/PanelSupport.h"
@@ -302,7 +306,9 @@ TEST_F(BrowserJourneyTest, AChartAndATracingChangedElsewhereAreNotOverwrittenAnd
                             {m_number})
                           .toLongLong();
     // What another workstation stores while the panels are open here.
-    const auto elsewhere = [this](const QString& sql) { ASSERT_TRUE(db().exec(sql)) << db().lastError().toStdString(); };
+    const auto elsewhere = [this](const QString& sql) {
+        ASSERT_TRUE(db().exec(sql)) << db().lastError().toStdString();
+    };
     const QString theirNote = QStringLiteral("Scritta da un'altra postazione.");
     QString memoReloaded;
     QString indexReloaded;
@@ -350,7 +356,8 @@ TEST_F(BrowserJourneyTest, AChartAndATracingChangedElsewhereAreNotOverwrittenAnd
     EXPECT_EQ(memoReloaded, theirNote) << journey.seen().join(QStringLiteral(" | ")).toStdString();
     const QString note =
         value(QStringLiteral("SELECT Annotazioni FROM Pazienti WHERE NumeroPaziente = ?1"), {m_number}).toString();
-    EXPECT_TRUE(note.contains(theirNote) && note.contains(QLatin1String("Rivista in ambulatorio."))) << note.toStdString();
+    EXPECT_TRUE(note.contains(theirNote) && note.contains(QLatin1String("Rivista in ambulatorio.")))
+        << note.toStdString();
     EXPECT_EQ(note.count(QLatin1String("Rivista in ambulatorio.")), 1) << note.toStdString();
     EXPECT_EQ(indexReloaded, QStringLiteral("3,21 "));
     EXPECT_EQ(value(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"), {id}).toDouble(), 3.21);
@@ -449,6 +456,49 @@ TEST_F(JourneyTest, AReserveCopyThenItsRestoreBringBackTheCopiedRegistry) {
     Statement tracings = restored.prepare(QStringLiteral("SELECT count(*) FROM Tracciati"));
     ASSERT_EQ(tracings.step(), Statement::Step::Row);
     EXPECT_EQ(tracings.columnInt64(0), copied);
+}
+
+TEST_F(JourneyTest, OnAServerTheCopyIsItsDumpAndTheRestoreIsToldToItsAdministrator) {
+    QO_SKIP_WITHOUT_TEST_SERVER();
+    ServerSchema schema;
+    ASSERT_TRUE(schema.error().isEmpty()) << schema.error().toStdString();
+    {
+        Database maker;
+        ASSERT_TRUE(maker.openServer(schema.address())) << maker.lastError().toStdString();
+        ASSERT_TRUE(createRegistrySchemaOnServer(maker).ok());
+        ASSERT_TRUE(insertSyntheticCases(maker, {3, 2, 0}).ok());
+    }
+    // The run on the server, as start-up leaves it for an installation that qotarn-tool server switched.
+    db().close();
+    context().settings().registryConnection = schema.url();
+    ASSERT_TRUE(context().openRegistry().ok());
+    ASSERT_TRUE(QFile::link(
+        QStringLiteral(QOTARN_JC_PATH),
+        QDir(context().installation().systemFolder()).filePath(QFileInfo(QStringLiteral(QOTARN_JC_PATH)).fileName())));
+    m_desktop.runPrograms = true;
+    const QString dump =
+        QDir(context().installation().systemFolder()).filePath(QString::fromLatin1(kServerReserveCopyFileName));
+
+    Journey journey;
+    journey
+        .then(QStringLiteral("frmManutenzione"),
+              [](QWidget& panel) { pressControl(panel, QStringLiteral("Command2")); }) // copia di riserva
+        .waitForNotice(QStringLiteral("Prassi duplicato realizzata..."))
+        .then(QStringLiteral("frmManutenzione"),
+              [](QWidget& panel) { pressControl(panel, QStringLiteral("Command6")); }) // ricopertura
+        .acknowledge(QStringLiteral("RICOPERTURA DEL REGISTRO SUL SERVER"))
+        .then(QStringLiteral("frmManutenzione"),
+              [](QWidget& panel) { pressControl(panel, QStringLiteral("cmdRicoperturaFile")); }) // da file...
+        .acknowledge(QStringLiteral("Ultima copia di riserva di questa postazione: ") + QDir::toNativeSeparators(dump))
+        .then(QStringLiteral("frmManutenzione"),
+              [](QWidget& panel) { pressControl(panel, QStringLiteral("Command5")); });
+    journey.run([&] { pressControl(menu(), QStringLiteral("Command2")); });
+
+    const Result<TableCounts> held = readServerDump(dump);
+    ASSERT_TRUE(held.ok()) << held.error().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Pazienti")), 3);
+    EXPECT_TRUE(stillRunning()) << "nothing was replaced: the run goes on, on the server";
+    EXPECT_EQ(db().engine(), Database::Engine::Server);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // audit that finds labels read as something else than what they show; the audit of controls without their name.
 #include "ui/ControlNames.h"
 
+#include "ui/FileChooser.h"
+
 #include <QAccessible>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -110,3 +114,19 @@ TEST(UnnamedControls, TabPagesAndPicturesMustBeNamed) {
 }
 
 } // namespace
+
+TEST(FileChooser, EveryControlOfTheChooserIsKnownByName) {
+    QWidget owner;
+    for (const ChooserMode mode : {ChooserMode::Folder, ChooserMode::ExistingFile}) {
+        const std::unique_ptr<QFileDialog> chooser =
+            namedFileChooser(owner, QStringLiteral("Scelta"), mode, QStringLiteral("Copie (*.cvd)"));
+        EXPECT_EQ(chooser->accessibleDescription(), QStringLiteral("dlgScelta"));
+        EXPECT_EQ(unnamedControls(*chooser), QStringList());
+        QStringList buttons;
+        for (const QPushButton* button : chooser->findChildren<QPushButton*>()) {
+            buttons << button->accessibleDescription();
+        }
+        EXPECT_TRUE(buttons.contains(QStringLiteral("cmdScegli")) && buttons.contains(QStringLiteral("cmdAnnulla")))
+            << buttons.join(u',').toStdString();
+    }
+}

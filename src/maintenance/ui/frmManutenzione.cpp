@@ -13,11 +13,11 @@
 #include "registry/RegistryServer.h"
 #include "registry/db/ConnectionString.h"
 #include "ui/ControlNames.h"
+#include "ui/FileChooser.h"
 #include "ui/WindowHelpers.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -133,11 +133,11 @@ frmManutenzione::frmManutenzione(AppContext& context, QWidget* parent)
     connect(&TimerCopia, &QTimer::timeout, this, &frmManutenzione::onTimerCopia);
 
     m_chooseFolder = [](QWidget& owner) {
-        return QFileDialog::getExistingDirectory(&owner, QStringLiteral("Cartella della copia di riserva"));
+        return chooseWithNamedChooser(owner, QStringLiteral("Cartella della copia di riserva"), ChooserMode::Folder);
     };
     m_chooseFile = [](QWidget& owner) {
-        return QFileDialog::getOpenFileName(&owner, QStringLiteral("Copia di riserva da ricoprire"), QString(),
-                                            QStringLiteral("Copie di riserva (*.cvd)"));
+        return chooseWithNamedChooser(owner, QStringLiteral("Copia di riserva da ricoprire"), ChooserMode::ExistingFile,
+                                      QStringLiteral("Copie di riserva (*.cvd)"));
     };
 
     connect(Command2, &QPushButton::clicked, this, [this] { makeReserveCopy(registryFolder()); });
