@@ -167,8 +167,7 @@ int removeStaleStagingFolders(const QString& parent, const QString& prefix) {
         }
         const QFileInfo info(path);
         const bool existed = info.exists() || info.isSymLink();
-        const bool gone =
-            !existed || (info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path));
+        const bool gone = !existed || removePath(path);
         lock.unlock();
         if (existed && gone) {
             ++removed;

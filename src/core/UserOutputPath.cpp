@@ -15,7 +15,9 @@ namespace {
 constexpr int kMostLinks = 40;
 
 // A reserve copy's files, by the names the maintenance gives them.
-constexpr std::array<const char*, 4> kReserveCopyFiles{"qobak.cvd", "qobak.key", "qobak.esito", "qobak.cvd.lock"};
+// A file registry's copy with its companions, and a server registry's dump with its own.
+constexpr std::array<const char*, 7> kReserveCopyFiles{
+    "qobak.cvd", "qobak.key", "qobak.esito", "qobak.cvd.lock", "qobak.dump", "qobak.dump.esito", "qobak.dump.lock"};
 
 std::filesystem::path nativePathOf(const QString& path) {
     return std::filesystem::path(path.toStdU16String());

@@ -24,7 +24,8 @@
 //     reserve copies and their companions, pre-restore copies, chart files...), the folder itself included;
 //   - the interrupted-run marker spia.sys of the program folder;
 //   - a reserve copy's files wherever they lie (qobak.cvd, its companion qobak.key, its completion file
-//     qobak.esito, its lock qobak.cvd.lock): a copy kept on a stick is the installation's too.
+//     qobak.esito, its lock qobak.cvd.lock; a server registry's dump qobak.dump with qobak.dump.esito and
+//     qobak.dump.lock): a copy kept on a stick is the installation's too.
 // Names are compared without regard to case, as the system finds its files. An existing folder (where a reserve
 // copy is to be made) is checked itself, and so are the reserve copy's files in it: one of them that is a link into
 // the system folder is refused.

@@ -1,6 +1,8 @@
 // The attached pictures carried by a reserve copy.
 #include "maintenance/ImageFolderCopy.h"
 
+#include "core/platform/PlatformLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +26,7 @@ QString carriedImageFolder(const QString& copyFile) {
 Result<QString> stageFolderCopy(const QString& from, const QString& to) {
     const QString staging = to + QStringLiteral(".nuova");
     // Left by an interrupted copy or restore: nobody else works on this folder now (the caller holds its lock).
-    QDir(staging).removeRecursively();
+    removePath(staging);
     if (!QDir().mkpath(staging) || !QFile::setPermissions(staging, kOwnerFolder)) {
         return Result<QString>::failure(staging + QStringLiteral(": the folder cannot be made"));
     }
@@ -32,7 +34,7 @@ Result<QString> stageFolderCopy(const QString& from, const QString& to) {
     for (const QString& name : source.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString target = QDir(staging).filePath(name);
         if (!QFile::copy(source.filePath(name), target) || !QFile::setPermissions(target, kOwnerFile)) {
-            QDir(staging).removeRecursively();
+            removePath(staging);
             return Result<QString>::failure(source.filePath(name) + QStringLiteral(": cannot be copied into ") +
                                             staging);
         }
@@ -42,27 +44,27 @@ Result<QString> stageFolderCopy(const QString& from, const QString& to) {
 
 Status putFolderInPlace(const QString& staging, const QString& to, const QString& keepPreviousAs) {
     const QString previous = keepPreviousAs.isEmpty() ? to + QStringLiteral(".vecchia") : keepPreviousAs;
-    QDir(previous).removeRecursively();
+    removePath(previous);
     const bool had = QFileInfo::exists(to);
     if (had && !QDir().rename(to, previous)) {
-        QDir(staging).removeRecursively();
+        removePath(staging);
         return Status::failure(to + QStringLiteral(": cannot be moved aside"));
     }
     if (!QDir().rename(staging, to)) {
         if (had) {
             static_cast<void>(QDir().rename(previous, to));
         }
-        QDir(staging).removeRecursively();
+        removePath(staging);
         return Status::failure(staging + QStringLiteral(": cannot be put in place of ") + to);
     }
     if (keepPreviousAs.isEmpty()) {
-        QDir(previous).removeRecursively();
+        removePath(previous);
     }
     return Status::success();
 }
 
 void dropStagedFolder(const QString& staging) {
-    QDir(staging).removeRecursively();
+    removePath(staging);
 }
 
 CarriedPictures::~CarriedPictures() {
@@ -89,7 +91,7 @@ Status CarriedPictures::putInPlace() {
         return Status::success(); // nothing was staged for any copy
     }
     if (!m_staged) {
-        QDir(m_carried).removeRecursively();
+        removePath(m_carried);
         return Status::success();
     }
     const QString staged = *std::exchange(m_staged, std::nullopt);

@@ -54,6 +54,8 @@ TEST_F(UserOutputPathTest, TheInstallationsFilesAreRefusedHoweverTheyAreReached)
         {link("relative.csv", QDir(out).relativeFilePath(inSystem("qo.cvd"))), false},
         {out + "/qobak.key", false},
         {out + "/QOBAK.CVD", false},
+        {out + "/qobak.dump", false}, // a server registry's dump
+        {link("dump/qobak.dump", inSystem("qo.cvd")).section('/', 0, -2), false},
         {link("copie/qobak.key", inSystem("sys.key")).section('/', 0, -2), false}, // a copy's companion leads in
         {home() + "/export.csv", true},
         {home() + "/SYSTEM/../export.csv", true},

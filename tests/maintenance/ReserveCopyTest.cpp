@@ -261,4 +261,28 @@ TEST_F(ReserveCopy, CarriesTheAttachedPicturesAsTheyAreNow) {
     EXPECT_FALSE(QFileInfo::exists(carried + QStringLiteral(".vecchia")));
 }
 
+TEST_F(ReserveCopy, PicturesFoldersThatAreLinksAreReplacedAsLinksNeverEmptiedThroughThem) {
+    // Where the copy goes, its pictures' folder and the folders of their staging lead elsewhere (into a folder of
+    // the installation, say): the copy replaces the links and leaves what they lead to whole.
+    const QString carried = carriedImageFolder(reserveCopy());
+    const QString elsewhere = m_dir.filePath(QStringLiteral("altrove"));
+    writeFile(elsewhere + QStringLiteral("/prezioso.txt"), "resta");
+    for (const QString& suffix : {QString(), QStringLiteral(".nuova"), QStringLiteral(".vecchia")}) {
+        ASSERT_TRUE(QFile::link(elsewhere, carried + suffix)) << suffix.toStdString();
+        // Without pictures to carry, the carried folder goes; with them, it is replaced.
+        ASSERT_TRUE(copy().ok());
+        EXPECT_FALSE(QFileInfo(carried).isSymLink());
+        EXPECT_EQ(filesIn(elsewhere), QStringList{QStringLiteral("prezioso.txt")}) << suffix.toStdString();
+        writeFile(attachedImageFolder(m_dir.path()) + QStringLiteral("/uno.png"), "uno");
+        static_cast<void>(QFile::remove(carried + suffix));
+        if (suffix.isEmpty()) {
+            ASSERT_TRUE(QFile::link(elsewhere, carried));
+        }
+        ASSERT_TRUE(copy().ok());
+        EXPECT_EQ(filesIn(carried), QStringList{QStringLiteral("uno.png")});
+        EXPECT_EQ(filesIn(elsewhere), QStringList{QStringLiteral("prezioso.txt")}) << suffix.toStdString();
+        ASSERT_TRUE(QFile::remove(attachedImageFolder(m_dir.path()) + QStringLiteral("/uno.png")));
+    }
+}
+
 } // namespace

@@ -341,6 +341,14 @@ bool folderIsWritable(const QString& path) {
     return probe.open() && probe.write("x", 1) == 1 && probe.flush();
 }
 
+bool removePath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir()) {
+        return !(info.exists() || info.isSymLink()) || QFile::remove(path);
+    }
+    return QDir(path).removeRecursively();
+}
+
 bool checkUpFolder(const QString& path) {
     if (!makeFolder(path)) {
         return false;
@@ -350,9 +358,7 @@ bool checkUpFolder(const QString& path) {
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
-                                                                 : QFile::remove(entry.absoluteFilePath());
-        emptied = emptied && removed;
+        emptied = removePath(entry.absoluteFilePath()) && emptied;
     }
     return emptied;
 }

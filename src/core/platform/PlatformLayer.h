@@ -38,6 +38,9 @@ void seedRandom(std::optional<std::uint32_t> seed = std::nullopt);
 bool removeAbandonedLockFile(const QString& path);
 // Creates the folder with its missing parents; true when it exists afterwards.
 [[nodiscard]] bool makeFolder(const QString& path);
+// Removes what the path names: a file, a folder with everything in it, or a symbolic link - the link itself, never
+// what it leads to (a folder reached through a link is left whole). True when nothing is left at the path.
+bool removePath(const QString& path);
 // True when a new file can be made in the folder (tried for real: rights, read-only volumes, full disks).
 [[nodiscard]] bool folderIsWritable(const QString& path);
 // Makes a folder tree private to its owner: every folder rwx------ and every file rw------- (POSIX permissions;
