@@ -332,50 +332,58 @@ Status deleteTracingInTransaction(Transaction& transaction, Database& db, const 
     return commitWithChartMoves(transaction, db, charts, tracing.patientNumber, moves, isNumber ? ordinal : 0);
 }
 
-} // namespace
-
-Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId) {
-    return retryingWrite(db, [&]() -> Result<TracingDeletion> {
+// Deletes the tracing in a transaction of its own (tried again on a server's conflicts) unless `kept`, given the
+// tracing as read under its case's lock (nothing when it is gone), says why it stays; `deleted` when it went.
+template <typename Outcome, typename Kept>
+Result<Outcome> deleteTracingUnlessKept(Database& db, const QString& charts, qint64 tracingId, Kept kept,
+                                        Outcome deleted) {
+    return retryingWrite(db, [&]() -> Result<Outcome> {
         Transaction transaction(db);
         if (!transaction.isActive()) {
-            return Result<TracingDeletion>::failure(db.lastError());
+            return Result<Outcome>::failure(db.lastError());
         }
         const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
         if (!tracing) {
-            return Result<TracingDeletion>::failure(tracing.error());
+            return Result<Outcome>::failure(tracing.error());
         }
-        if (!tracing->has_value()) {
-            return TracingDeletion::NotFound;
-        }
-        if ((*tracing)->tracingsOfCase <= 1) {
-            return TracingDeletion::LastTracing;
+        if (const std::optional<Outcome> stays = kept(*tracing)) {
+            return *stays;
         }
         if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
-            return Result<TracingDeletion>::failure(done.error());
+            return Result<Outcome>::failure(done.error());
         }
-        return TracingDeletion::Deleted;
+        return deleted;
     });
 }
 
+} // namespace
+
+Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId) {
+    return deleteTracingUnlessKept(
+        db, charts, tracingId,
+        [](const std::optional<TracingToDelete>& tracing) -> std::optional<TracingDeletion> {
+            if (!tracing) {
+                return TracingDeletion::NotFound;
+            }
+            if (tracing->tracingsOfCase <= 1) {
+                return TracingDeletion::LastTracing;
+            }
+            return std::nullopt;
+        },
+        TracingDeletion::Deleted);
+}
+
 Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qint64 tracingId) {
-    return retryingWrite(db, [&]() -> Result<bool> {
-        Transaction transaction(db);
-        if (!transaction.isActive()) {
-            return Result<bool>::failure(db.lastError());
-        }
-        const Result<std::optional<TracingToDelete>> tracing = readTracingToDeleteUnderLock(db, tracingId);
-        if (!tracing) {
-            return Result<bool>::failure(tracing.error());
-        }
-        // Registered meanwhile (it has its date), or gone, or the only one of its case: it stays.
-        if (!tracing->has_value() || (*tracing)->dated || (*tracing)->tracingsOfCase <= 1) {
-            return false;
-        }
-        if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
-            return Result<bool>::failure(done.error());
-        }
-        return true;
-    });
+    return deleteTracingUnlessKept(
+        db, charts, tracingId,
+        [](const std::optional<TracingToDelete>& tracing) -> std::optional<bool> {
+            // Registered meanwhile (it has its date), or gone, or the only one of its case: it stays.
+            if (!tracing || tracing->dated || tracing->tracingsOfCase <= 1) {
+                return false;
+            }
+            return std::nullopt;
+        },
+        true);
 }
 
 Status deleteCaseTracings(Database& db, qint64 patientNumber) {

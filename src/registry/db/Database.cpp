@@ -154,6 +154,10 @@ bool Database::exec(const QString& sql) {
     };
     if (is("BEGIN") || is("ROLLBACK")) {
         m_atCommit.clear();
+        // A transaction begins with a clean slate; a failure inside it stays known after its ROLLBACK.
+        if (m_server != nullptr && is("BEGIN")) {
+            m_server->retryable = false;
+        }
     } else if ((is("COMMIT") || is("END")) && !m_atCommit.isEmpty()) {
         return commitWithRowsKept(sql);
     }
@@ -632,10 +636,6 @@ bool Database::openServer(const QString& server, const QString& password) {
 }
 
 bool Database::serverExec(const QString& sql) {
-    // A transaction begins with a clean slate; a failure inside it stays known after its ROLLBACK.
-    if (sql.trimmed().startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
-        m_server->retryable = false;
-    }
     const ServerSql translated = m_server->translate(sql);
     PGresult* result = PQexec(m_server->connection, translated.text.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(result);
