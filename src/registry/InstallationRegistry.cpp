@@ -75,12 +75,12 @@ Result<InstallationRegistry> locateInstallationRegistry() {
 }
 
 Result<Database> openInstallationRegistry() {
-    if (Status loaded = loadConfiguration(); !loaded) {
-        return loaded;
-    }
     const RegistryServerConfig server = readRegistryServerConfig();
     if (!server.serverEngine) {
-        return openInstallationRegistryFile();
+        return openInstallationRegistryFile(); // which loads the configuration
+    }
+    if (Status loaded = loadConfiguration(); !loaded) {
+        return loaded;
     }
     Database registry;
     if (Status opened = openRegistryServer(server, registry); !opened) {

@@ -33,6 +33,7 @@ TEST_F(UserOutputPathTest, TheInstallationsFilesAreRefusedHoweverTheyAreReached)
     const QString out = m_outside.path();
     link("hop2", inSystem("sys.key"));
     ASSERT_TRUE(QDir().mkpath(out + "/copie"));
+    ASSERT_TRUE(QDir().mkpath(out + "/dump"));
     const struct {
         QString path;
         bool allowed;
