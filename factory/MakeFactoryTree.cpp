@@ -13,7 +13,7 @@
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
 #include "profiles/StaffSchema.h"
-#include "registry/RegistrySchema.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 // the twelve follow-ups of one case and computing the chart geometry under 2 ms, so that the trend panel opens
 // without a wait whatever the registry holds.
 #include "assessment/FollowUpTrend.h"
-#include "registry/RegistrySchema.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

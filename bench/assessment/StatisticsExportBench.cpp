@@ -2,8 +2,8 @@
 // case): every tracing written to a CSV file, plain and de-identified. Goal: under 10 s each.
 #include "assessment/DemoRegistry.h"
 #include "assessment/StatisticsExport.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,11 +5,11 @@
 #include "assessment/TracingStore.h"
 #include "assessment/ui/TracingChart.h"
 #include "assessment/ui/frmDolore.h"
+#include "context/AppContext.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
-#include "registry/RegistrySchema.h"
-#include "registry/TracingTable.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QAbstractSlider>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Benchmarks of the tracing sheet model. Goals on the project's build machine (Release, no sanitizers): one
 // slider change with all its reactions under 5 microseconds, loading a stored tracing under 50.
-#include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
+#include "registry/tables/TracingRow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // are repainted under 16 ms, so that the matrix answers within a frame. The animation that runs through pictures 1
 // to 5 with a pause of 10 ms after each (at least 50 ms by design) is measured apart.
 #include "clinical/ui/FRMendometriosi.h"
+#include "context/AppContext.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
-#include "registry/RegistrySchema.h"
-#include "registry/TracingTable.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QApplication>
 #include <QLabel>

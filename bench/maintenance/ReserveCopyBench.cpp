@@ -1,10 +1,10 @@
 // The reserve copy (export, proof, companion, rename) and the restore of a registry of 100 000 synthetic cases
 // with two tracings each, with and without chart pictures in the tracings.
+#include "db/Database.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QFile>
 #include <QFileInfo>

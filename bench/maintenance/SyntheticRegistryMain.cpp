@@ -3,9 +3,9 @@
 //
 //     qotarn-synthetic-registry --home DIR --cases N [--tracings K] [--chart-bytes B]
 #include "core/Installation.h"
+#include "db/Database.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/SyntheticRegistry.h"
-#include "registry/db/Database.h"
 
 #include <QCoreApplication>
 #include <cstdio>

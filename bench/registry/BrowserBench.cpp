@@ -7,13 +7,13 @@
 // benchmark runs with argument 0 (the file) and 1 (the server). QOTARN_BENCH_CASES sets another number of cases.
 #include "assessment/DemoRegistry.h"
 #include "assessment/StatisticsExport.h"
+#include "context/AppContext.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
-#include "registry/AuditTrail.h"
+#include "db/Database.h"
 #include "registry/CaseRegistration.h"
-#include "registry/RegistrySchema.h"
-#include "registry/RegistryServer.h"
-#include "registry/db/Database.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/store/RegistryServer.h"
+#include "registry/tables/AuditTrail.h"
 #include "registry/ui/frmQODB.h"
 
 #include <QApplication>

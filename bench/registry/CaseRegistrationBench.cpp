@@ -1,11 +1,11 @@
 // Speed of the patient chart's services on an open registry: registering one case with its first tracing (goal
 // under 5 ms, no key derivation per call), with the audit trail and without it (goal: the trail costs at most 1.3
 // times the registration without it), and importing a file of 10 000 cases (goal under 10 s).
-#include "registry/AuditTrail.h"
+#include "db/Database.h"
 #include "registry/CaseImport.h"
 #include "registry/CaseRegistration.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/AuditTrail.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,12 +1,12 @@
 // Speed of the registry database on a registry of 20000 cases with 4 tracings each.
-#include "registry/PatientTable.h"
+#include "db/ConnectionString.h"
+#include "db/Database.h"
+#include "db/DatabaseServices.h"
+#include "db/Transaction.h"
 #include "registry/RegistryBrowser.h"
-#include "registry/RegistrySchema.h"
-#include "registry/TracingTable.h"
-#include "registry/db/ConnectionString.h"
-#include "registry/db/Database.h"
-#include "registry/db/DatabaseServices.h"
-#include "registry/db/Transaction.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

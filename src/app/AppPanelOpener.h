@@ -1,8 +1,8 @@
 // The program's panel opener: each operation builds the panel with the run's context and opens it modally over the
-// window given (core/PanelOpener.h).
+// window given (context/PanelOpener.h).
 #pragma once
 
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
 
 class AppContext;
 

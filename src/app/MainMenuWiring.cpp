@@ -1,8 +1,8 @@
 // The main menu's wiring.
 #include "app/MainMenuWiring.h"
 
+#include "context/AppContext.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
 
 MainMenuActions mainMenuActionsFor(AppContext& context) {
     MainMenuActions actions;

@@ -10,12 +10,12 @@
 #include "core/Settings.h"
 #include "core/Utilities.h"
 #include "core/platform/PlatformLayer.h"
-#include "registry/RegistryServer.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/db/ConnectionString.h"
-#include "registry/db/Database.h"
-#include "registry/db/DatabasePasswords.h"
-#include "registry/db/Journal.h"
+#include "db/ConnectionString.h"
+#include "db/Database.h"
+#include "db/Journal.h"
+#include "registry/store/DatabasePasswords.h"
+#include "registry/store/RegistryServer.h"
+#include "registry/store/RegistryUpgrade.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
 
@@ -27,7 +27,6 @@
 #include <optional>
 
 namespace {
-
 
 // One run of the entry procedure: its options with the defaults filled in.
 class EntryProcedure {

@@ -7,8 +7,8 @@
 // presenter, recording (or offscreen) screens and no pauses, in a temporary program folder.
 #pragma once
 
+#include "context/AppContext.h"
 #include "core/Installation.h"
-#include "registry/AppContext.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,14 +1,14 @@
 // The demonstration registry.
 #include "assessment/DemoRegistry.h"
 
-#include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/WeightLoader.h"
 #include "core/Clock.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
 #include "registry/CaseRegistration.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
+#include "registry/tables/TracingRow.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // registry. The levels are spread so that all three occur once there are at least three cases.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <array>

@@ -4,8 +4,8 @@
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
 #include "core/Utilities.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "assessment/TracingChartData.h"
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QColor>
 #include <QList>

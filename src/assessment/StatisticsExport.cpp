@@ -1,18 +1,18 @@
 // The statistics export of the registry's tracings and the installation's pseudonym secret.
 #include "assessment/StatisticsExport.h"
 
-#include "assessment/TracingRow.h"
 #include "core/ConfigFile.h"
 #include "core/IniFile.h"
 #include "core/Installation.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
 #include "crypto/Hmac.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
-#include "registry/db/EngineError.h"
-#include "registry/db/Statement.h"
-#include "registry/db/WriterLock.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
+#include "db/EngineError.h"
+#include "db/Statement.h"
+#include "db/WriterLock.h"
+#include "registry/tables/TracingRow.h"
 
 #include <QElapsedTimer>
 #include <QHash>

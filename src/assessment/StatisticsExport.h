@@ -33,7 +33,7 @@
 // lets the window events run, and goes on or stops.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

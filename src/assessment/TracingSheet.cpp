@@ -4,7 +4,7 @@
 
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
-#include "assessment/TracingRow.h"
+#include "registry/tables/TracingRow.h"
 
 #include <algorithm>
 #include <cmath>

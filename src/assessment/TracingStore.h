@@ -1,10 +1,11 @@
-// The tracing record in the registry: selecting a patient's tracing rows (PuntaADOControlloTracciato), the checks
-// and texts of the register command, and storing a registered tracing with its two chart files
-// (AssegnaRecordSetDelTracciatoPuntato). Everything works on the run's open registry connection.
+// The tracing record in the registry: the checks and texts of the register command, and storing a registered
+// tracing with its two chart files (AssegnaRecordSetDelTracciatoPuntato); the rows are read with
+// registry/tables/TracingReads.h. Everything works on the run's open registry connection.
 #pragma once
 
-#include "assessment/TracingRow.h"
-#include "core/Result.h"
+#include "base/Result.h"
+#include "registry/tables/TracingReads.h"
+#include "registry/tables/TracingRow.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,25 +16,6 @@
 #include <optional>
 
 class Database;
-
-// The rows of Tracciati of the patient; only the one of the follow-up ordinal when it is above 0. In ascending
-// DataTracciato order, rows without a date first. Dates arrive as QDate (DataTracciato, DataChirurgia, DataASRM)
-// and QDateTime (DataUltimoAggiornamento); the chart bytes are left out. Fails with the database's error text.
-[[nodiscard]] Result<QList<TracingRow>> PuntaADOControlloTracciato(Database& db, qint64 patientNumber, int ordinal);
-// What the panel shows when the selection failed: "ACCESSO DATI AL TRACCIATO [<patient>] NON RIUSCITO", CR LF and
-// the error text (colour code 255).
-[[nodiscard]] QString tracingAccessFailedText(qint64 patientNumber, const QString& error);
-// The notice of the registry browser's opening when the tracing asked for is not there.
-inline constexpr QStringView kTracingNotFoundNotice = u"impossibile aprire tracciato!";
-
-// One line of ListaFUP per tracing, in the rows' order: "<ordinal> - <dd/MM/yyyy>", or "<ordinal> - n.r." without
-// a date.
-[[nodiscard]] QStringList followUpLines(const QList<TracingRow>& rows);
-// The tooltip of the patient box while one tracing is selected.
-[[nodiscard]] QString patientNumberTip(const TracingRow& row);
-
-// DataPrimaIntervista of the patient's row in Pazienti; empty when the patient has no row or no such date.
-[[nodiscard]] Result<std::optional<QDate>> firstInterviewDate(Database& db, qint64 patientNumber);
 
 // --- the register command ---
 
@@ -75,7 +57,7 @@ struct TracingRegistration {
     QByteArray groupChart;
 };
 
-// The chart file names of a tracing row (registry/ChartFiles.h): "<ordinal>-<number>.GGB" and ".GGV".
+// The chart file names of a tracing row (registry/tables/ChartFiles.h): "<ordinal>-<number>.GGB" and ".GGV".
 [[nodiscard]] QString radialChartFileName(const TracingRow& row);
 [[nodiscard]] QString groupChartFileName(const TracingRow& row);
 

@@ -3,9 +3,9 @@
 
 #include "assessment/ScoreText.h"
 #include "core/MessagePanels.h"
-#include "registry/AuditTrail.h"
-#include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
+#include "registry/tables/AuditTrail.h"
 
 #include <QColor>
 #include <QFont>

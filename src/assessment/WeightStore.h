@@ -5,7 +5,7 @@
 
 #include "assessment/IndicatorWeights.h"
 #include "assessment/WeightLoader.h"
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QAbstractTableModel>
 #include <QList>

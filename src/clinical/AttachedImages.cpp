@@ -1,12 +1,12 @@
 // The still images attached to a tracing.
 #include "clinical/AttachedImages.h"
 
-#include "maintenance/ImageFolderCopy.h"
-#include "registry/AuditTrail.h"
-#include "registry/db/Database.h"
-#include "registry/db/DatabaseServices.h"
-#include "registry/db/Statement.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/DatabaseServices.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "registry/tables/AuditTrail.h"
+#include "registry/tables/PictureTable.h"
 
 #include <QDir>
 #include <QFile>

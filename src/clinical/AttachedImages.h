@@ -5,8 +5,8 @@
 // without its file nor a copied file without its row.
 #pragma once
 
-#include "core/PanelOpener.h"
-#include "core/Result.h"
+#include "base/Result.h"
+#include "registry/tables/TracingKey.h"
 
 #include <QList>
 #include <QString>

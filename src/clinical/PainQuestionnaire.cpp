@@ -2,7 +2,7 @@
 #include "clinical/PainQuestionnaire.h"
 
 #include "core/Clock.h"
-#include "registry/PainQuestionnaireTable.h"
+#include "registry/tables/PainQuestionnaireTable.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -8,8 +8,8 @@
 // when the panel is opened on that tracing (loadQuestionnaire).
 #pragma once
 
-#include "core/Result.h"
-#include "registry/TableRowWriter.h"
+#include "base/Result.h"
+#include "registry/tables/TableRowWriter.h"
 
 #include <QDate>
 #include <QObject>

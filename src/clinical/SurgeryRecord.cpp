@@ -1,8 +1,8 @@
 // The surgery findings of a tracing.
 #include "clinical/SurgeryRecord.h"
 
-#include "registry/db/Database.h"
-#include "registry/db/Statement.h"
+#include "db/Database.h"
+#include "db/Statement.h"
 
 namespace {
 

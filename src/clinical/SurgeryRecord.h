@@ -3,8 +3,8 @@
 // whether a case still lacks its date of first diagnosis.
 #pragma once
 
-#include "core/PanelOpener.h"
-#include "core/Result.h"
+#include "base/Result.h"
+#include "registry/tables/TracingKey.h"
 
 #include <QDate>
 #include <QString>

@@ -1,9 +1,9 @@
 // The treatments of a tracing.
 #include "clinical/TreatmentRecord.h"
 
-#include "assessment/TracingRow.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/tables/TracingRow.h"
+#include "registry/tables/TracingTable.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 // wrong items.
 #pragma once
 
-#include "core/Result.h"
-#include "registry/TableRowWriter.h"
+#include "base/Result.h"
+#include "registry/tables/TableRowWriter.h"
 
 #include <QList>
 #include <QObject>

@@ -6,8 +6,8 @@
 // moment leaves the old or the new configuration. All files are those of the current installation().
 #pragma once
 
+#include "base/Result.h"
 #include "core/Installation.h"
-#include "core/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,7 +74,7 @@ struct ConfigText {
 [[nodiscard]] Status storeConfiguration(const QByteArray& plain);
 
 // The keys of STRUTTURA SISTEMA that hold the database passwords, enciphered with the text cipher, and the keys
-// of a password change in progress (see registry/db/DatabasePasswords.h).
+// of a password change in progress (see registry/store/DatabasePasswords.h).
 inline constexpr char kKeyRegistryPassword[] = "PWDBRecords";
 inline constexpr char kKeyStaffPassword[] = "PWDBStaff ";
 inline constexpr char kKeyRegistryPasswordPending[] = "PWDBRecordsPending";

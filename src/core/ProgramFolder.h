@@ -1,8 +1,8 @@
 // Making a new program folder from the factory tree, and restoring the files start-up takes from templates.
 #pragma once
 
+#include "base/Result.h"
 #include "core/Installation.h"
-#include "core/Result.h"
 
 #include <QString>
 #include <functional>

@@ -8,8 +8,8 @@
 //     }
 #pragma once
 
+#include "base/Result.h"
 #include "core/Installation.h"
-#include "core/Result.h"
 
 #include <QString>
 

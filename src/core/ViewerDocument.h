@@ -2,7 +2,7 @@
 // capture writes (HandToViewer) with the document's title, its pictures with their comments, and the footer.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QList>
 #include <QString>

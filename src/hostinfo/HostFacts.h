@@ -4,7 +4,7 @@
 // self-test.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QDateTime>
 #include <QString>

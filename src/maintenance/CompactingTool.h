@@ -7,8 +7,8 @@
 // it failed (the previous copy is kept), 2 for a wrong command line.
 #pragma once
 
+#include "base/Result.h"
 #include "core/Installation.h"
-#include "core/Result.h"
 
 #include <QString>
 #include <QStringList>

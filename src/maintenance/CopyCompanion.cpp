@@ -6,7 +6,7 @@
 #include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
 #include "crypto/clsTwofish.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
 
 #include <QFile>
 #include <QSaveFile>

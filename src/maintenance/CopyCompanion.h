@@ -17,7 +17,7 @@
 // restored where the same fixed key is in use.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "maintenance/RegistryExport.h"
 
 #include <QByteArray>

@@ -17,7 +17,7 @@
 // held any more belongs to a tool that was stopped before its end.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 

@@ -15,10 +15,6 @@ constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeO
 
 } // namespace
 
-QString attachedImageFolder(const QString& systemFolder) {
-    return QDir(systemFolder).filePath(QStringLiteral("immagini"));
-}
-
 QString carriedImageFolder(const QString& copyFile) {
     return copyFile + QStringLiteral(".immagini");
 }

@@ -8,13 +8,11 @@
 // folder as it was.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <optional>
 
-// The folder of the attached pictures in a system folder.
-[[nodiscard]] QString attachedImageFolder(const QString& systemFolder);
 // The folder of attached pictures a reserve copy carries beside the copy file.
 [[nodiscard]] QString carriedImageFolder(const QString& copyFile);
 

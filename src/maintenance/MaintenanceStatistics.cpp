@@ -2,8 +2,8 @@
 #include "maintenance/MaintenanceStatistics.h"
 
 #include "core/Clock.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
 
 namespace {
 

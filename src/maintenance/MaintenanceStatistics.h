@@ -2,7 +2,7 @@
 // opens whenever the registry holds a case, also before any tracing of it is dated.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 #include <QStringList>

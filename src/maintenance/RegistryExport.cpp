@@ -1,8 +1,8 @@
 // The export and the proof of a registry file.
 #include "maintenance/RegistryExport.h"
 
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // expected. The reserve copy and the restore are both made of these two steps.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QMap>
 #include <QString>

@@ -6,16 +6,16 @@
 #include "core/Installation.h"
 #include "core/Settings.h"
 #include "core/platform/PlatformLayer.h"
+#include "db/ConnectionString.h"
+#include "db/Database.h"
+#include "db/EngineError.h"
+#include "db/Journal.h"
+#include "db/WriterLock.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/ImageFolderCopy.h"
 #include "maintenance/ReserveCopy.h"
-#include "registry/AppContext.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/db/ConnectionString.h"
-#include "registry/db/Database.h"
-#include "registry/db/EngineError.h"
-#include "registry/db/Journal.h"
-#include "registry/db/WriterLock.h"
+#include "registry/store/InstallationRegistry.h"
+#include "registry/tables/PictureTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,8 +190,9 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
     return report;
 }
 
-Result<RestoreReport> restoreRegistry(AppContext& context, const QString& copyFile, const RestoreStepHook& beforeStep) {
-    const Result<RegistryAccess> access = registryAccess(context.settings().registryConnection);
+Result<RestoreReport> restoreRegistry(const RunRegistry& run, const QString& copyFile,
+                                      const RestoreStepHook& beforeStep) {
+    const Result<RegistryAccess> access = registryAccess(run.connection);
     if (!access) {
         return Result<RestoreReport>::failure(access.error());
     }
@@ -200,17 +201,17 @@ Result<RestoreReport> restoreRegistry(AppContext& context, const QString& copyFi
         return restoreFailed(kCopyRunning);
     }
     // The registry file is replaced under the run's connection otherwise; the staff database is not touched.
-    context.registry().close();
+    run.close();
     Result<RestoreReport> restored = restoreRegistryFile({copyFile, access->file, access->password, beforeStep});
-    const Status reopened = context.openRegistry();
+    const Status reopened = run.reopen();
     if (!restored) {
         return restored;
     }
     if (!reopened) {
         // The restored file was proven with this very password: put the previous registry back all the same.
-        context.registry().close();
+        run.close();
         const bool putBack = renameReplacing(restored->previousRegistry, access->file);
-        static_cast<void>(context.openRegistry());
+        static_cast<void>(run.reopen());
         return Result<RestoreReport>::failure(
             QStringLiteral("the restored registry does not open: %1; %2")
                 .arg(reopened.error(),

@@ -15,14 +15,12 @@
 // A failure or a kill at any moment leaves the old registry in place, or the proven restored one.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "maintenance/RegistryExport.h"
 
 #include <QDateTime>
 #include <QString>
 #include <functional>
-
-class AppContext;
 
 enum class RestoreStep { Export, Check, KeepPrevious, Replace };
 // Called before each step; a failure it returns is taken as that step's failure.
@@ -43,10 +41,17 @@ struct RestoreReport {
 // The restore on files; the registry must not be open anywhere.
 [[nodiscard]] Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request);
 
+// The run's registry connection, as the restore inside the program lets it go and takes it back.
+struct RunRegistry {
+    QString connection;             // its connection string (it holds the password: never shown)
+    std::function<void()> close;    // closes the run's connection
+    std::function<Status()> reopen; // opens it again from the connection string
+};
+
 // The restore inside the program: closes the run's registry connection first, restores, and opens the registry
-// again through the context. Success only when the restored registry is open; otherwise the previous registry is
-// in place and open again, and the error says what failed.
-[[nodiscard]] Result<RestoreReport> restoreRegistry(AppContext& context, const QString& copyFile,
+// again. Success only when the restored registry is open; otherwise the previous registry is in place and open
+// again, and the error says what failed.
+[[nodiscard]] Result<RestoreReport> restoreRegistry(const RunRegistry& run, const QString& copyFile,
                                                     const RestoreStepHook& beforeStep = {});
 
 // The dated name of the pre-restore copy of a registry file, for the moment given.

@@ -4,10 +4,11 @@
 #include "core/Clock.h"
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
+#include "db/Database.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/ImageFolderCopy.h"
 #include "maintenance/ServerReserveCopy.h"
-#include "registry/db/Database.h"
+#include "registry/tables/PictureTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,7 +15,7 @@
 // companion; leftovers of an interrupted copy are swept by the next one.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "maintenance/RegistryExport.h"
 
 #include <QString>

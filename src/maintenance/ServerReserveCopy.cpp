@@ -2,8 +2,8 @@
 #include "maintenance/ServerReserveCopy.h"
 
 #include "core/platform/PlatformLayer.h"
+#include "db/Database.h"
 #include "maintenance/ImageFolderCopy.h"
-#include "registry/db/Database.h"
 
 #include <QFile>
 #include <QProcess>

@@ -8,7 +8,7 @@
 // that other workstations are using.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "maintenance/ReserveCopy.h"
 
 #include <QString>

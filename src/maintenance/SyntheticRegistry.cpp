@@ -2,11 +2,11 @@
 #include "maintenance/SyntheticRegistry.h"
 
 #include "crypto/CipherProcedures.h"
-#include "registry/PatientTable.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
+#include "db/Transaction.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 // that they can never be taken for real cases.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 class Database;
 

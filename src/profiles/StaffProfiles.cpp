@@ -3,8 +3,8 @@
 
 #include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
 
 QString staffTableName(StaffTable table) {
     switch (table) {

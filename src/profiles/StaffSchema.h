@@ -2,7 +2,7 @@
 // empty staff file.
 #pragma once
 
-#include "registry/db/DatabaseFactory.h"
+#include "db/DatabaseFactory.h"
 
 #include <QString>
 #include <QStringList>

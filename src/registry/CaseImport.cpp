@@ -2,10 +2,10 @@
 #include "registry/CaseImport.h"
 
 #include "core/Clock.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
 #include "registry/CaseRegistration.h"
 #include "registry/CsvReader.h"
-#include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
 
 #include <QHash>
 #include <QRegularExpression>

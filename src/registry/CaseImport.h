@@ -15,7 +15,7 @@
 // normalizedNameForComparison), and when the birth date is before 01/01/1900 or after today.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "registry/PatientChart.h"
 
 #include <QByteArray>

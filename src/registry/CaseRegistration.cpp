@@ -3,10 +3,10 @@
 
 #include "core/Clock.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/PatientTable.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 // is replaced by a new one.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "registry/PatientChart.h"
 
 #include <QDateTime>
@@ -77,8 +77,7 @@ enum class UpdateOutcome { Updated, NotFound, ChangedElsewhere };
 // as it was loaded (`loaded`, what loadCaseByNumber gave), the update is made only if the stored chart is still the
 // same: ChangedElsewhere, with nothing written, when another workstation or program changed it meanwhile, so that
 // its change is never silently overwritten. One transaction (joining the caller's).
-[[nodiscard]] Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& chart,
-                                               const QString& siteCode,
+[[nodiscard]] Result<UpdateOutcome> updateCase(Database& db, qint64 id, const CaseChart& chart, const QString& siteCode,
                                                const std::optional<CaseChart>& loaded = std::nullopt);
 
 // The chart of the case with this patient number (the first row holding it); nullopt when there is none. The

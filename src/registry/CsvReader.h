@@ -3,7 +3,7 @@
 // UTF-8 (a leading byte-order mark is skipped). Empty lines are skipped.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QByteArray>
 #include <QList>

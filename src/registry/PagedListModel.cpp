@@ -1,7 +1,7 @@
 // The paged list model.
 #include "registry/PagedListModel.h"
 
-#include "registry/db/Database.h"
+#include "db/Database.h"
 
 #include <algorithm>
 

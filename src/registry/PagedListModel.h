@@ -4,7 +4,7 @@
 // only those columns, and the values they compare are bound.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -16,23 +16,9 @@ QString speakingCode(const QString& surname, const QString& name, int age) {
     return (surname.left(2) + name.left(nameLetters)).toUpper() + u'-' + QString::number(age);
 }
 
-QString blankApostrophes(const QString& text) {
-    QString blanked = text;
-    return blanked.replace(u'\'', u' ');
-}
-
 bool ControllaCampiObbligatori(const CaseChart& chart) {
     return !chart.cognome.isEmpty() && !chart.nome.isEmpty() && !chart.medicoIntervista.isEmpty() &&
            chart.etaPaziente > 0;
-}
-
-QString NuovoCodiceGUID() {
-    const QUuid guid = QUuid::createUuid();
-    if (guid.isNull()) {
-        return {};
-    }
-    // Id128 writes the 32-bit part, the two 16-bit parts and the final bytes in that order, zero-padded.
-    return QString::fromLatin1(guid.toByteArray(QUuid::Id128)).toUpper();
 }
 
 qint64 NuovoNumeroPaziente() {

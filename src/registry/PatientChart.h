@@ -6,31 +6,11 @@
 // chart does; each setter emits changed() only when the value really changes.
 #pragma once
 
+#include "registry/tables/CaseChart.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
-
-// The values of a chart, named after the columns of Pazienti they are stored in.
-struct CaseChart {
-    QString cognome;
-    QString nome;
-    QString codicePaziente;
-    QString medicoIntervista;
-    QDate dataPrimaIntervista;
-    QDate dataDiNascita;                 // null when not given
-    QDate dataPrimaDiagnosiEndometriosi; // null when unknown
-    int etaPaziente = 0;
-    int p = 0;
-    int g = 0;
-    int a = 0;
-    int e = 0;
-    bool familiarita = false;
-    bool infertilita = false;
-    bool casoControllo = false;
-    QString annotazioni;
-
-    friend bool operator==(const CaseChart&, const CaseChart&) = default;
-};
 
 // The chart's age: 0 without a birth date, else the calendar year of today minus the birth year (no correction for
 // a birthday still to come this year).
@@ -38,14 +18,9 @@ struct CaseChart {
 // The speaking code: the first 2 characters of the surname and the first 3 of the name (2 when the name has no more
 // than 2), upper case, then "-" and the age. Rossi, Maria, 35 give "ROMAR-35"; Rossi, Ai, 35 give "ROAI-35".
 [[nodiscard]] QString speakingCode(const QString& surname, const QString& name, int age);
-// Every apostrophe replaced by a blank (D'Angelo -> D Angelo), as surnames and names are registered.
-[[nodiscard]] QString blankApostrophes(const QString& text);
 // True when surname, name and operator are not empty and the age is greater than 0.
 [[nodiscard]] bool ControllaCampiObbligatori(const CaseChart& chart);
 
-// A new row identifier: the 32 upper-case hexadecimal digits of a fresh GUID (its 32-bit part, its two 16-bit parts
-// and its 8 final bytes, zero-padded, no separators).
-[[nodiscard]] QString NuovoCodiceGUID();
 // A new patient number: TimeStampCode of the current date and time text ("dd/MM/yyyy HH:mm:ss"), as an integer.
 // The numbers asked for within one second differ: the second one and those after it hash the same text followed by
 // "#" and a running count, so a registration that must replace a number already in use gets another at once.

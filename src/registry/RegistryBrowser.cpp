@@ -1,12 +1,12 @@
 // The registry browser's models, the stored charts of a tracing and the deletion of a case.
 #include "registry/RegistryBrowser.h"
 
-#include "registry/AuditTrail.h"
-#include "registry/ChartFiles.h"
-#include "registry/db/Database.h"
-#include "registry/db/DatabaseServices.h"
-#include "registry/db/DbDates.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/DatabaseServices.h"
+#include "db/DbDates.h"
+#include "db/Transaction.h"
+#include "registry/tables/AuditTrail.h"
+#include "registry/tables/ChartFiles.h"
 
 #include <algorithm>
 

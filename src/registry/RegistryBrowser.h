@@ -9,10 +9,10 @@
 // and a prefix, never a pattern, so "%" and "_" match only themselves.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 #include "registry/PagedListModel.h"
-#include "registry/PatientTable.h"
-#include "registry/TracingTable.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingTable.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -7,7 +7,7 @@
 //     loading, and set PanelOpenOk() to false there to veto the showing (openModalPanel then does not show it);
 //   * Esc closes the panel, after the yes/no question "Panel will be closed" when ConfermaUscitaProgramma is on
 //     (setEscapeMode chooses: confirm, close at once, or leave Esc alone); the close box closes without asking;
-//   * a panel of another library is opened through the context's panel opener (core/PanelOpener.h); the opener,
+//   * a panel of another library is opened through the context's panel opener (context/PanelOpener.h); the opener,
 //     and a panel for its own dialogs, open modally with openModalPanel(), which goes through a process-wide hook,
 //     so tests replace the hook to drive or record the inner panel instead of waiting on a modal loop;
 //   * pauses (splash narration, credits) go through uiPause(), which tests replace with a no-op.

@@ -9,7 +9,7 @@
 #include "clinical/ui/frmDoloreENG.h"
 #include "clinical/ui/frmTrattamenti.h"
 #include "core/Settings.h"
-#include "registry/db/DatabaseServices.h"
+#include "db/DatabaseServices.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "registry/ui/frmStoriaModifiche.h"
 #include "support/CaseTestSupport.h"

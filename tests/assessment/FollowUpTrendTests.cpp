@@ -1,6 +1,6 @@
 // The index of a case over its follow-ups read from a registry file, and the trend chart's bands and points.
 #include "assessment/FollowUpTrend.h"
-#include "registry/db/DatabaseServices.h"
+#include "db/DatabaseServices.h"
 #include "support/QtPrinters.h"
 #include "support/RegistryFixture.h"
 

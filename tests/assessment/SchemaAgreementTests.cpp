@@ -1,11 +1,11 @@
 // The tracing model and the registry schema name the same things: the columns of Tracciati the model reads and
 // writes, and the weight keys of the factory PesiIndicatori rows with their defaults.
 #include "assessment/IndicatorWeights.h"
-#include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/WeightLoader.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/TracingRow.h"
 #include "support/RegistryFixture.h"
 
 #include <QSet>

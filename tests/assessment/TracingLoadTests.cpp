@@ -1,8 +1,8 @@
 // Loading a stored tracing into the sheet and storing the sheet's scores.
 #include "assessment/ScoreMath.h"
 #include "assessment/ScoreText.h"
-#include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
+#include "registry/tables/TracingRow.h"
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // and storing a registration with its chart files in one transaction.
 #include "assessment/TracingSheet.h"
 #include "assessment/TracingStore.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/RegistrySchema.h"
 #include "support/ProgramFolderTest.h"
 #include "support/QtPrinters.h"
 #include "support/RegistryFixture.h"
@@ -138,8 +138,8 @@ TEST_F(TracingStoreTest, ARowStoredOrRenumberedElsewhereSinceItWasReadIsNotOverw
         ASSERT_TRUE(m_db.exec(QString::fromLatin1(c.sql)));
         Statement before = m_db.prepare(QStringLiteral("SELECT QO, OrdinaleFollowup, DataTracciato FROM Tracciati"));
         const bool there = before.step() == Statement::Step::Row;
-        const QVariantList stored = there ? QVariantList{before.value(0), before.value(1), before.value(2)}
-                                          : QVariantList{};
+        const QVariantList stored =
+            there ? QVariantList{before.value(0), before.value(1), before.value(2)} : QVariantList{};
 
         const Result<StoredTracing> done =
             AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
@@ -187,7 +187,8 @@ TEST_F(TracingStoreTest, AFailureOfTheDatabaseLeavesTheWholeRowAsItWas) {
     // A row that is gone is never a success; no row selected is a failure.
     ASSERT_TRUE(m_db.exec(QStringLiteral("DROP TRIGGER refuse")));
     ASSERT_TRUE(m_db.exec(QStringLiteral("DELETE FROM Tracciati")));
-    const Result<StoredTracing> gone = AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
+    const Result<StoredTracing> gone =
+        AssegnaRecordSetDelTracciatoPuntato(m_db, system(), current, registration("r", "g"));
     EXPECT_TRUE(!gone.ok() || gone->changedElsewhere);
     EXPECT_FALSE(AssegnaRecordSetDelTracciatoPuntato(m_db, system(), TracingRow(), registration("r", "g")).ok());
 }

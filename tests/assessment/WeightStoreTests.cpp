@@ -1,9 +1,9 @@
 // The indicator weights in a registry file: what a tracing panel loads (with the system's notices) and the weights
 // grid's model, which saves its changes in one transaction.
 #include "assessment/WeightStore.h"
-#include "registry/AuditTrail.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/tables/AuditTrail.h"
 #include "support/QtPrinters.h"
 #include "support/RegistryFixture.h"
 #include "support/ScriptedPresenter.h"

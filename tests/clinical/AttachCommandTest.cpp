@@ -4,9 +4,9 @@
 #include "ToolCommand.h"
 #include "clinical/AttachedImages.h"
 #include "core/Installation.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/db/Database.h"
-#include "registry/db/Statement.h"
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "registry/store/InstallationRegistry.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>

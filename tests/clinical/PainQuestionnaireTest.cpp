@@ -4,9 +4,9 @@
 #include "clinical/PainQuestionnaire.h"
 
 #include "core/Clock.h"
-#include "registry/PainQuestionnaireTable.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/TracingTable.h"
+#include "registry/store/RegistryUpgrade.h"
+#include "registry/tables/PainQuestionnaireTable.h"
+#include "registry/tables/TracingTable.h"
 #include "support/FixedClock.h"
 #include "support/RegistryFixture.h"
 

@@ -2,7 +2,7 @@
 // storing it in one transaction.
 #include "clinical/TreatmentRecord.h"
 
-#include "assessment/TracingRow.h"
+#include "registry/tables/TracingRow.h"
 #include "support/RegistryFixture.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "core/ConfigFile.h"
 #include "core/ProgramFolder.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
 #include "support/ProgramFolderTest.h"
 
 #include <QDir>

@@ -2,9 +2,10 @@
 #include "maintenance/ReserveCopy.h"
 
 #include "crypto/CipherProcedures.h"
+#include "db/Database.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/ImageFolderCopy.h"
-#include "registry/db/Database.h"
+#include "registry/tables/PictureTable.h"
 #include "support/MaintenanceTestSupport.h"
 
 #include <QFileInfo>

@@ -1,12 +1,13 @@
 // The restore: the copy checked before anything is touched, the registry replaced in one step by a proven export
 // enciphered with the installation's password, the replaced registry kept, and nothing changed by any failure.
+#include "context/AppContext.h"
 #include "core/Settings.h"
+#include "db/ConnectionString.h"
 #include "maintenance/CopyCompanion.h"
 #include "maintenance/ImageFolderCopy.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
-#include "registry/AppContext.h"
-#include "registry/db/ConnectionString.h"
+#include "registry/tables/PictureTable.h"
 #include "support/MaintenanceTestSupport.h"
 
 #include <QFile>
@@ -170,14 +171,16 @@ TEST_F(Restore, InTheProgramTheRunsConnectionIsClosedFirstAndOpenAfter) {
     record.registryConnection = makeConnectionString(registry(), kRegistryPassword);
     AppContext context(Installation(m_dir.path()), record);
     ASSERT_TRUE(context.openRegistry().ok());
+    const RunRegistry run{record.registryConnection, [&context] { context.registry().close(); },
+                          [&context] { return context.openRegistry(); }};
 
     // A failing restore leaves the run's registry as it was, and open.
-    const Result<RestoreReport> failed = restoreRegistry(context, path(QStringLiteral("missing.cvd")));
+    const Result<RestoreReport> failed = restoreRegistry(run, path(QStringLiteral("missing.cvd")));
     ASSERT_FALSE(failed.ok());
     ASSERT_TRUE(context.registry().isOpen());
     EXPECT_EQ(*countTableRows(context.registry()), m_registryRows);
 
-    const Result<RestoreReport> restored = restoreRegistry(context, reserveCopy());
+    const Result<RestoreReport> restored = restoreRegistry(run, reserveCopy());
     ASSERT_TRUE(restored.ok()) << restored.error().toStdString();
     ASSERT_TRUE(context.registry().isOpen());
     EXPECT_EQ(*countTableRows(context.registry()), m_copyRows);

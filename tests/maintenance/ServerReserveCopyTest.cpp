@@ -2,10 +2,10 @@
 // whole, its password never on a command line, and the previous dump surviving every failure.
 #include "maintenance/ServerReserveCopy.h"
 
+#include "db/Database.h"
 #include "maintenance/ImageFolderCopy.h"
 #include "maintenance/SyntheticRegistry.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "registry/store/RegistrySchema.h"
 #include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The maintenance panel's statistics: the five queries, latest dates a registry does not know yet, and a failure.
+#include "db/Database.h"
 #include "maintenance/MaintenanceStatistics.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "registry/store/RegistrySchema.h"
 #include "support/EngineFixture.h"
 #include "support/MaintenanceTestSupport.h"
 

@@ -3,8 +3,8 @@
 
 #include "crypto/CipherProcedures.h"
 #include "crypto/CipherSettings.h"
+#include "db/Database.h"
 #include "profiles/StaffSchema.h"
-#include "registry/db/Database.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // The audit trail: every write of the table homes (and of the code that records its own writes) leaves exactly its
 // trail rows, in its transaction, with the old and new values of the fields that changed; an update that changes
 // nothing and a write that rolls back leave none; the upgrade gives an earlier registry the trail's table.
-#include "registry/AuditTrail.h"
+#include "registry/tables/AuditTrail.h"
 
 #include "core/ProgramFolder.h"
 #include "core/platform/PlatformLayer.h"
 #include "crypto/CipherProcedures.h"
+#include "db/Transaction.h"
 #include "registry/CaseRegistration.h"
-#include "registry/PatientTable.h"
 #include "registry/RegistryBrowser.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Transaction.h"
+#include "registry/store/RegistryUpgrade.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingTable.h"
 #include "support/CaseTestSupport.h"
 #include "support/ToolRunner.h"
 

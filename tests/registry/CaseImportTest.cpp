@@ -6,10 +6,10 @@
 #include "core/ProgramFolder.h"
 #include "core/Utilities.h"
 #include "crypto/CipherProcedures.h"
+#include "db/DatabaseServices.h"
+#include "db/Transaction.h"
 #include "registry/CaseRegistration.h"
 #include "registry/CsvReader.h"
-#include "registry/db/DatabaseServices.h"
-#include "registry/db/Transaction.h"
 #include "support/CaseTestSupport.h"
 #include "support/ToolRunner.h"
 
@@ -164,8 +164,8 @@ TEST(CaseFile, HostileCharactersAndImpossibleBirthDatesAreRefusedByLineAndField)
     }
     // What stays welcome: the annotations' tabs and line breaks, a line end trimmed off a name, the first day of
     // 1900, accented and apostrophed names.
-    const Result<QList<ImportRow>> rows =
-        parseCaseFile(row(QStringLiteral("\"D'Èrcole\r\n\",Maria,Dott,01/01/1900,\"prima\triga\r\nseconda\"")), kImportDay);
+    const Result<QList<ImportRow>> rows = parseCaseFile(
+        row(QStringLiteral("\"D'Èrcole\r\n\",Maria,Dott,01/01/1900,\"prima\triga\r\nseconda\"")), kImportDay);
     ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
     EXPECT_EQ(rows->front().chart.cognome, QStringLiteral("D Èrcole"));
     EXPECT_EQ(rows->front().chart.annotazioni, QStringLiteral("prima\triga\r\nseconda"));

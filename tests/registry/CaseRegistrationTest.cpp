@@ -5,8 +5,8 @@
 
 #include "core/Utilities.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/db/Transaction.h"
+#include "db/Transaction.h"
+#include "registry/store/RegistryUpgrade.h"
 #include "support/CaseTestSupport.h"
 
 #include <QRegularExpression>

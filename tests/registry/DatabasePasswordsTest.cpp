@@ -1,13 +1,13 @@
 // The database passwords of an installation: its own at birth, the change of one, and the settling of a change a
 // kill interrupted; and qotarn-tool db's messages about a configuration that cannot give the password.
-#include "registry/db/DatabasePasswords.h"
+#include "registry/store/DatabasePasswords.h"
 
 #include "core/ConfigFile.h"
 #include "core/IniFile.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
 #include "support/ProgramFolderTest.h"
 #include "support/ToolRunner.h"
 

@@ -4,10 +4,10 @@
 // their tracings, the deletions, and failures in the middle of each write leaving the registry as it was.
 #include "registry/RegistryBrowser.h"
 
+#include "db/DatabaseServices.h"
+#include "db/Transaction.h"
 #include "registry/CaseRegistration.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/db/DatabaseServices.h"
-#include "registry/db/Transaction.h"
+#include "registry/store/RegistryUpgrade.h"
 #include "support/CaseTestSupport.h"
 
 #include <QDir>
@@ -128,7 +128,6 @@ protected:
             EXPECT_EQ(image.value(), ordinalOfDate.value(image.key(), -1)) << image.key().toStdString();
         }
     }
-
 };
 
 TEST_P(RegistryBrowserTest, SurnameSearchIsAFoldedPrefixAndTypedWildcardsMatchOnlyThemselves) {

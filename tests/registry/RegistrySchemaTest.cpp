@@ -1,10 +1,10 @@
 // The registry schema: tables and columns, factory weights, the indexes the registry list relies on, making new
 // files, the file check, and what the file on disk shows.
-#include "registry/PatientTable.h"
+#include "db/Database.h"
+#include "db/DatabaseFactory.h"
 #include "registry/RegistryBrowser.h"
-#include "registry/RegistryCheck.h"
-#include "registry/db/Database.h"
-#include "registry/db/DatabaseFactory.h"
+#include "registry/store/RegistryCheck.h"
+#include "registry/tables/PatientTable.h"
 #include "support/DbTestSupport.h"
 
 #include <QDir>

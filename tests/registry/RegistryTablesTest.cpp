@@ -2,12 +2,12 @@
 // as the schema spells them, so a name that is no column refuses the whole write; values are bound; every write
 // joins the caller's transaction or holds the file's writer lock in a transaction of its own.
 #include "core/platform/FileLock.h"
-#include "registry/PatientTable.h"
-#include "registry/RegistrySchema.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Database.h"
-#include "registry/db/Transaction.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/store/RegistryUpgrade.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingTable.h"
 #include "support/EngineFixture.h"
 
 #include <QTemporaryDir>

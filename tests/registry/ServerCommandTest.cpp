@@ -1,10 +1,10 @@
 // qotarn-tool server, run in-process on a program folder and a schema of its own on the test server: switching
 // the installation to the server, the all-or-nothing copy from the file and back.
 #include "crypto/CipherProcedures.h"
-#include "registry/AuditTrail.h"
-#include "registry/RegistrySchema.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/TracingTable.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/store/RegistryUpgrade.h"
+#include "registry/tables/AuditTrail.h"
+#include "registry/tables/TracingTable.h"
 #include "support/DbTestSupport.h"
 #include "support/EngineFixture.h"
 #include "support/ToolRunner.h"

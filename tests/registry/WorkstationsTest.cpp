@@ -1,10 +1,10 @@
 // Several workstations starting together on one registry of the test server: each start-up brings the registry up
 // to this version's schema, and two that do it at the same moment must both succeed, each change made once.
-#include "registry/AuditTrail.h"
-#include "registry/PainQuestionnaireTable.h"
-#include "registry/PatientTable.h"
-#include "registry/RegistrySchema.h"
-#include "registry/RegistryUpgrade.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/store/RegistryUpgrade.h"
+#include "registry/tables/AuditTrail.h"
+#include "registry/tables/PainQuestionnaireTable.h"
+#include "registry/tables/PatientTable.h"
 #include "support/EngineFixture.h"
 
 #include <QStringList>

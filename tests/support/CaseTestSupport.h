@@ -2,9 +2,9 @@
 // 07/03/2024 09:05:04 and the charts the tests register.
 #pragma once
 
+#include "db/Database.h"
 #include "registry/CaseRegistration.h"
 #include "registry/PatientChart.h"
-#include "registry/db/Database.h"
 #include "support/DbTestSupport.h"
 #include "support/EngineFixture.h"
 #include "support/FixedClock.h"

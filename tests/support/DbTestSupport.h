@@ -1,8 +1,8 @@
 // Shared fixture pieces of the registry tests: a temporary folder and registry files made in it.
 #pragma once
 
-#include "registry/RegistrySchema.h"
-#include "registry/db/ConnectionString.h"
+#include "db/ConnectionString.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Tests on both engines of the database layer.
 #include "support/EngineFixture.h"
 
-#include "registry/RegistrySchema.h"
-#include "registry/db/ConnectionString.h"
+#include "db/ConnectionString.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

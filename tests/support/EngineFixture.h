@@ -7,7 +7,7 @@
 //     QO_ON_BOTH_ENGINES(MyTest);
 #pragma once
 
-#include "registry/db/Database.h"
+#include "db/Database.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The maintenance tests' fixture.
 #include "support/MaintenanceTestSupport.h"
 
+#include "db/Database.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/SyntheticRegistry.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QDateTime>
 #include <QDir>

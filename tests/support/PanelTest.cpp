@@ -4,8 +4,8 @@
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/ConnectionString.h"
+#include "db/ConnectionString.h"
+#include "registry/store/RegistrySchema.h"
 #include "ui/PanelSupport.h"
 
 void PanelTest::SetUp() {

@@ -16,8 +16,8 @@
 // it (fillRegistry); one made from the factory tree (fromFactoryTree) uses the factory's registry and password.
 #pragma once
 
-#include "registry/AppContext.h"
-#include "registry/db/Database.h"
+#include "context/AppContext.h"
+#include "db/Database.h"
 #include "support/ProgramFolderTest.h"
 #include "support/RecordingDesktop.h"
 #include "support/RecordingOpener.h"

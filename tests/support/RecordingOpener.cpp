@@ -1,7 +1,7 @@
 // The recording panel opener.
 #include "support/RecordingOpener.h"
 
-#include "registry/AppContext.h"
+#include "context/AppContext.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // Installed into a context for the life of the object.
 #pragma once
 
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
 
 #include <QList>
 #include <QString>

@@ -3,9 +3,9 @@
 // registration), and reading a stored column back.
 #pragma once
 
-#include "registry/RegistrySchema.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
+#include "registry/store/RegistrySchema.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -11,9 +11,9 @@
 // the copy (maintenance/CopyStatus.h) and to the exit status: 0 copy made, 1 copy failed (the previous one kept),
 // 2 wrong command line or no password.
 #include "core/Clock.h"
+#include "db/Database.h"
 #include "maintenance/CopyStatus.h"
 #include "maintenance/ReserveCopy.h"
-#include "registry/db/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "ToolCommand.h"
 #include "clinical/AttachedImages.h"
 #include "core/Installation.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/InstallationRegistry.h"
 
 #include <QFileInfo>
 #include <ostream>

@@ -5,9 +5,9 @@
 #include "ToolCommand.h"
 #include "core/Installation.h"
 #include "core/UserOutputPath.h"
-#include "registry/AuditTrail.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/InstallationRegistry.h"
+#include "registry/tables/AuditTrail.h"
 
 #include <QSaveFile>
 #include <ostream>

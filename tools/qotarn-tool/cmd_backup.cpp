@@ -13,7 +13,8 @@
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/ServerReserveCopy.h"
-#include "registry/RegistryServer.h"
+#include "registry/store/RegistryServer.h"
+#include "registry/tables/PictureTable.h"
 
 #include <QDir>
 #include <QFileInfo>

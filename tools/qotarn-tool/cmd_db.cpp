@@ -4,11 +4,11 @@
 #include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
+#include "db/Journal.h"
 #include "maintenance/RegistryRestore.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/RegistryCheck.h"
-#include "registry/db/DatabasePasswords.h"
-#include "registry/db/Journal.h"
+#include "registry/store/DatabasePasswords.h"
+#include "registry/store/InstallationRegistry.h"
+#include "registry/store/RegistryCheck.h"
 
 #include <QLockFile>
 #include <ostream>

@@ -5,9 +5,9 @@
 #include "assessment/DemoRegistry.h"
 #include "core/Installation.h"
 #include "core/ProgramFolder.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/db/Database.h"
-#include "registry/db/DatabasePasswords.h"
+#include "db/Database.h"
+#include "registry/store/DatabasePasswords.h"
+#include "registry/store/InstallationRegistry.h"
 
 #include <ostream>
 

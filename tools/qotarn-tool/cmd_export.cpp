@@ -5,8 +5,8 @@
 #include "assessment/StatisticsExport.h"
 #include "core/Installation.h"
 #include "core/UserOutputPath.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/db/Database.h"
+#include "db/Database.h"
+#include "registry/store/InstallationRegistry.h"
 
 #include <ostream>
 

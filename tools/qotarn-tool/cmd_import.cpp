@@ -4,10 +4,10 @@
 #include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
+#include "db/Database.h"
 #include "registry/CaseImport.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/RegistryUpgrade.h"
-#include "registry/db/Database.h"
+#include "registry/store/InstallationRegistry.h"
+#include "registry/store/RegistryUpgrade.h"
 
 #include <QFile>
 #include <ostream>

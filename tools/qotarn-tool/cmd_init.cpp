@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
-#include "registry/db/DatabasePasswords.h"
+#include "registry/store/DatabasePasswords.h"
 
 #include <ostream>
 

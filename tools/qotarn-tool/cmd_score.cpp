@@ -2,9 +2,9 @@
 // also the way to re-score stored answers under other weights.
 #include "CommandLine.h"
 #include "ToolCommand.h"
-#include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
 #include "assessment/WeightLoader.h"
+#include "registry/tables/TracingRow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

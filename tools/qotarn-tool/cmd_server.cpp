@@ -4,11 +4,11 @@
 #include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
-#include "registry/InstallationRegistry.h"
-#include "registry/RegistrySchema.h"
-#include "registry/RegistryServer.h"
-#include "registry/db/Database.h"
-#include "registry/db/Statement.h"
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "registry/store/InstallationRegistry.h"
+#include "registry/store/RegistrySchema.h"
+#include "registry/store/RegistryServer.h"
 
 #include <QFile>
 #include <QFileInfo>

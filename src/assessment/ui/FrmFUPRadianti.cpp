@@ -3,9 +3,9 @@
 
 #include "assessment/FollowUpTrend.h"
 #include "assessment/TracingChartData.h"
-#include "assessment/TracingRow.h"
 #include "assessment/TracingStore.h"
 #include "assessment/ui/TracingChart.h"
+#include "registry/tables/TracingRow.h"
 #include "ui/ControlNames.h"
 
 #include <QFrame>

@@ -2,11 +2,11 @@
 #include "assessment/ui/FrmModelloDolore.h"
 
 #include "assessment/ui/TracingChart.h"
+#include "context/AppContext.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "core/Utilities.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 
 #include <QCheckBox>

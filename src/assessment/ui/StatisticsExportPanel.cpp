@@ -2,10 +2,10 @@
 #include "assessment/ui/StatisticsExportPanel.h"
 
 #include "assessment/StatisticsExport.h"
+#include "context/AppContext.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/UserOutputPath.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 
 #include <QDir>

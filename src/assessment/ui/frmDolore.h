@@ -18,9 +18,9 @@
 //         frmDolore simulation(context, &menu);
 #pragma once
 
-#include "assessment/TracingRow.h"
 #include "assessment/TracingSheet.h"
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
+#include "registry/tables/TracingRow.h"
 #include "ui/PanelSupport.h"
 
 #include <QKeySequence>

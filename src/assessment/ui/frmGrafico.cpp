@@ -4,9 +4,9 @@
 #include "assessment/TracingStore.h"
 #include "assessment/ui/FrmFUPRadianti.h"
 #include "assessment/ui/TrendChart.h"
+#include "context/AppContext.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 #include "ui/frmSaveImage.h"
@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 
 // The pictures of the panel's picture buttons, drawn here so that nothing binary is needed.
 enum class Picture { TrendLine, Clipboard, SaveFile, FollowUpCharts };

@@ -1,9 +1,9 @@
 // The weights grid.
 #include "assessment/ui/frmSettingPesiQO.h"
 
+#include "context/AppContext.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 
 #include <QApplication>

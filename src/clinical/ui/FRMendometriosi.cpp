@@ -1,12 +1,12 @@
 // The rASRM staging panel.
 #include "clinical/ui/FRMendometriosi.h"
 
-#include "assessment/TracingStore.h"
 #include "clinical/ui/StagePictures.h"
+#include "context/AppContext.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
-#include "registry/TracingTable.h"
+#include "registry/tables/TracingReads.h"
+#include "registry/tables/TracingTable.h"
 #include "ui/ControlNames.h"
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelArt.h"

@@ -1,13 +1,13 @@
 // The pain classification panel frmDoloreENG.
 #include "clinical/ui/frmDoloreENG.h"
 
-#include "assessment/TracingStore.h"
+#include "context/AppContext.h"
 #include "core/DesktopService.h"
 #include "core/Installation.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "core/Utilities.h"
-#include "registry/AppContext.h"
+#include "registry/tables/TracingReads.h"
 #include "ui/ControlNames.h"
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelArt.h"

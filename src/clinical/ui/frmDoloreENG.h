@@ -10,7 +10,7 @@
 #pragma once
 
 #include "clinical/PainQuestionnaire.h"
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
 #include "ui/PanelSupport.h"
 
 #include <array>

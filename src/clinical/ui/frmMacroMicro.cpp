@@ -1,13 +1,13 @@
 // The surgery panel.
 #include "clinical/ui/frmMacroMicro.h"
 
-#include "assessment/TracingStore.h"
 #include "clinical/SurgeryRecord.h"
+#include "context/AppContext.h"
 #include "core/MessagePanels.h"
-#include "registry/AppContext.h"
-#include "registry/PatientTable.h"
-#include "registry/TracingTable.h"
-#include "registry/db/Transaction.h"
+#include "db/Transaction.h"
+#include "registry/tables/PatientTable.h"
+#include "registry/tables/TracingReads.h"
+#include "registry/tables/TracingTable.h"
 #include "ui/ControlNames.h"
 #include "ui/MaskedDateEdit.h"
 #include "ui/PanelArt.h"

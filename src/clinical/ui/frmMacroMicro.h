@@ -7,7 +7,7 @@
 //     openModalPanel(surgery); // not shown when the tracing row cannot be read
 #pragma once
 
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
 #include "ui/FormTable.h"
 #include "ui/PanelSupport.h"
 

@@ -1,8 +1,8 @@
 // The attached images panel.
 #include "clinical/ui/frmPatientImages.h"
 
+#include "context/AppContext.h"
 #include "core/MessagePanels.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 #include "ui/WindowHelpers.h"
 
@@ -187,10 +187,10 @@ int frmPatientImages::puntaLottoImmaginiAllegate(const QString& patientNumber, c
     m_rows = *rows;
     if (m_rows.isEmpty()) {
         MessageText() =
-            QStringLiteral("non ci sono immagini allegate, usate i bottoni per alimentare...") + kLineBreak + kLineBreak +
-            QStringLiteral("Se lo gradite il programma può mostrare un esempio di alcune immagini") + kLineBreak +
-            QStringLiteral("oppure avrete un caricatore di diapositive vuoto che alimenterete voi.") + kLineBreak + kLineBreak +
-            QStringLiteral("Volete visualizzare un esempio?");
+            QStringLiteral("non ci sono immagini allegate, usate i bottoni per alimentare...") + kLineBreak +
+            kLineBreak + QStringLiteral("Se lo gradite il programma può mostrare un esempio di alcune immagini") +
+            kLineBreak + QStringLiteral("oppure avrete un caricatore di diapositive vuoto che alimenterete voi.") +
+            kLineBreak + kLineBreak + QStringLiteral("Volete visualizzare un esempio?");
         if (AskYesNo(kColourGreen, MessageText(), QStringLiteral("SCELTA DIDATTICA OPERATORE")) != 1) {
             azzeraCaricatore();
         }

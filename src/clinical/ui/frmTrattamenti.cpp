@@ -1,10 +1,10 @@
 // The treatments panel frmTrattamenti.
 #include "clinical/ui/frmTrattamenti.h"
 
-#include "assessment/TracingStore.h"
+#include "context/AppContext.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
+#include "registry/tables/TracingReads.h"
 #include "ui/ControlNames.h"
 #include "ui/ScreenShot.h"
 

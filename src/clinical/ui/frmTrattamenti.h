@@ -8,7 +8,7 @@
 #pragma once
 
 #include "clinical/TreatmentRecord.h"
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
 #include "ui/PanelSupport.h"
 
 #include <array>

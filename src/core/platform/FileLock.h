@@ -8,7 +8,7 @@
 // do.
 #pragma once
 
-#include "core/Result.h"
+#include "base/Result.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 // The host system settings panel frmSystemSettings.
 #include "hostinfo/ui/frmSystemSettings.h"
 
+#include "context/AppContext.h"
 #include "core/Clock.h"
 #include "core/ConfigFile.h"
 #include "core/DesktopService.h"
@@ -9,7 +10,6 @@
 #include "core/Utilities.h"
 #include "hostinfo/DurationText.h"
 #include "hostinfo/TechnicalReport.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 #include "ui/Sounds.h"
 

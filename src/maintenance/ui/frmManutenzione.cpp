@@ -1,17 +1,18 @@
 // The maintenance panel frmManutenzione.
 #include "maintenance/ui/frmManutenzione.h"
 
+#include "context/AppContext.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
+#include "db/ConnectionString.h"
 #include "maintenance/CompactingTool.h"
 #include "maintenance/ImageFolderCopy.h"
 #include "maintenance/MaintenanceStatistics.h"
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/ServerReserveCopy.h"
-#include "registry/AppContext.h"
-#include "registry/RegistryServer.h"
-#include "registry/db/ConnectionString.h"
+#include "registry/store/RegistryServer.h"
+#include "registry/tables/PictureTable.h"
 #include "ui/ControlNames.h"
 #include "ui/FileChooser.h"
 #include "ui/WindowHelpers.h"
@@ -293,7 +294,9 @@ void frmManutenzione::restoreFrom(const QString& copyFile, const QString& questi
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Result<RestoreReport> restored = restoreRegistry(m_context, copyFile);
+    const RunRegistry run{m_context.settings().registryConnection, [this] { m_context.registry().close(); },
+                          [this] { return m_context.openRegistry(); }};
+    const Result<RestoreReport> restored = restoreRegistry(run, copyFile);
     restoreNormalPointer();
     if (!restored) {
         ShowOkPanel(kColourRed, QStringLiteral("RICOPERTURA NON RIUSCITA") + QStringLiteral("\r\n") + restored.error());

@@ -1,8 +1,8 @@
 // The information panel frmInfoUser.
 #include "profiles/ui/frmInfoUser.h"
 
+#include "context/AppContext.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 #include "ui/ScreenShot.h"
 

@@ -1,11 +1,11 @@
 // The user profile panel frmUserProfile.
 #include "profiles/ui/frmUserProfile.h"
 
+#include "context/AppContext.h"
 #include "core/ConfigFile.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "profiles/ui/frmInfoUser.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 #include "ui/PanelArt.h"
 #include "ui/ScreenShot.h"

@@ -1,11 +1,11 @@
 // The clipboard panel of the registry's listing.
 #include "registry/ui/frmMettiInClipBoard.h"
 
+#include "context/AppContext.h"
 #include "core/Clock.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
 #include "core/Utilities.h"
-#include "registry/AppContext.h"
 #include "registry/ui/ListingOutput.h"
 #include "ui/ControlNames.h"
 

@@ -1,12 +1,12 @@
 // The print panel of the registry's listing and the listing's print preview.
 #include "registry/ui/frmPrintTabulato.h"
 
+#include "context/AppContext.h"
 #include "core/Clock.h"
 #include "core/DesktopService.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
 #include "core/UserOutputPath.h"
-#include "registry/AppContext.h"
 #include "registry/ui/ListingOutput.h"
 #include "registry/ui/frmMettiInClipBoard.h"
 #include "ui/ControlNames.h"

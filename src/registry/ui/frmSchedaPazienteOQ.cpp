@@ -1,10 +1,10 @@
 // The patient chart frmSchedaPazienteOQ.
 #include "registry/ui/frmSchedaPazienteOQ.h"
 
+#include "context/AppContext.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
 #include "core/Settings.h"
-#include "registry/AppContext.h"
 #include "ui/ControlNames.h"
 #include "ui/MaskedDateEdit.h"
 #include "ui/ScreenShot.h"
@@ -21,7 +21,6 @@
 #include <QSpinBox>
 
 namespace {
-
 
 // The yellow of the fields the user must fill, the red they turn to after "DEROGA IN MODIFICA", and the grey of the
 // code the program fills.

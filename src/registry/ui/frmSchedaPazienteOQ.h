@@ -10,7 +10,7 @@
 //     openModalPanel(chart); // not shown when the chart cannot be read
 #pragma once
 
-#include "core/PanelOpener.h"
+#include "context/PanelOpener.h"
 #include "registry/CaseRegistration.h"
 #include "registry/PatientChart.h"
 #include "ui/PanelSupport.h"

@@ -1,11 +1,11 @@
 // The history of a case.
 #include "registry/ui/frmStoriaModifiche.h"
 
+#include "context/AppContext.h"
 #include "core/Clock.h"
 #include "core/MessagePanels.h"
-#include "registry/AppContext.h"
-#include "registry/db/Database.h"
-#include "registry/db/DbDates.h"
+#include "db/Database.h"
+#include "db/DbDates.h"
 #include "ui/ControlNames.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 //     context.opener().openCaseHistory(*this, patientNumber);
 #pragma once
 
-#include "registry/AuditTrail.h"
+#include "registry/tables/AuditTrail.h"
 #include "ui/PanelSupport.h"
 
 class AppContext;

@@ -2,8 +2,8 @@
 // enlarged view, and attaching and removing pictures from the panel.
 #include "clinical/ui/frmPatientImages.h"
 
-#include "registry/AppContext.h"
-#include "registry/db/DatabaseServices.h"
+#include "context/AppContext.h"
+#include "db/DatabaseServices.h"
 #include "support/PanelTest.h"
 #include "support/RegistryFixture.h"
 #include "ui/ControlNames.h"

@@ -3,7 +3,7 @@
 // read is told and the panel does not show.
 #include "registry/CaseRegistration.h"
 #include "registry/RegistryBrowser.h"
-#include "registry/TracingTable.h"
+#include "registry/tables/TracingTable.h"
 #include "registry/ui/frmStoriaModifiche.h"
 #include "support/CaseTestSupport.h"
 #include "support/PanelTest.h"

@@ -3,7 +3,7 @@
 // with the identity override and the update, reading failures, and the printout for the viewer.
 #include "core/Settings.h"
 #include "crypto/CipherProcedures.h"
-#include "registry/RegistrySchema.h"
+#include "registry/store/RegistrySchema.h"
 #include "registry/ui/frmSchedaPazienteOQ.h"
 #include "support/CaseTestSupport.h"
 #include "support/PanelTest.h"

@@ -4,9 +4,9 @@
 // deletions with their questions and refusals, REGISTRO on an empty registry, and what its buttons open through the
 // run's panel opener (charts, tracings, the trend, the export, a case's history).
 #include "core/Settings.h"
+#include "db/DatabaseServices.h"
 #include "registry/CaseRegistration.h"
-#include "registry/RegistrySchema.h"
-#include "registry/db/DatabaseServices.h"
+#include "registry/store/RegistrySchema.h"
 #include "registry/ui/ListingOutput.h"
 #include "registry/ui/frmQODB.h"
 #include "support/CaseTestSupport.h"

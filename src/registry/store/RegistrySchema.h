@@ -1,0 +1,24 @@
+// The registry database's schema: its script (built into the program from the factory tree), its tables, and the
+// making of a new, empty registry file with the factory weights.
+#pragma once
+
+#include "db/DatabaseFactory.h"
+
+#include <QString>
+#include <QStringList>
+
+// The text of the registry schema script.
+[[nodiscard]] QString registrySchemaScript();
+// Pazienti, Tracciati, PesiIndicatori, ImmaginiAllegate: the tables every registry holds. QuestionariDolore is left
+// out on purpose: a registry (or a reserve copy) made before it is still a registry, and gets it at start-up.
+[[nodiscard]] QStringList registryTableNames();
+// Makes a new registry file at path, enciphered with the (deciphered) registry password.
+[[nodiscard]] Status createRegistryDatabase(const QString& path, const QString& password,
+                                            ExistingFile existing = ExistingFile::Keep);
+
+class Database;
+
+// Makes the registry's tables, indexes and factory weights in an open, empty server database.
+[[nodiscard]] Status createRegistrySchemaOnServer(Database& db);
+// Checks that an open registry (either engine) holds every table and column of the schema.
+[[nodiscard]] Status checkRegistrySchema(Database& db);
