@@ -14,8 +14,10 @@
 #include "db/Database.h"
 #include "db/Journal.h"
 #include "registry/store/DatabasePasswords.h"
+#include "registry/store/RegistryLocation.h"
 #include "registry/store/RegistryServer.h"
 #include "registry/store/RegistryUpgrade.h"
+#include "registry/tables/PictureTable.h"
 #include "ui/PanelSupport.h"
 #include "ui/WindowHelpers.h"
 
@@ -366,6 +368,40 @@ void upgradeRegistry(Database& registry) {
     }
 }
 
+// The pictures and their rows: rows of older versions name their files by absolute paths, which a registry moved to
+// another machine cannot follow, so they are made relative to the picture folder; then the folder's check-up finishes
+// the copies whose rows were committed and moves files without rows aside (an attachment or a deletion killed
+// half-way, a reserve copy restored over newer pictures). Every start, since the tool writes pictures too.
+void checkUpPictures(Database& registry, const RegistryLocation& location) {
+    if (!registry.isOpen() || !QFileInfo::exists(location.pictureFolder())) {
+        return;
+    }
+    if (const Result<int> relative = relativisePicturePaths(registry, location.pictureFolder()); !relative) {
+        WriteLogEntry(appLog(LogId::Database), QStringLiteral("Immagini allegate: ") + relative.error(), 1);
+    } else if (*relative > 0) {
+        WriteLogEntry(appLog(LogId::Database),
+                      QStringLiteral("Immagini allegate: %1 percorsi resi relativi alla cartella %2")
+                          .arg(*relative)
+                          .arg(location.pictureFolder()),
+                      1);
+    }
+    const Result<PictureCheck> check = checkPictureFolder(registry, location.pictureFolder(), true, now());
+    if (!check) {
+        WriteLogEntry(appLog(LogId::Database), QStringLiteral("Immagini allegate: ") + check.error(), 1);
+        return;
+    }
+    if (!check->finished.isEmpty()) {
+        WriteLogEntry(appLog(LogId::Database),
+                      QStringLiteral("Immagini allegate completate: ") + check->finished.join(QStringLiteral(", ")), 1);
+    }
+    if (!check->movedAside.isEmpty()) {
+        WriteLogEntry(appLog(LogId::Database),
+                      QStringLiteral("Immagini senza riga spostate in %1: %2")
+                          .arg(check->movedTo, check->movedAside.join(QStringLiteral(", "))),
+                      1);
+    }
+}
+
 } // namespace
 
 StartupScreens::~StartupScreens() = default;
@@ -541,6 +577,7 @@ StartupResult RunEntryProcedure(const StartupOptions& options) {
     auto context = std::make_unique<AppContext>(installation(), settings());
     context->adoptConnections(std::move(loaded.registry), std::move(loaded.staff));
     upgradeRegistry(context->registry());
+    checkUpPictures(context->registry(), context->registryLocation());
     result.session = std::make_shared<RunSession>(std::move(lock), marker, std::move(context));
 
     if (result.recoveryRequested && isInsideSystemFolder(settings().folders.dirSpoolSystema)) {

@@ -1,28 +1,32 @@
-// The still images attached to a tracing.
+// Attaching still pictures to a tracing.
 #include "clinical/AttachedImages.h"
 
+#include "core/ConfigFile.h"
+#include "core/IniFile.h"
 #include "db/Database.h"
-#include "db/DatabaseServices.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "registry/tables/AuditTrail.h"
-#include "registry/tables/PictureTable.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr qint64 kMegabyte = 1024 * 1024;
 
-// Copies the files made so far away again (an attachment that did not complete).
-void removeCopies(const QStringList& copies) {
-    for (const QString& copy : copies) {
-        QFile::remove(copy);
-    }
+// A positive whole number from the configuration, or the default.
+qint64 configuredNumber(const IniFile& ini, const char* key, qint64 fallback) {
+    bool ok = false;
+    const qint64 value =
+        ini.value(QString::fromLatin1(kPictureLimitsSection), QString::fromLatin1(key)).toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
 }
 
 Result<bool> tracingExists(Database& db, const TracingKey& tracing) {
@@ -30,187 +34,245 @@ Result<bool> tracingExists(Database& db, const TracingKey& tracing) {
         QStringLiteral("SELECT count(*) FROM Tracciati WHERE NumeroPaziente = ?1 AND OrdinaleFollowup = ?2"));
     if (!query.isValid() || !query.bindInt(1, tracing.patientNumber) || !query.bindInt(2, tracing.ordinal) ||
         query.step() != Statement::Step::Row) {
-        return Result<bool>::failure(query.errorText().isEmpty() ? db.lastError() : query.errorText());
+        return failedStatement<bool>(query, db);
     }
     return query.columnInt64(0).value_or(0) > 0;
 }
 
-// A copy of the file in the folder under a new name, readable by the owner only; its path.
-Result<QString> copyIn(const QString& file, const QString& folder, const TracingKey& tracing, int slot) {
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    const QString name = QStringLiteral("%1-%2-%3-%4%5")
-                             .arg(tracing.patientNumber)
-                             .arg(tracing.ordinal)
-                             .arg(slot)
-                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(16))
-                             .arg(suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
-    const QString target = QDir(folder).filePath(name);
-    if (!QFile::copy(file, target)) {
-        return Result<QString>::failure(file + QStringLiteral(": cannot be copied into ") + folder);
-    }
-    if (!QFile::setPermissions(target, kOwnerOnly)) {
+// The name the program gives a copy: case, tracing, slot, a unique part and the decoded format's suffix.
+QString copyName(const TracingKey& tracing, int slot, const QString& format) {
+    return QStringLiteral("%1-%2-%3-%4.%5")
+        .arg(tracing.patientNumber)
+        .arg(tracing.ordinal)
+        .arg(slot)
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(16), format);
+}
+
+// Writes the bytes into the folder under the partial form of the name, readable by the owner only; the path.
+Result<QString> writePartialCopy(const QByteArray& bytes, const QString& folder, const QString& name) {
+    const QString target = QDir(folder).filePath(partialPictureName(name));
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !file.setPermissions(kOwnerOnly) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.close();
         QFile::remove(target);
-        return Result<QString>::failure(target + QStringLiteral(": its permissions cannot be set"));
+        return Result<QString>::failure(QStringLiteral("%1: la copia non può essere scritta (%2)").arg(target, why));
     }
+    file.close();
     return target;
+}
+
+void removeFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        QFile::remove(file);
+    }
 }
 
 } // namespace
 
-QString imageFolder(const QString& systemFolder) {
-    return attachedImageFolder(systemFolder);
+PictureLimits configuredPictureLimits() {
+    IniFile ini;
+    ini.setContent(readConfiguration().plain);
+    const PictureLimits defaults;
+    return {configuredNumber(ini, "MaxMegabyte", defaults.maxBytes / kMegabyte) * kMegabyte,
+            configuredNumber(ini, "MaxMegapixel", defaults.maxPixels / 1'000'000) * 1'000'000};
 }
 
-Result<QList<AttachedImage>> attachedImages(Database& db, const TracingKey& tracing) {
-    Statement query = db.prepare(
-        QStringLiteral("SELECT ID, OrdinaleImmagine, PathImmagine FROM ImmaginiAllegate WHERE NumeroPaziente = ?1 AND "
-                       "OrdinaleTracciato = ?2 ORDER BY OrdinaleTracciato ASC, OrdinaleImmagine ASC, ID ASC"));
-    if (!query.isValid()) {
-        return Result<QList<AttachedImage>>::failure(db.lastError());
-    }
-    if (!query.bindInt(1, tracing.patientNumber) || !query.bindInt(2, tracing.ordinal)) {
-        return Result<QList<AttachedImage>>::failure(query.errorText());
-    }
-    QList<AttachedImage> images;
-    for (;;) {
-        const Statement::Step step = query.step();
-        if (step == Statement::Step::Done) {
-            return images;
+Result<CheckedPicture> checkPicture(const QString& file, const PictureLimits& limits) {
+    using Checked = Result<CheckedPicture>;
+    const QString shown = QDir::toNativeSeparators(file);
+    QFile in(file);
+    if (!in.exists()) {
+        // A name that is not UTF-8 text reaches the program with its unreadable bytes replaced.
+        if (file.contains(QChar::ReplacementCharacter)) {
+            return Checked::failure(QStringLiteral("%1: il nome del file non è testo leggibile (UTF-8): rinominate il "
+                                                   "file e ripetete")
+                                        .arg(shown));
         }
-        if (step == Statement::Step::Error) {
-            return Result<QList<AttachedImage>>::failure(query.errorText());
-        }
-        images.append({query.columnInt64(0).value_or(0), query.columnInt(1).value_or(0),
-                       query.columnText(2).value_or(QString()).trimmed()});
+        return Checked::failure(QStringLiteral("%1: il file non esiste").arg(shown));
     }
+    if (!QFileInfo(file).isFile()) {
+        return Checked::failure(QStringLiteral("%1: non è un file").arg(shown));
+    }
+    if (in.size() > limits.maxBytes) {
+        return Checked::failure(QStringLiteral("%1: il file è di %2 MB, oltre il limite di %3 MB")
+                                    .arg(shown)
+                                    .arg((in.size() + kMegabyte - 1) / kMegabyte)
+                                    .arg(limits.maxBytes / kMegabyte));
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        return Checked::failure(QStringLiteral("%1: il file non può essere letto (%2)").arg(shown, in.errorString()));
+    }
+    CheckedPicture picture;
+    picture.bytes = in.read(limits.maxBytes + 1);
+    if (picture.bytes.size() > limits.maxBytes) {
+        return Checked::failure(
+            QStringLiteral("%1: il file è oltre il limite di %2 MB").arg(shown).arg(limits.maxBytes / kMegabyte));
+    }
+    // Decoded from the bytes read, which are those that will be copied.
+    QBuffer buffer(&picture.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) {
+        return Checked::failure(
+            QStringLiteral("%1: non è un'immagine che il programma sa leggere (%2)").arg(shown, reader.errorString()));
+    }
+    picture.size = reader.size();
+    if (picture.size.isValid() && qint64(picture.size.width()) * picture.size.height() > limits.maxPixels) {
+        return Checked::failure(QStringLiteral("%1: l'immagine è di %2 x %3 pixel, oltre il limite di %4 megapixel")
+                                    .arg(shown)
+                                    .arg(picture.size.width())
+                                    .arg(picture.size.height())
+                                    .arg(limits.maxPixels / 1'000'000));
+    }
+    // The whole picture is decoded once, so that a damaged or truncated file is refused now rather than shown as
+    // missing later; the reader's allocation limit is raised to what the pixel limit allows for that.
+    const int allocationLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(std::max<int>(
+        allocationLimit, static_cast<int>(std::min<qint64>(limits.maxPixels * 8 / kMegabyte + 1, 1 << 20))));
+    const QImage decoded = reader.read();
+    const QString why = reader.errorString();
+    QImageReader::setAllocationLimit(allocationLimit);
+    if (decoded.isNull()) {
+        return Checked::failure(QStringLiteral("%1: l'immagine non può essere letta per intero (%2)").arg(shown, why));
+    }
+    if (!picture.size.isValid()) {
+        picture.size = decoded.size();
+        if (qint64(picture.size.width()) * picture.size.height() > limits.maxPixels) {
+            return Checked::failure(QStringLiteral("%1: l'immagine è oltre il limite di %2 megapixel")
+                                        .arg(shown)
+                                        .arg(limits.maxPixels / 1'000'000));
+        }
+    }
+    picture.format = QString::fromLatin1(format).toLower();
+    return picture;
 }
 
 bool isPictureFile(const QString& path) {
-    QImageReader reader(path);
-    return QFileInfo(path).isFile() && reader.canRead();
+    return checkPicture(path, PictureLimits{}).ok();
 }
 
-Result<QList<int>> attachImages(Database& db, const QString& folder, const TracingKey& tracing,
-                                const QStringList& files) {
+Result<QList<int>> attachImages(Database& db, const QString& pictureFolder, const TracingKey& tracing,
+                                const QStringList& files, const PictureLimits& limits) {
     using Slots = Result<QList<int>>;
+    QList<CheckedPicture> pictures;
     for (const QString& file : files) {
-        if (!isPictureFile(file)) {
-            return Slots::failure(file + QStringLiteral(": not a picture this program can show"));
+        Result<CheckedPicture> checked = checkPicture(file, limits);
+        if (!checked) {
+            return checked.status();
         }
+        pictures.append(std::move(*checked));
     }
-    const Result<bool> exists = tracingExists(db, tracing);
-    if (!exists) {
-        return Slots::failure(exists.error());
+    if (!QDir().mkpath(pictureFolder)) {
+        return Slots::failure(pictureFolder + QStringLiteral(": la cartella non può essere creata"));
     }
-    if (!*exists) {
-        return Slots::failure(QStringLiteral("no tracing %1 of patient %2 in the registry")
-                                  .arg(tracing.ordinal)
-                                  .arg(tracing.patientNumber));
+    QFile::setPermissions(pictureFolder, kOwnerOnly | QFileDevice::ExeOwner);
+    // The check-up of the folder waits: it would take a copy written here, before its row, for an orphan.
+    PictureFolderLock lock(pictureFolder);
+    if (Status held = lock.lock(kPictureLockTimeoutMs); !held) {
+        return held;
     }
-    if (!QDir().mkpath(folder)) {
-        return Slots::failure(folder + QStringLiteral(": the folder cannot be made"));
-    }
-    QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
-
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Slots::failure(db.lastError());
-    }
-    const Result<QList<AttachedImage>> present = attachedImages(db, tracing);
-    if (!present) {
-        return Slots::failure(present.error());
-    }
-    QList<int> free;
-    for (int slot = 1; slot <= kImageSlots; ++slot) {
-        if (std::none_of(present->cbegin(), present->cend(),
-                         [slot](const AttachedImage& image) { return image.slot == slot; })) {
-            free << slot;
+    QStringList partials;
+    QStringList names;
+    const Result<QList<int>> taken = retryingWrite(db, [&]() -> Slots {
+        removeFiles(std::exchange(partials, {}));
+        names.clear();
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Slots::failure(db.lastError());
         }
-    }
-    if (files.size() > free.size()) {
-        return Slots::failure(QStringLiteral("the tracing has %1 free slots of %2 for %3 pictures")
-                                  .arg(free.size())
-                                  .arg(kImageSlots)
-                                  .arg(files.size()));
-    }
-    QStringList copies;
-    QList<int> taken;
-    for (int i = 0; i < files.size(); ++i) {
-        const int slot = free[i];
-        const Result<QString> copy = copyIn(files[i], folder, tracing, slot);
-        if (!copy) {
-            removeCopies(copies);
-            return Slots::failure(copy.error());
+        const Result<bool> exists = tracingExists(db, tracing);
+        if (!exists) {
+            return exists.status();
         }
-        copies << *copy;
-        if (const Result<qint64> written = insertAudited(
-                db, QStringLiteral("ImmaginiAllegate"),
-                QStringLiteral("INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, OrdinaleImmagine, "
-                               "PathImmagine) VALUES (?1, ?2, ?3, ?4)"),
-                {tracing.patientNumber, tracing.ordinal, slot, QDir::toNativeSeparators(*copy)});
-            !written) {
-            removeCopies(copies);
-            return Slots::failure(written.error());
+        if (!*exists) {
+            return Slots::failure(QStringLiteral("il tracciato %1 del paziente %2 non è nel registro")
+                                      .arg(tracing.ordinal)
+                                      .arg(tracing.patientNumber));
         }
-        taken << slot;
+        const Result<QList<AttachedImage>> present = attachedImages(db, pictureFolder, tracing);
+        if (!present) {
+            return present.status();
+        }
+        QList<int> free;
+        for (int slot = 1; slot <= kImageSlots; ++slot) {
+            if (std::none_of(present->cbegin(), present->cend(),
+                             [slot](const AttachedImage& image) { return image.slot == slot; })) {
+                free << slot;
+            }
+        }
+        if (pictures.size() > free.size()) {
+            return Slots::failure(QStringLiteral("il tracciato ha %1 posti liberi su %2 per %3 immagini")
+                                      .arg(free.size())
+                                      .arg(kImageSlots)
+                                      .arg(pictures.size()));
+        }
+        QList<int> used;
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            const int slot = free[i];
+            const QString name = copyName(tracing, slot, pictures[i].format);
+            const Result<QString> partial = writePartialCopy(pictures[i].bytes, pictureFolder, name);
+            if (!partial) {
+                return partial.status();
+            }
+            partials << *partial;
+            names << name;
+            pictureStepDone(PictureStep::CopyWritten);
+            if (const Result<qint64> written = insertPictureRow(db, tracing, slot, name); !written) {
+                return written.status();
+            }
+            pictureStepDone(PictureStep::RowWritten);
+            used << slot;
+        }
+        if (!transaction.commit()) {
+            return Slots::failure(db.lastError());
+        }
+        return used;
+    });
+    if (!taken) {
+        removeFiles(partials);
+        return taken;
     }
-    if (!transaction.commit()) {
-        removeCopies(copies);
-        return Slots::failure(db.lastError());
+    // The rows are in: the copies take their names (a failure here is finished by the folder's check-up).
+    pictureStepDone(PictureStep::AttachCommitted);
+    for (qsizetype i = 0; i < partials.size(); ++i) {
+        QFile::rename(partials[i], QDir(pictureFolder).filePath(names[i]));
     }
     return taken;
 }
 
-Status removeImage(Database& db, const QString& folder, qint64 imageId) {
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+Status removeImage(Database& db, const QString& pictureFolder, qint64 imageId) {
+    PictureFolderLock lock(pictureFolder);
+    if (Status held = lock.lock(kPictureLockTimeoutMs); !held) {
+        return held;
     }
-    Statement query = db.prepare(QStringLiteral("SELECT PathImmagine FROM ImmaginiAllegate WHERE ID = ?1"));
-    if (!query.isValid() || !query.bindInt(1, imageId)) {
-        return Status::failure(db.lastError());
-    }
-    const Statement::Step step = query.step();
-    if (step == Statement::Step::Error) {
-        return Status::failure(query.errorText());
-    }
-    if (step == Statement::Step::Done) {
-        return Status::failure(QStringLiteral("the attached image %1 is no longer in the registry").arg(imageId));
-    }
-    const QString path = QDir::fromNativeSeparators(query.columnText(0).value_or(QString()).trimmed());
-    query = Statement();
-    const Result<QList<RowImage>> before =
-        auditRowsBefore(db, QStringLiteral("ImmaginiAllegate"), QStringLiteral("ID = ?1"), {imageId});
-    if (!before) {
-        return before.status();
-    }
-    if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE ID = ?1"), {imageId});
-        !done) {
-        return done;
-    }
-    if (Status audited = auditRowsAfter(db, QStringLiteral("ImmaginiAllegate"), *before); !audited) {
-        return audited;
-    }
-    // Only the program's own copies are deleted; a picture attached by another program from elsewhere stays.
-    const QFileInfo file(path);
-    const bool ours = !path.isEmpty() && file.exists() &&
-                      QDir(folder).canonicalPath() == QFileInfo(file.absolutePath()).canonicalFilePath();
-    QString aside;
-    if (ours) {
-        // Set aside until the row's removal is committed, so that either can be undone.
-        aside = path + QStringLiteral(".rimosso");
-        if (!QFile::rename(path, aside)) {
-            return Status::failure(path + QStringLiteral(": cannot be removed"));
+    return retryingWrite(db, [&]() -> Status {
+        PictureRemoval files;
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Status::failure(db.lastError());
         }
-    }
-    if (!transaction.commit()) {
-        if (ours) {
-            QFile::rename(aside, path);
+        Statement query = db.prepare(QStringLiteral("SELECT count(*) FROM ImmaginiAllegate WHERE ID = ?1"));
+        if (!query.isValid() || !query.bindInt(1, imageId) || query.step() != Statement::Step::Row) {
+            return failedStatement<bool>(query, db).status();
         }
-        return Status::failure(db.lastError());
-    }
-    if (ours) {
-        QFile::remove(aside);
-    }
-    return Status::success();
+        if (query.columnInt64(0).value_or(0) == 0) {
+            return Status::failure(QStringLiteral("l'immagine allegata %1 non è più nel registro").arg(imageId));
+        }
+        query = Statement();
+        const Result<QStringList> named = deletePictureRows(db, pictureFolder, QStringLiteral("ID = ?1"), {imageId});
+        if (!named) {
+            return named.status();
+        }
+        if (Status aside = files.setAside(*named); !aside) {
+            return aside;
+        }
+        if (!transaction.commit()) {
+            return Status::failure(db.lastError()); // the copy is put back
+        }
+        files.finish();
+        return Status::success();
+    });
 }

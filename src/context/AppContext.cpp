@@ -24,6 +24,10 @@ QString AppContext::chartFolder() const {
     return ::chartFolder(systemFolder());
 }
 
+RegistryLocation AppContext::registryLocation() const {
+    return RegistryLocation(m_settings.registryConnection, systemFolder());
+}
+
 void AppContext::adoptConnections(Database registry, Database staff) {
     m_registry = std::move(registry);
     m_staff = std::move(staff);

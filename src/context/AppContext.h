@@ -12,6 +12,7 @@
 #include "context/PanelOpener.h"
 #include "core/Installation.h"
 #include "db/Database.h"
+#include "registry/store/RegistryLocation.h"
 
 struct Settings;
 
@@ -33,6 +34,8 @@ public:
     [[nodiscard]] QString systemFolder() const;
     // The folder of the tracings' chart files under it.
     [[nodiscard]] QString chartFolder() const;
+    // Where the run's registry and its parts are (the file or a server, the pictures, the reserve copy).
+    [[nodiscard]] RegistryLocation registryLocation() const;
     // The run's connections; a connection that could not be opened is closed (isOpen() false).
     [[nodiscard]] Database& registry() { return m_registry; }
     [[nodiscard]] Database& staff() { return m_staff; }

@@ -103,14 +103,32 @@ Status createServerSchemaFromScript(Database& db, const QString& script) {
     return Status::success();
 }
 
-Status checkSchemaAgainstScript(Database& db, const QString& script) {
-    // Comments may hold semicolons; the statements never hold them inside.
+namespace {
+
+// The CREATE TABLE statements of a script: the table's name (1) and its definition (2). Comments may hold
+// semicolons; the statements never hold them inside.
+QRegularExpressionMatchIterator createTableStatements(const QString& script) {
     QString tableScript = script;
     tableScript.remove(QRegularExpression(QStringLiteral("--[^\\n]*")));
     static const QRegularExpression createTable(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
                                                                "\"?([^\\s\"(]+)\"?\\s*\\(([^;]*)\\)\\s*;"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    auto match = createTable.globalMatch(tableScript);
+    return createTable.globalMatch(tableScript);
+}
+
+} // namespace
+
+QStringList scriptTableNames(const QString& script) {
+    QStringList tables;
+    auto match = createTableStatements(script);
+    while (match.hasNext()) {
+        tables << match.next().captured(1);
+    }
+    return tables;
+}
+
+Status checkSchemaAgainstScript(Database& db, const QString& script) {
+    auto match = createTableStatements(script);
     while (match.hasNext()) {
         const auto found = match.next();
         const QString table = found.captured(1);

@@ -5,6 +5,7 @@
 #include "base/Result.h"
 
 #include <QString>
+#include <QStringList>
 
 enum class ExistingFile {
     // An existing target is left untouched and the call fails.
@@ -27,6 +28,8 @@ class Database;
 // Runs the schema script in an open server database whose schema holds no table yet, in one transaction, with what
 // the server needs beside the tables (ServerSql.h); the same script text makes a file.
 [[nodiscard]] Status createServerSchemaFromScript(Database& db, const QString& script);
+// The tables a schema script makes, in the script's order, as it spells them.
+[[nodiscard]] QStringList scriptTableNames(const QString& script);
 // Checks that an open database holds every table and column the script defines (names compared without regard
 // to case); the failure names the first one missing.
 [[nodiscard]] Status checkSchemaAgainstScript(Database& db, const QString& script);

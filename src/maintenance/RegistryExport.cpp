@@ -135,7 +135,7 @@ Status verifyDatabaseFile(const QString& path, const QString& password, const Ta
 
 Status checkRegistryTables(const TableCounts& counts, const QString& path) {
     QStringList missing;
-    for (const QString& table : registryTableNames()) {
+    for (const QString& table : requiredRegistryTableNames()) {
         const bool present = std::any_of(counts.keyBegin(), counts.keyEnd(), [&table](const QString& name) {
             return name.compare(table, Qt::CaseInsensitive) == 0;
         });

@@ -137,8 +137,13 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
     }
 
     // The pictures the copy carries, staged beside the installation's; a copy without any leaves the pictures alone.
+    // Nobody attaches or deletes a picture meanwhile.
     const QString carried = carriedImageFolder(request.copyFile);
     const QString images = attachedImageFolder(QFileInfo(request.registryFile).absolutePath());
+    PictureFolderLock picturesLock(images);
+    if (Status held = picturesLock.lock(kPictureLockTimeoutMs); !held) {
+        return restoreFailed(held.error());
+    }
     std::optional<QString> stagedImages;
     if (QFileInfo::exists(carried)) {
         const Result<QString> staged = stageFolderCopy(carried, images);
@@ -153,7 +158,7 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
         }
     });
 
-    RestoreReport report{checked->counts, {}};
+    RestoreReport report{checked->counts, {}, {}};
     if (Status step = runStep(request, RestoreStep::KeepPrevious); !step) {
         return restoreFailed(step.error());
     }
@@ -185,6 +190,13 @@ Result<RestoreReport> restoreRegistryFile(const RestoreRequest& request) {
             report.previousRegistry.isEmpty() ? QString() : carriedImageFolder(report.previousRegistry);
         if (Status placed = putFolderInPlace(*stagedImages, images, keep); !placed) {
             return restoreFailed(QStringLiteral("the registry was restored, its pictures were not: ") + placed.error());
+        }
+    }
+    // Every row of the restored registry should find its picture here.
+    Database restored;
+    if (restored.open(request.registryFile, request.registryPassword)) {
+        if (const Result<QStringList> missing = rowsWithoutPictures(restored, images)) {
+            report.picturesMissing = *missing;
         }
     }
     return report;

@@ -36,6 +36,9 @@ struct RestoreRequest {
 struct RestoreReport {
     TableCounts counts;
     QString previousRegistry; // the dated pre-restore copy; empty when there was no registry to keep
+    // The rows of the restored registry whose picture is not in the picture folder (a copy made without them, or
+    // pictures lost since): the registry is restored all the same, and the user is told which.
+    QStringList picturesMissing;
 };
 
 // The restore on files; the registry must not be open anywhere.

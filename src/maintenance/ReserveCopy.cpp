@@ -215,6 +215,16 @@ Result<TableCounts> makeReserveCopy(const ReserveCopyRequest& request) {
         }
         return refused;
     }
+    // The registry's rows and its pictures are copied as one moment: nobody attaches or deletes a picture meanwhile.
+    PictureFolderLock picturesLock(
+        request.pictures.isEmpty() ? attachedImageFolder(QFileInfo(request.source).absolutePath()) : request.pictures);
+    if (Status held = picturesLock.lock(kPictureLockTimeoutMs); !held) {
+        const Result<TableCounts> refused = copyFailed(request.destination, held.error());
+        if (request.finished) {
+            request.finished(refused);
+        }
+        return refused;
+    }
     if (request.started) {
         request.started();
     }

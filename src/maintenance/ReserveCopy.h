@@ -17,12 +17,10 @@
 
 #include "base/Result.h"
 #include "maintenance/RegistryExport.h"
+#include "registry/store/RegistryLocation.h"
 
 #include <QString>
 #include <functional>
-
-// The reserve copy's fixed name, beside the registry in its system folder.
-inline constexpr char kReserveCopyFileName[] = "qobak.cvd";
 
 // The steps of a copy, in order, for the tests' failure injection.
 enum class CopyStep { Export, Check, WriteCompanion, Replace, PruneCompanion };

@@ -10,11 +10,11 @@
 
 #include "base/Result.h"
 #include "maintenance/ReserveCopy.h"
+#include "registry/store/RegistryLocation.h"
 
 #include <QString>
 
 // The reserve copy's fixed name for a registry on a server.
-inline constexpr char kServerReserveCopyFileName[] = "qobak.dump";
 
 // The programs the copy runs; found on the PATH unless set (QOTARN_PG_DUMP / QOTARN_PG_RESTORE name others).
 [[nodiscard]] QString pgDumpProgram();

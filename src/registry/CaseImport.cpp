@@ -370,32 +370,38 @@ Result<ImportReport> importCases(Database& db, const QByteArray& csv, bool allow
     if (!rows) {
         return rows.status();
     }
-    // The homonyms are looked for inside the write: an import of the same file running beside this one either
-    // committed before (its cases are homonyms here) or waits for this one.
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        return Result<ImportReport>::failure(db.lastError());
-    }
-    ImportReport report;
-    const Result<QStringList> homonyms = importHomonyms(db, *rows);
-    if (!homonyms) {
-        return homonyms.status();
-    }
-    report.homonyms = *homonyms;
-    if (!report.homonyms.isEmpty() && !allowHomonyms) {
-        report.refused = true;
-        return report;
-    }
-    for (const ImportRow& row : *rows) {
-        const Result<RegisteredCase> registered = insertCase(db, row.chart);
-        if (!registered) {
-            return Result<ImportReport>::failure(
-                QStringLiteral("line %1: %2").arg(QString::number(row.line), registered.error()));
+    // The homonyms are looked for inside the write, under the numbering lock that registration takes too: an import
+    // of the same file running beside this one (on this desk or another of the server) either committed before (its
+    // cases are homonyms here) or waits for this one, and no two get the same new number.
+    return retryingWrite(db, [&]() -> Result<ImportReport> {
+        Transaction transaction(db);
+        if (!transaction.isActive()) {
+            return Result<ImportReport>::failure(db.lastError());
         }
-    }
-    if (!transaction.commit()) {
-        return Result<ImportReport>::failure(db.lastError());
-    }
-    report.imported = static_cast<int>(rows->size());
-    return report;
+        if (Status locked = lockCaseNumbering(db); !locked) {
+            return locked;
+        }
+        ImportReport report;
+        const Result<QStringList> homonyms = importHomonyms(db, *rows);
+        if (!homonyms) {
+            return homonyms.status();
+        }
+        report.homonyms = *homonyms;
+        if (!report.homonyms.isEmpty() && !allowHomonyms) {
+            report.refused = true;
+            return report;
+        }
+        for (const ImportRow& row : *rows) {
+            const Result<RegisteredCase> registered = insertCase(db, row.chart);
+            if (!registered) {
+                return Result<ImportReport>::failure(
+                    QStringLiteral("line %1: %2").arg(QString::number(row.line), registered.error()));
+            }
+        }
+        if (!transaction.commit()) {
+            return Result<ImportReport>::failure(db.lastError());
+        }
+        report.imported = static_cast<int>(rows->size());
+        return report;
+    });
 }

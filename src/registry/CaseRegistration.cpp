@@ -184,16 +184,18 @@ Result<RegisteredCase> insertCase(Database& db, const CaseChart& given) {
     return registered;
 }
 
+Status lockCaseNumbering(Database& db) {
+    constexpr qint64 kRegistrationKey = 0x514F2D5441524E; // "QO-TARN"
+    return db.lockKey(kRegistrationKey);
+}
+
 Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart) {
     return retryingWrite(db, [&]() -> Result<RegisteredCase> {
         Transaction transaction(db);
         if (!transaction.isActive()) {
             return Result<RegisteredCase>::failure(db.lastError());
         }
-        // Workstations of a server register one at a time, so that a number found unused stays so until it is stored
-        // (the file's writer lock does the same there).
-        constexpr qint64 kRegistrationKey = 0x514F2D5441524E; // "QO-TARN"
-        if (Status locked = db.lockKey(kRegistrationKey); !locked) {
+        if (Status locked = lockCaseNumbering(db); !locked) {
             return Result<RegisteredCase>::failure(locked.error());
         }
         Result<RegisteredCase> registered = insertCase(db, chart);

@@ -67,8 +67,12 @@ struct Homonym {
 // chart that fails ControllaCampiObbligatori.
 [[nodiscard]] Result<RegisteredCase> registerCase(Database& db, const CaseChart& chart);
 // The same inside a transaction the caller holds (a whole file of cases in one transaction); the caller rolls back
-// on failure.
+// on failure. The caller holds the numbering lock (lockCaseNumbering) in that transaction.
 [[nodiscard]] Result<RegisteredCase> insertCase(Database& db, const CaseChart& chart);
+// Holds, until the open transaction ends, the lock under which cases get their numbers: workstations of a server
+// register (and import) one at a time, so that a number found unused stays so until it is stored (the file's writer
+// lock does the same there).
+[[nodiscard]] Status lockCaseNumbering(Database& db);
 
 enum class UpdateOutcome { Updated, NotFound, ChangedElsewhere };
 // Updates the chart with this row ID: surname (plain and enciphered), name, operator, dates, age, flags, obstetric

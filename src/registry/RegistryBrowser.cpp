@@ -231,38 +231,39 @@ Result<TracingCharts> loadTracingCharts(Database& db, qint64 tracingId) {
     return charts;
 }
 
-Status deleteCase(Database& db, const QString& charts, qint64 patientNumber) {
-    return retryingWrite(db, [&]() -> Status {
+Status deleteCase(Database& db, const RegistryFiles& files, qint64 patientNumber) {
+    PictureFolderLock lock(files.pictures);
+    if (Status held = lock.lock(kPictureLockTimeoutMs); !held) {
+        return held;
+    }
+    const Status deleted = retryingWrite(db, [&]() -> Status {
+        PictureRemoval pictures;
         Transaction transaction(db);
         if (!transaction.isActive()) {
             return Status::failure(db.lastError());
         }
-        if (Status done = deleteCaseTracings(db, patientNumber); !done) {
-            return done;
-        }
-        const QString images = QStringLiteral("ImmaginiAllegate");
-        const Result<QList<RowImage>> deletedImages =
-            auditRowsBefore(db, images, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
-        if (!deletedImages) {
-            return deletedImages.status();
-        }
-        if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1"),
-                                           {patientNumber});
-            !done) {
-            return done;
-        }
-        if (Status audited = auditRowsAfter(db, images, *deletedImages); !audited) {
-            return audited;
+        // The tracings take their pictures along, and with them any picture left under a number no tracing holds.
+        const Result<QStringList> named = deleteCaseTracings(db, files.pictures, patientNumber);
+        if (!named) {
+            return named.status();
         }
         if (Status done = deletePatient(db, patientNumber); !done) {
             return done;
         }
-        if (!transaction.commit()) {
-            return Status::failure(db.lastError());
+        if (Status aside = pictures.setAside(*named); !aside) {
+            return aside;
         }
-        // The rows are gone: files left behind would only be found by a case of the same number, never by this one.
-        return deleteChartFiles(charts, patientNumber, 0);
+        if (!transaction.commit()) {
+            return Status::failure(db.lastError()); // the pictures are put back
+        }
+        pictures.finish();
+        return Status::success();
     });
+    if (!deleted) {
+        return deleted;
+    }
+    // The rows are gone: files left behind would only be found by a case of the same number, never by this one.
+    return deleteChartFiles(files.charts, patientNumber, 0);
 }
 
 Result<qint64> countCases(Database& db) {

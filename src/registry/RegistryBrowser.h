@@ -12,6 +12,7 @@
 #include "base/Result.h"
 #include "registry/PagedListModel.h"
 #include "registry/tables/PatientTable.h"
+#include "registry/tables/PictureTable.h"
 #include "registry/tables/TracingTable.h"
 
 #include <QByteArray>
@@ -98,7 +99,7 @@ struct TracingCharts {
 [[nodiscard]] Result<TracingCharts> loadTracingCharts(Database& db, qint64 tracingId);
 
 // Deletes the case with this number: its tracings, its attached images and its chart, in one transaction of its own,
-// then its chart files.
-[[nodiscard]] Status deleteCase(Database& db, const QString& charts, qint64 patientNumber);
+// then the files of its pictures and its chart files.
+[[nodiscard]] Status deleteCase(Database& db, const RegistryFiles& files, qint64 patientNumber);
 // How many cases the registry holds.
 [[nodiscard]] Result<qint64> countCases(Database& db);

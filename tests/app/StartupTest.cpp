@@ -286,6 +286,35 @@ TEST_F(StartupTest, ARegistryMadeBeforeTheAuditTrailGetsItBeforeAnyUpgradeWrites
     EXPECT_EQ(trail->first().campi, QStringLiteral("{\"CognomeRicerca\":[null,\"rossi\"]}"));
 }
 
+// Every start looks at the pictures: rows of older versions get paths relative to the picture folder, a copy whose row
+// was committed gets its final name, and a file no row names is moved aside, never deleted.
+TEST_F(StartupTest, AStartSettlesThePicturesAgainstTheirRows) {
+    const QString folder = inProgram(QStringLiteral("SYSTEM/immagini"));
+    {
+        Database& registry = start().session->context().registry();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeText(folder + QStringLiteral("/5-1-1-aaaaaaaaaaaaaaaa.png"), "older version's");
+        writeText(folder + QStringLiteral("/5-1-2-bbbbbbbbbbbbbbbb.png.parziale"), "committed, not yet renamed");
+        writeText(folder + QStringLiteral("/5-1-3-cccccccccccccccc.png"), "no row");
+        ASSERT_TRUE(registry.exec(
+            QStringLiteral("INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, OrdinaleImmagine, "
+                           "PathImmagine) VALUES (5, 1, 1, '%1/5-1-1-aaaaaaaaaaaaaaaa.png'), "
+                           "(5, 1, 2, '5-1-2-bbbbbbbbbbbbbbbb.png')")
+                .arg(folder)))
+            << registry.lastError().toStdString();
+        m_result.session->end();
+    }
+    ASSERT_EQ(start().outcome, StartupOutcome::MainMenu);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("5-1-1-aaaaaaaaaaaaaaaa.png"),
+                                                                QStringLiteral("5-1-2-bbbbbbbbbbbbbbbb.png")}));
+    EXPECT_TRUE(QFileInfo::exists(
+        inProgram(QStringLiteral("SYSTEM/immagini-orfane/20240307-090504/5-1-3-cccccccccccccccc.png"))));
+    Statement stored = m_result.session->context().registry().prepare(
+        QStringLiteral("SELECT PathImmagine FROM ImmaginiAllegate ORDER BY OrdinaleImmagine"));
+    ASSERT_EQ(stored.step(), Statement::Step::Row);
+    EXPECT_EQ(stored.columnText(0), QStringLiteral("5-1-1-aaaaaaaaaaaaaaaa.png"));
+}
+
 TEST_F(StartupTest, AnInterruptedRunIsNoticedOnceAtTheNextStart) {
     start();
     const QString marker = interruptedRunMarker(installation());

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "registry/store/InstallationRegistry.h"
+#include "registry/store/RegistryLocation.h"
 #include "support/ToolRunner.h"
 
 #include <QDir>
@@ -42,7 +43,8 @@ protected:
     [[nodiscard]] int images() {
         int count = -1;
         withRegistry([&](Database& registry) {
-            count = static_cast<int>(attachedImages(registry, {m_patient, 1}).value().size());
+            const QString folder = installationRegistryLocation()->pictureFolder();
+            count = static_cast<int>(attachedImages(registry, folder, {m_patient, 1}).value().size());
         });
         return count;
     }

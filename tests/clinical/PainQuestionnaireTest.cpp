@@ -192,7 +192,8 @@ TEST_F(PainQuestionnaireStoreTest, AQuestionnaireGoesWithItsTracingAndStaysThrou
     EXPECT_EQ(registry_rows::storedColumn(m_db, m_first, QStringLiteral("OrdinaleFollowup")).toInt(), 2);
     EXPECT_TRUE(readPainQuestionnaire(m_db, m_first)->has_value());
 
-    const Result<TracingDeletion> deleted = deleteTracing(m_db, m_dir.filePath(QStringLiteral("grafiqo")), m_second);
+    const Result<TracingDeletion> deleted = deleteTracing(
+        m_db, {m_dir.filePath(QStringLiteral("grafiqo")), m_dir.filePath(QStringLiteral("immagini"))}, m_second);
     ASSERT_TRUE(deleted.ok());
     ASSERT_EQ(*deleted, TracingDeletion::Deleted);
     EXPECT_FALSE(readPainQuestionnaire(m_db, m_second)->has_value());

@@ -33,6 +33,7 @@ struct Scene {
     qint64 image = 0;
     QString charts;
 
+    [[nodiscard]] RegistryFiles files() const { return {charts, charts + QStringLiteral("/immagini")}; }
     void exec(const QString& sql) const { ASSERT_TRUE(db.exec(sql)) << db.lastError().toStdString(); }
 };
 
@@ -151,10 +152,10 @@ const Change kChanges[] = {
      },
      {"Tracciati update", "Tracciati update", "ImmaginiAllegate update"}},
     {"DeleteTracingWithItsImage",
-     [](const Scene& s) { return deleteTracing(s.db, s.charts, s.followUp).status(); },
+     [](const Scene& s) { return deleteTracing(s.db, s.files(), s.followUp).status(); },
      {"ImmaginiAllegate delete", "Tracciati delete"}},
     {"DeleteCase",
-     [](const Scene& s) { return deleteCase(s.db, s.charts, s.registered.numeroPaziente); },
+     [](const Scene& s) { return deleteCase(s.db, s.files(), s.registered.numeroPaziente); },
      {"Tracciati delete", "Tracciati delete", "ImmaginiAllegate delete", "Pazienti delete"}},
     {"ImageWrittenElsewhere",
      [](const Scene& s) {
@@ -218,7 +219,7 @@ TEST_F(AuditTrailTest, ARowHoldsWhoWhenWhichCaseAndTheOldAndNewValuesOfTheChange
     EXPECT_EQ(fields(rows[0]).value(QStringLiteral("OrdinaleFollowup")).toArray(), (QJsonArray{2, 1}));
 
     // A deletion keeps every stored field as its old value.
-    ASSERT_TRUE(deleteCase(m_db, charts(), m_case.numeroPaziente).ok());
+    ASSERT_TRUE(deleteCase(m_db, scene().files(), m_case.numeroPaziente).ok());
     rows = newRows();
     ASSERT_EQ(rows.size(), 4);
     const QJsonObject patient = fields(rows[3]);
@@ -282,7 +283,7 @@ TEST_F(AuditTrailTest, AWriteThatRollsBackRecordsNothingAndAWriteThatCannotBeRec
     // No change goes unrecorded: without the trail's table the write itself fails.
     exec(QStringLiteral("ALTER TABLE RegistroModifiche RENAME TO Altrove"));
     EXPECT_FALSE(updateTracingColumns(m_db, m_followUp, {{QStringLiteral("QO"), 2}}).ok());
-    EXPECT_FALSE(deleteCase(m_db, charts(), m_case.numeroPaziente).ok());
+    EXPECT_FALSE(deleteCase(m_db, scene().files(), m_case.numeroPaziente).ok());
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
     Statement qo = m_db.prepare(QStringLiteral("SELECT QO FROM Tracciati WHERE ID = ?1"));
     ASSERT_TRUE(qo.bindInt(1, m_followUp) && qo.step() == Statement::Step::Row);

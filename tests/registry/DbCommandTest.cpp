@@ -1,5 +1,6 @@
 // qotarn-tool db check, run in-process on program folders made in a temporary folder.
 #include "crypto/CipherProcedures.h"
+#include "db/Database.h"
 #include "support/DbTestSupport.h"
 #include "support/ToolRunner.h"
 
@@ -52,6 +53,47 @@ TEST_F(DbCommandTest, PrintsTheRowCountsOfASoundRegistry) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     }
     EXPECT_EQ(out.find(kTestPassword.toStdString()), std::string::npos);
+}
+
+// Rows without their picture and pictures without a row are named, and the check fails; --repair moves the pictures
+// without a row aside (never deletes them), and what is left is a row the check cannot mend.
+TEST_F(DbCommandTest, ThePicturesAreCheckedAgainstTheirRowsAndStrayOnesMovedAside) {
+    writeConfiguration(kTestPassword);
+    const QString connection = makeRegistry(QStringLiteral("SYSTEM/qo.cvd"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("SYSTEM/immagini"))));
+    writeFile(path(QStringLiteral("SYSTEM/immagini/11-1-1-aaaaaaaaaaaaaaaa.png")), "named");
+    writeFile(path(QStringLiteral("SYSTEM/immagini/11-1-2-bbbbbbbbbbbbbbbb.png")), "stray");
+    {
+        Database db;
+        ASSERT_TRUE(db.openConnectionString(connection));
+        ASSERT_TRUE(db.exec(QStringLiteral(
+            "INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, OrdinaleImmagine, PathImmagine) VALUES "
+            "(11, 1, 1, '11-1-1-aaaaaaaaaaaaaaaa.png'), (11, 1, 3, '11-1-3-cccccccccccccccc.png')")));
+    }
+    EXPECT_EQ(check(), 1);
+    EXPECT_NE(m_run.out.find("row without its picture: 11/1 3: 11-1-3-cccccccccccccccc.png"), std::string::npos)
+        << m_run.out;
+    EXPECT_NE(m_run.out.find("picture without a row: 11-1-2-bbbbbbbbbbbbbbbb.png"), std::string::npos) << m_run.out;
+    EXPECT_NE(m_run.err.find("1 rows without their picture, 1 pictures without a row"), std::string::npos) << m_run.err;
+    for (const char* table : {"QuestionariDolore", "RegistroModifiche"}) {
+        EXPECT_NE(m_run.out.find(table), std::string::npos) << "every table is counted: " << m_run.out;
+    }
+
+    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("--repair"), QStringLiteral("--home"), m_dir.path()}), 1);
+    const QStringList aside =
+        QDir(path(QStringLiteral("SYSTEM/immagini-orfane"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(path(QStringLiteral("SYSTEM/immagini-orfane/") + aside.first() +
+                            QStringLiteral("/11-1-2-bbbbbbbbbbbbbbbb.png"))),
+              "stray");
+    EXPECT_EQ(QDir(path(QStringLiteral("SYSTEM/immagini"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("11-1-1-aaaaaaaaaaaaaaaa.png")});
+    {
+        Database db;
+        ASSERT_TRUE(db.openConnectionString(connection));
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM ImmaginiAllegate WHERE OrdinaleImmagine = 3")));
+    }
+    EXPECT_EQ(check(), 0) << m_run.err;
 }
 
 TEST_F(DbCommandTest, AWrongPasswordADamagedFileOrAMissingFileGiveOneLineAndStatusOne) {

@@ -22,6 +22,7 @@ class RegistryBrowserTest : public RegistryEnginesTest {
 protected:
     // The chart folder of the tracings' chart files.
     [[nodiscard]] QString charts() const { return m_charts.path(); }
+    [[nodiscard]] RegistryFiles files() const { return {charts(), m_charts.filePath(QStringLiteral("immagini"))}; }
     [[nodiscard]] QString chartFile(const QString& name) const { return m_charts.filePath(name); }
     // The names of the chart files there, sorted, each with its contents: "2-7.GGB=<contents>".
     [[nodiscard]] QStringList chartFiles() const {
@@ -314,17 +315,17 @@ TEST_P(RegistryBrowserTest, ATracingDeletionTakesItsImagesAndRenumbersAndTheLast
         EXPECT_TRUE(query.bindText(1, QString::fromLatin1(date)));
         return query.step() == Statement::Step::Row ? query.columnInt64(0).value_or(0) : 0;
     };
-    const Result<TracingDeletion> deleted = deleteTracing(m_db, charts(), idOf("2024-01-05"));
+    const Result<TracingDeletion> deleted = deleteTracing(m_db, files(), idOf("2024-01-05"));
     ASSERT_TRUE(deleted.ok()) << deleted.error().toStdString();
     EXPECT_EQ(*deleted, TracingDeletion::Deleted);
     EXPECT_EQ(tracings(number), (QList<std::pair<QString, int>>{{"2024-03-10", 1}, {"2024-07-20", 2}}));
     EXPECT_FALSE(images(number).contains(QStringLiteral("2024-01-05")));
     expectImagesWithTheirTracings(number);
 
-    EXPECT_EQ(*deleteTracing(m_db, charts(), idOf("2024-03-10")), TracingDeletion::Deleted);
-    EXPECT_EQ(*deleteTracing(m_db, charts(), idOf("2024-07-20")), TracingDeletion::LastTracing);
+    EXPECT_EQ(*deleteTracing(m_db, files(), idOf("2024-03-10")), TracingDeletion::Deleted);
+    EXPECT_EQ(*deleteTracing(m_db, files(), idOf("2024-07-20")), TracingDeletion::LastTracing);
     EXPECT_EQ(tracings(number), (QList<std::pair<QString, int>>{{"2024-07-20", 1}}));
-    EXPECT_EQ(*deleteTracing(m_db, charts(), 999999), TracingDeletion::NotFound);
+    EXPECT_EQ(*deleteTracing(m_db, files(), 999999), TracingDeletion::NotFound);
 }
 
 TEST_P(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas) {
@@ -349,8 +350,8 @@ TEST_P(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas)
     } cases[] = {
         {"UPDATE", "Tracciati", 1, [&] { return renumberFollowUps(m_db, charts(), number).ok(); }},
         {"UPDATE", "ImmaginiAllegate", 1, [&] { return renumberFollowUps(m_db, charts(), number).ok(); }},
-        {"UPDATE", "Tracciati", 0, [&] { return deleteTracing(m_db, charts(), firstDated()).ok(); }},
-        {"DELETE", "Pazienti", 0, [&] { return deleteCase(m_db, charts(), number).ok(); }},
+        {"UPDATE", "Tracciati", 0, [&] { return deleteTracing(m_db, files(), firstDated()).ok(); }},
+        {"DELETE", "Pazienti", 0, [&] { return deleteCase(m_db, files(), number).ok(); }},
     };
     for (const auto& [event, table, allowed, write] : cases) {
         ASSERT_TRUE(injectFault(m_db, QString::fromLatin1(event), QString::fromLatin1(table), allowed));
@@ -358,7 +359,7 @@ TEST_P(RegistryBrowserTest, AFailureInTheMiddleOfAWriteLeavesTheRegistryAsItWas)
         EXPECT_EQ(snapshot(), before) << event << " " << table;
         ASSERT_TRUE(clearFault(m_db, QString::fromLatin1(table)));
     }
-    ASSERT_TRUE(deleteCase(m_db, charts(), number).ok());
+    ASSERT_TRUE(deleteCase(m_db, files(), number).ok());
     EXPECT_EQ(tracings(number).size(), 0);
     EXPECT_EQ(images(number).size(), 0);
     EXPECT_EQ(rows(QStringLiteral("Pazienti")), 1);
@@ -395,7 +396,7 @@ TEST_P(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTak
     // Deleting the tracing of 01-05 (now 1) takes its files; the others move up with their tracings.
     Statement first = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE DataTracciato = '2024-01-05'"));
     ASSERT_EQ(first.step(), Statement::Step::Row);
-    ASSERT_EQ(*deleteTracing(m_db, charts(), first.columnInt64(0).value_or(0)), TracingDeletion::Deleted);
+    ASSERT_EQ(*deleteTracing(m_db, files(), first.columnInt64(0).value_or(0)), TracingDeletion::Deleted);
     EXPECT_EQ(
         chartFiles(),
         sorted(QStringList{QStringLiteral("1-%1.GGB=radial 1").arg(n), QStringLiteral("1-%1.GGV=group 1").arg(n),
@@ -403,7 +404,7 @@ TEST_P(RegistryBrowserTest, ChartFilesMoveWithTheirTracingsAndADeletedTracingTak
                            QStringLiteral("2-%1.GGV=group 3").arg(n)}));
 
     // A deleted case takes every file of its own, and none of another case.
-    ASSERT_TRUE(deleteCase(m_db, charts(), number).ok());
+    ASSERT_TRUE(deleteCase(m_db, files(), number).ok());
     EXPECT_EQ(chartFiles(), QStringList{QStringLiteral("1-1%1.GGB=another case").arg(n)});
 }
 
@@ -452,7 +453,7 @@ TEST_P(RegistryBrowserTest, AnUnregisteredFollowUpIsDiscardedAndTheVisitsKeepThe
     const Result<NewFollowUp> created = createFollowUp(m_db, number, **plan);
     ASSERT_TRUE(created.ok());
 
-    const Result<bool> discarded = discardUnregisteredFollowUp(m_db, charts(), created->tracingId);
+    const Result<bool> discarded = discardUnregisteredFollowUp(m_db, files(), created->tracingId);
     ASSERT_TRUE(discarded.ok()) << discarded.error().toStdString();
     EXPECT_TRUE(*discarded);
     EXPECT_EQ(tracings(number), before);
@@ -461,12 +462,12 @@ TEST_P(RegistryBrowserTest, AnUnregisteredFollowUpIsDiscardedAndTheVisitsKeepThe
     // A follow-up registered meanwhile (it has its date) stays, and so does the only tracing of a case.
     const Result<NewFollowUp> dated = createFollowUp(m_db, number, **planFollowUp(m_db, number));
     exec(QStringLiteral("UPDATE Tracciati SET DataTracciato = '2024-09-01' WHERE ID = ?1"), {dated->tracingId});
-    EXPECT_FALSE(*discardUnregisteredFollowUp(m_db, charts(), dated->tracingId));
+    EXPECT_FALSE(*discardUnregisteredFollowUp(m_db, files(), dated->tracingId));
     const qint64 single = addCase(QStringLiteral("Bianchi"));
     Statement only = m_db.prepare(QStringLiteral("SELECT ID FROM Tracciati WHERE NumeroPaziente = ?1"));
     ASSERT_TRUE(only.bindInt(1, single));
     ASSERT_EQ(only.step(), Statement::Step::Row);
-    EXPECT_FALSE(*discardUnregisteredFollowUp(m_db, charts(), only.columnInt64(0).value_or(0)));
+    EXPECT_FALSE(*discardUnregisteredFollowUp(m_db, files(), only.columnInt64(0).value_or(0)));
     EXPECT_EQ(tracings(single).size(), 1);
 }
 

@@ -77,7 +77,13 @@ TEST_F(RegistrySchemaTest, EveryColumnOfTheFourTablesIsThereUnderAnyCase) {
             EXPECT_TRUE(m_db.columnName(QString::fromUtf8(table), column)) << table << "." << column.toStdString();
         }
     }
+    // The one list of the registry's tables is the schema script's, in its order; the tables the upgrades add may
+    // be missing from an older registry, which is still one.
     EXPECT_EQ(registryTableNames(),
+              (QStringList{QStringLiteral("Pazienti"), QStringLiteral("Tracciati"), QStringLiteral("PesiIndicatori"),
+                           QStringLiteral("ImmaginiAllegate"), QStringLiteral("QuestionariDolore"),
+                           QStringLiteral("RegistroModifiche")}));
+    EXPECT_EQ(requiredRegistryTableNames(),
               (QStringList{QStringLiteral("Pazienti"), QStringLiteral("Tracciati"), QStringLiteral("PesiIndicatori"),
                            QStringLiteral("ImmaginiAllegate")}));
 
@@ -246,17 +252,24 @@ TEST_F(RegistrySchemaTest, NewFilesAreMadeWholeAndNeverOverAnExistingOne) {
 TEST_F(RegistrySchemaTest, CheckReportsCountsOrWhyTheFileIsNotSound) {
     addPatient(1, QStringLiteral("Rossi"), QStringLiteral("2024-01-01T10:00:00"));
     m_db.close();
+    const QString pictures = path(QStringLiteral("immagini"));
 
-    RegistryCheckReport report = checkRegistry(m_connection);
+    // Every table of the schema is counted, the questionnaires and the trail included.
+    RegistryCheckReport report = checkRegistry(m_connection, pictures);
     ASSERT_TRUE(report.sound()) << report.error.toStdString() << report.integrityProblems.join(u'\n').toStdString();
-    ASSERT_EQ(report.rowCounts.size(), 4U);
-    EXPECT_EQ(report.rowCounts[0].table, QStringLiteral("Pazienti"));
+    QStringList counted;
+    for (const TableRowCount& count : report.rowCounts) {
+        counted << count.table;
+    }
+    EXPECT_EQ(counted, (QStringList{QStringLiteral("Pazienti"), QStringLiteral("Tracciati"),
+                                    QStringLiteral("PesiIndicatori"), QStringLiteral("ImmaginiAllegate"),
+                                    QStringLiteral("QuestionariDolore"), QStringLiteral("RegistroModifiche")}));
     EXPECT_EQ(report.rowCounts[0].rows, 1);
     EXPECT_EQ(report.rowCounts[1].rows, 0);
     EXPECT_EQ(report.rowCounts[2].rows, 45);
     EXPECT_EQ(report.rowCounts[3].rows, 0);
 
-    report = checkRegistry(makeConnectionString(path(QStringLiteral("qo.cvd")), QStringLiteral("sbagliata")));
+    report = checkRegistry(makeConnectionString(path(QStringLiteral("qo.cvd")), QStringLiteral("sbagliata")), pictures);
     EXPECT_FALSE(report.opened);
     EXPECT_FALSE(report.sound());
     EXPECT_TRUE(report.error.contains(QLatin1String("wrong password")));
@@ -268,7 +281,7 @@ TEST_F(RegistrySchemaTest, CheckReportsCountsOrWhyTheFileIsNotSound) {
         bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     }
     writeFile(path(QStringLiteral("qo.cvd")), bytes);
-    report = checkRegistry(m_connection);
+    report = checkRegistry(m_connection, pictures);
     EXPECT_FALSE(report.sound());
     EXPECT_TRUE(!report.opened || !report.integrityProblems.isEmpty());
 }

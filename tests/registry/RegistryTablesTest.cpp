@@ -166,7 +166,7 @@ TEST_P(RegistryTablesTest, EachWriteJoinsTheCallersTransactionOrHoldsTheWriterLo
                              insertTracing(m_db, {{QStringLiteral("NumeroPaziente"), 8}}).status(),
                              insertPatient(m_db, {{QStringLiteral("NumeroPaziente"), 8}}).status(),
                              fillSurnameSearchKeys(m_db),
-                             deleteCaseTracings(m_db, 7),
+                             deleteCaseTracings(m_db, m_dir.filePath(QStringLiteral("immagini")), 7).status(),
                              deletePatient(m_db, 7)};
     };
     {
@@ -248,11 +248,12 @@ TEST_P(RegistryTablesTest, ARenumberingOrADeletionWaitsForAFollowUpBeingAddedToT
     // nothing: they would otherwise number the case without the follow-up being added.
     other.setBusyTimeout(200);
     EXPECT_FALSE(renumberFollowUps(other, charts.path(), 7).ok());
-    EXPECT_FALSE(deleteTracing(other, charts.path(), second).ok());
+    EXPECT_FALSE(deleteTracing(other, {charts.path(), charts.filePath(QStringLiteral("immagini"))}, second).ok());
     EXPECT_FALSE(other.inTransaction());
 
     ASSERT_TRUE(adding.commit());
-    const Result<TracingDeletion> deleted = deleteTracing(other, charts.path(), second);
+    const Result<TracingDeletion> deleted =
+        deleteTracing(other, {charts.path(), charts.filePath(QStringLiteral("immagini"))}, second);
     ASSERT_TRUE(deleted.ok()) << deleted.error().toStdString();
     EXPECT_EQ(*deleted, TracingDeletion::Deleted);
     EXPECT_EQ(rows(QStringLiteral("Tracciati")), 2);

@@ -1,7 +1,9 @@
 // qotarn-tool server, run in-process on a program folder and a schema of its own on the test server: switching
 // the installation to the server, the all-or-nothing copy from the file and back.
+#include "core/Installation.h"
 #include "crypto/CipherProcedures.h"
 #include "registry/store/RegistrySchema.h"
+#include "registry/store/RegistryServer.h"
 #include "registry/store/RegistryUpgrade.h"
 #include "registry/tables/AuditTrail.h"
 #include "registry/tables/TracingTable.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 namespace {
 
@@ -32,7 +35,15 @@ protected:
             QStringLiteral("INSERT INTO Pazienti (ID, NumeroPaziente, CognomeInChiaro, DataRegistrazione) VALUES "
                            "(5, 11, 'Rossi', '2024-03-07T10:00:00'), (9, 12, 'D''Angelo', NULL);"
                            "INSERT INTO Tracciati (NumeroPaziente, OrdinaleFollowup, QO, GrafoBase) VALUES "
-                           "(11, 1, 12.5, x'00ff'), (11, 2, NULL, NULL), (12, 1, 3, NULL)")))
+                           "(11, 1, 12.5, x'00ff'), (11, 2, NULL, NULL), (12, 1, 3, NULL);"
+                           "INSERT INTO QuestionariDolore (IDTracciato, NumeroPaziente, VAS, GrigliaPRI) VALUES "
+                           "(1, 11, 7, '0|2|3');"
+                           "INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, OrdinaleImmagine, "
+                           "PathImmagine) VALUES (11, 1, 1, '11-1-1-0123456789abcdef.png');"
+                           "INSERT INTO RegistroModifiche (ID, Momento, Postazione, Tabella, IDRiga, Operazione, "
+                           "NumeroPaziente, Campi) VALUES (40, '2024-03-07T10:00:00', 'desk', 'Pazienti', 5, 'insert', "
+                           "11, '{}'), (42, '2024-03-08T11:00:00', 'desk', 'Tracciati', 1, 'update', 11, "
+                           "'{\"QO\":[null,12.5]}')")))
             << file.lastError().toStdString();
     }
 
@@ -41,18 +52,19 @@ protected:
         return m_run.code;
     }
 
+    // Every row of every table of the registry, its values as text (bytes in hexadecimal), in ID order.
     static QStringList contents(Database& db) {
         QStringList rows;
-        for (const QString& sql : {QStringLiteral("SELECT ID, NumeroPaziente, CognomeInChiaro, DataRegistrazione "
-                                                  "FROM Pazienti ORDER BY ID"),
-                                   QStringLiteral("SELECT NumeroPaziente, OrdinaleFollowup, QO, GrafoBase FROM "
-                                                  "Tracciati ORDER BY ID"),
-                                   QStringLiteral("SELECT count(*) FROM PesiIndicatori")}) {
-            Statement query = db.prepare(sql);
+        for (const QString& table : registryTableNames()) {
+            Statement query = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
             while (query.step() == Statement::Step::Row) {
-                QStringList values;
+                QStringList values{table};
                 for (int i = 0; i < query.columnCount(); ++i) {
-                    values << query.value(i).toString() + u':' + QString::fromLatin1(query.value(i).typeName());
+                    const QVariant value = query.value(i);
+                    values << (value.isNull() ? QStringLiteral("NULL")
+                               : value.typeId() == QMetaType::QByteArray
+                                   ? QString::fromLatin1(value.toByteArray().toHex())
+                                   : value.toString());
                 }
                 rows << values.join(u'|');
             }
@@ -69,6 +81,9 @@ TEST_F(ServerCommandTest, SwitchesCopiesEveryRowAndCopiesBackWithTheSameValues) 
     ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
     const QStringList original = contents(file);
     file.close();
+    for (const QString& table : registryTableNames()) {
+        EXPECT_TRUE(original.join(u'\n').contains(table + u'|')) << "no row of " << table.toStdString();
+    }
 
     ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url()}), 0) << m_run.err;
     EXPECT_NE(m_run.out.find("registry tables made"), std::string::npos) << m_run.out;
@@ -83,10 +98,13 @@ TEST_F(ServerCommandTest, SwitchesCopiesEveryRowAndCopiesBackWithTheSameValues) 
     ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url()}), 0) << m_run.err;
     EXPECT_NE(m_run.out.find("registry tables checked"), std::string::npos) << m_run.out;
 
-    // New rows on the server take IDs after the copied ones.
+    // New rows on the server take IDs after the copied ones, in the trail too.
     ASSERT_TRUE(server.exec(QStringLiteral("INSERT INTO Pazienti (NumeroPaziente) VALUES (13)")));
     EXPECT_EQ(server.lastInsertRowId(), 10);
     ASSERT_TRUE(server.exec(QStringLiteral("DELETE FROM Pazienti WHERE NumeroPaziente = 13")));
+    ASSERT_TRUE(server.exec(QStringLiteral("INSERT INTO RegistroModifiche (Tabella) VALUES ('prova')")));
+    EXPECT_EQ(server.lastInsertRowId(), 43);
+    ASSERT_TRUE(server.exec(QStringLiteral("DELETE FROM RegistroModifiche WHERE ID = 43")));
 
     ASSERT_EQ(run({QStringLiteral("--to-file")}), 0) << m_run.err;
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("SYSTEM/qo.cvd.prima-del-server"))));
@@ -114,6 +132,26 @@ TEST_F(ServerCommandTest, OnceSwitchedTheTechniciansCommandsWorkOnTheServersRegi
     Database file;
     ASSERT_TRUE(file.open(path(QStringLiteral("SYSTEM/qo.cvd")), kTestPassword));
     EXPECT_EQ(caseCount(file), 2) << "the file the installation left is not written";
+
+    // A picture attached to a tracing of the server's registry is copied into this installation's picture folder
+    // (never beside a "file" named after the server), named relative to it, and the check finds it with its row.
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(path(QStringLiteral("foto.png")), "PNG"));
+    const ToolRun attached =
+        runTool(&runAttachCommand, home + QStringList{QStringLiteral("11"), QStringLiteral("1"), path("foto.png")});
+    ASSERT_EQ(attached.code, 0) << attached.err;
+    const QStringList pictures = QDir(path(QStringLiteral("SYSTEM/immagini"))).entryList(QDir::Files);
+    ASSERT_EQ(pictures.size(), 1) << "copied into the installation's folder";
+    Statement row = server.prepare(QStringLiteral("SELECT PathImmagine FROM ImmaginiAllegate WHERE NumeroPaziente = 11 "
+                                                  "AND OrdinaleTracciato = 1 AND PathImmagine = ?1"));
+    ASSERT_TRUE(row.bindText(1, pictures.first()));
+    EXPECT_EQ(row.step(), Statement::Step::Row) << "the row names the copy relative to the folder";
+    row = Statement();
+    const ToolRun checked = runTool(&runDbCommand, home + QStringList{QStringLiteral("check")});
+    EXPECT_EQ(checked.code, 0) << checked.err << checked.out;
+    EXPECT_NE(checked.out.find("registry database: server "), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("RegistroModifiche"), std::string::npos) << checked.out;
 
     const ToolRun audit = runTool(&runAuditCommand, home);
     ASSERT_EQ(audit.code, 0) << audit.err;
@@ -169,6 +207,50 @@ TEST_F(ServerCommandTest, TheProgramsRoleWritesTheRegistryButCanOnlyAddToTheAudi
 
     EXPECT_EQ(run({QStringLiteral("--copy-from-file"), QStringLiteral("--program-role"), role}), 1);
     EXPECT_NE(m_run.err.find("--program-role goes with --url"), std::string::npos) << m_run.err;
+}
+
+TEST_F(ServerCommandTest, ASecondCopyIntoTheSameServerRegistryIsRefusedPlainly) {
+    ASSERT_EQ(run({QStringLiteral("--url"), m_schema->url()}), 0) << m_run.err;
+    // Another installation's copy into this registry is under way.
+    Database other;
+    ASSERT_TRUE(other.openServer(m_schema->address()));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(other.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kRegistryCopyKey)));
+    EXPECT_EQ(run({QStringLiteral("--copy-from-file")}), 1);
+    EXPECT_NE(m_run.err.find("another copy into this server registry is running"), std::string::npos) << m_run.err;
+    ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(run({QStringLiteral("--copy-from-file")}), 0) << m_run.err;
+}
+
+// A server reached through its Unix socket, the folder written percent-encoded as the host of the URL: the URL the
+// role logs in with keeps it, so the grants and the switch are made together.
+TEST_F(ServerCommandTest, ARoleOnASocketHostWrittenPercentEncodedGetsItsGrantsAndTheSwitch) {
+    const QString role = QStringLiteral("qotarn_program");
+    Database admin;
+    ASSERT_TRUE(admin.openServer(m_schema->address())) << admin.lastError().toStdString();
+    Statement exists = admin.prepare(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?1"));
+    ASSERT_TRUE(exists.bindText(1, role) && exists.step() == Statement::Step::Row);
+    if (exists.columnInt64(0).value_or(0) == 0) {
+        ASSERT_TRUE(admin.exec(QStringLiteral("CREATE ROLE qotarn_program LOGIN"))) << admin.lastError().toStdString();
+    }
+    exists = Statement();
+    const QString url = m_schema->urlWithHostInAuthority();
+    ASSERT_TRUE(url.contains(QLatin1String("@%2F"))) << url.toStdString();
+    ASSERT_EQ(run({QStringLiteral("--url"), url, QStringLiteral("--program-role"), role}), 0) << m_run.err;
+    EXPECT_NE(m_run.out.find("now uses the registry on the server"), std::string::npos) << m_run.out;
+    const RegistryServerConfig config = [&] {
+        const ScopedInstallation scoped{Installation(m_dir.path())};
+        return readRegistryServerConfig();
+    }();
+    EXPECT_TRUE(config.url.startsWith(QStringLiteral("postgresql://qotarn_program@%2F"))) << config.url.toStdString();
+    Database asProgram;
+    EXPECT_TRUE(openRegistryServer(config, asProgram).ok());
+
+    // A role that cannot log in is refused before anything is granted, and the installation stays as it was.
+    EXPECT_EQ(run({QStringLiteral("--url"), url, QStringLiteral("--program-role"), QStringLiteral("nessuno")}), 1);
+    EXPECT_NE(m_run.err.find("nothing was granted"), std::string::npos) << m_run.err;
+    const ScopedInstallation scoped{Installation(m_dir.path())};
+    EXPECT_EQ(readRegistryServerConfig().url, config.url);
 }
 
 TEST_F(ServerCommandTest, RefusesAPasswordOnTheCommandLineAndAServerItCannotReach) {

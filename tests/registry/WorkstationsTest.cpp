@@ -1,15 +1,19 @@
 // Several workstations starting together on one registry of the test server: each start-up brings the registry up
 // to this version's schema, and two that do it at the same moment must both succeed, each change made once.
+#include "registry/CaseImport.h"
 #include "registry/store/RegistrySchema.h"
 #include "registry/store/RegistryUpgrade.h"
 #include "registry/tables/AuditTrail.h"
 #include "registry/tables/PainQuestionnaireTable.h"
 #include "registry/tables/PatientTable.h"
 #include "support/EngineFixture.h"
+#include "support/FixedClock.h"
 
 #include <QStringList>
 #include <latch>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +86,56 @@ TEST(Workstations, StartingTogetherOnARegistryMadeByAnEarlierVersionBothUpgradeI
         EXPECT_TRUE(db.tableName(QString::fromLatin1(kAuditTable)).has_value());
         EXPECT_TRUE(db.tableName(QString::fromLatin1(kPainQuestionnaireTable)).has_value());
     }
+}
+
+// Two workstations importing a file of cases into one server registry at the same moment: both imports go in whole,
+// every case with a number of its own (registration's numbering lock serves imports too). Each workstation is a
+// process of its own, as on two desks, whose clocks give the same moment and so the same first numbers.
+TEST(Workstations, ImportingTogetherBothSucceedWithDistinctNumbers) {
+    QO_SKIP_WITHOUT_TEST_SERVER();
+    const ServerSchema schema;
+    ASSERT_TRUE(schema.error().isEmpty()) << schema.error().toStdString();
+    {
+        Database maker;
+        ASSERT_TRUE(maker.openServer(schema.address())) << maker.lastError().toStdString();
+        ASSERT_TRUE(createRegistrySchemaOnServer(maker).ok());
+    }
+    const ScopedFixedClock clock(QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[2];
+    for (int which = 0; which < 2; ++which) {
+        QByteArray file = "Cognome,Nome,MedicoIntervista,DataDiNascita\n";
+        for (int i = 0; i < 20; ++i) {
+            file += QStringLiteral("Caso%1x%2,Anna,dr. Neri,12/11/1990\n").arg(which).arg(i).toUtf8();
+        }
+        children[which] = fork();
+        ASSERT_GE(children[which], 0);
+        if (children[which] == 0) {
+            close(start[1]);
+            Database db;
+            if (!db.openServer(schema.address())) {
+                _exit(2);
+            }
+            char go = 0;
+            static_cast<void>(read(start[0], &go, 1)); // both begin when the parent closes the pipe
+            const Result<ImportReport> imported = importCases(db, file, false);
+            _exit(imported && imported->imported == 20 ? 0 : 1);
+        }
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an import failed";
+    }
+    Database db;
+    ASSERT_TRUE(db.openServer(schema.address()));
+    Statement numbers = db.prepare(QStringLiteral("SELECT count(*), count(DISTINCT NumeroPaziente) FROM Pazienti"));
+    ASSERT_EQ(numbers.step(), Statement::Step::Row);
+    EXPECT_EQ(numbers.columnInt64(0), 40);
+    EXPECT_EQ(numbers.columnInt64(1), 40);
 }
 
 } // namespace

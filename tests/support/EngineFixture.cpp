@@ -6,6 +6,7 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
@@ -59,6 +60,25 @@ QString ServerSchema::url() const {
     QUrl url(QStringLiteral("postgresql:///") + database);
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded);
+}
+
+QString ServerSchema::urlWithHostInAuthority() const {
+    QMap<QString, QString> parts;
+    for (const QString& entry : testServerAddress().split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype equals = entry.indexOf(u'=');
+        parts.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QString url = QStringLiteral("postgresql://");
+    if (parts.contains(QStringLiteral("user"))) {
+        url += encoded(parts.value(QStringLiteral("user"))) + u'@';
+    }
+    url += encoded(parts.value(QStringLiteral("host")));
+    if (parts.contains(QStringLiteral("port"))) {
+        url += u':' + parts.value(QStringLiteral("port"));
+    }
+    return url + u'/' + encoded(parts.value(QStringLiteral("dbname"))) + QStringLiteral("?options=") +
+           encoded(QStringLiteral("-csearch_path=") + m_name);
 }
 
 void EngineTest::SetUp() {

@@ -31,6 +31,10 @@ public:
     [[nodiscard]] QString address() const;
     // The same as a postgresql:// URL (the form the configuration keeps).
     [[nodiscard]] QString url() const;
+    // The same URL with the user, the host (a socket's folder percent-encoded) and the port in its authority, as an
+    // administrator writes it: "postgresql://user@%2Ftmp%2Fsocket:5432/db?options=...".
+    [[nodiscard]] QString urlWithHostInAuthority() const;
+    [[nodiscard]] const QString& name() const { return m_name; }
 
 private:
     QString m_name;

@@ -1,9 +1,11 @@
 // JC, the database compacting tool: writes a compacted, password-protected reserve copy of the registry, the
 // previous copy surviving until the new one is proven (maintenance/ReserveCopy.h).
 //
-//     JC -src:<registry file> -dest:<copy file> [-richiesta:<token>]    password: first line of standard input
+//     JC -src:<registry file> -dest:<copy file> [-immagini:<folder>] [-richiesta:<token>]
+//                                               password: first line of standard input
 //     JC -src:<server URL> -dest:<dump file> [-immagini:<folder>] [-richiesta:<token>]
-//                                               the server's password, or an empty line; the folder's pictures carried
+//                                               the server's password, or an empty line
+// The copy carries the attached pictures of the folder given (by default the one beside the registry file).
 //
 // A registry on a server is copied with the server's dump program (maintenance/ServerReserveCopy.h).
 // The password never comes on the command line, where every user of the machine can read it: an argument "-w..."
@@ -33,7 +35,7 @@ struct Arguments {
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "JC: %s\n"
-                 "usage: JC -src:<registry file> -dest:<copy file> [-richiesta:<token>]\n"
+                 "usage: JC -src:<registry file> -dest:<copy file> [-immagini:<folder>] [-richiesta:<token>]\n"
                  "       JC -src:<server URL> -dest:<dump file> [-immagini:<folder>] [-richiesta:<token>]\n"
                  "       the registry password is read from the first line of standard input\n"
                  "       (for a server, an empty line leaves it to the user's libpq password file)\n",

@@ -7,6 +7,7 @@
 #include "core/Installation.h"
 #include "db/Database.h"
 #include "registry/store/InstallationRegistry.h"
+#include "registry/store/RegistryLocation.h"
 
 #include <QFileInfo>
 #include <ostream>
@@ -16,10 +17,12 @@ namespace {
 constexpr const char* kAttachUsage =
     "Usage: qotarn-tool attach --home DIR NUMBER ORDINAL FILE...\n\n"
     "Attaches the picture files to follow-up ORDINAL of patient NUMBER, in the tracing's first free slots (a\n"
-    "tracing holds at most 10 images), as the attached images panel does: each file is copied into the\n"
-    "installation's image folder under a name of its own, readable by its owner only, and its row written,\n"
-    "all in one transaction. A file that is no picture, a tracing that is not in the registry, or more files\n"
-    "than free slots refuse the command, and nothing is copied or written.\n"
+    "tracing holds at most 10 images), as the attached images panel does: each file is decoded whole, then\n"
+    "copied into the installation's picture folder (SYSTEM/immagini, also for a registry on a server) under a\n"
+    "name the program gives it, readable by its owner only, and its row written, all in one transaction. A file\n"
+    "that is no picture, damaged or truncated, larger than the configured limits ([IMMAGINI ALLEGATE]\n"
+    "MaxMegabyte, default 50, and MaxMegapixel, default 100), a tracing that is not in the registry, or more\n"
+    "files than free slots refuse the command, and nothing is copied or written.\n"
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 } // namespace
@@ -50,14 +53,16 @@ int runAttachCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
-    Result<Database> opened = openInstallationRegistry();
+    const Result<RegistryLocation> location = installationRegistryLocation();
+    if (!location) {
+        return line.fail(io, location.error());
+    }
+    Result<Database> opened = openRegistry(*location);
     if (!opened) {
         return line.fail(io, opened.error());
     }
-    Database& registry = opened.value();
-    // The image folder lies beside the registry, in the system folder.
-    const QString folder = imageFolder(QFileInfo(registry.path()).absolutePath());
-    const Result<QList<int>> taken = attachImages(registry, folder, tracing, files);
+    const Result<QList<int>> taken =
+        attachImages(opened.value(), location->pictureFolder(), tracing, files, configuredPictureLimits());
     if (!taken) {
         return line.fail(io, printable(taken.error()) + QStringLiteral("; nothing was attached"));
     }

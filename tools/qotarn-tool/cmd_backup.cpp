@@ -13,7 +13,7 @@
 #include "maintenance/RegistryRestore.h"
 #include "maintenance/ReserveCopy.h"
 #include "maintenance/ServerReserveCopy.h"
-#include "registry/store/RegistryServer.h"
+#include "registry/store/RegistryLocation.h"
 #include "registry/tables/PictureTable.h"
 
 #include <QDir>
@@ -53,21 +53,15 @@ constexpr const char* kRestoreUsage =
 const QString kTo = QStringLiteral("to");
 const QString kCheck = QStringLiteral("check");
 
-// The registry of the installation in use, as its configuration names it; nothing (the reason printed) when its
-// configuration does not give the registry.
-std::optional<RegistryAccess> installationRegistry(const CommandLine& line, ToolStreams& io) {
-    const Result<RegistryAccess> registry = configuredRegistryAccess();
-    if (!registry) {
-        static_cast<void>(line.fail(io, registry.error()));
+// Where the registry of the installation in use is; nothing (the reason printed) when its configuration does not
+// give the registry.
+std::optional<RegistryLocation> installationRegistry(const CommandLine& line, ToolStreams& io) {
+    const Result<RegistryLocation> location = installationRegistryLocation();
+    if (!location) {
+        static_cast<void>(line.fail(io, location.error()));
         return std::nullopt;
     }
-    return *registry;
-}
-
-// The server of the installation in use, when its configuration switched it to one (qotarn-tool server).
-std::optional<ServerAccess> installationServer() {
-    const RegistryServerConfig config = readRegistryServerConfig();
-    return config.serverEngine ? serverAccess(registryServerConnection(config)) : std::nullopt;
+    return *location;
 }
 
 // The rows of the registry's tables (the engine's own tables left out).
@@ -102,15 +96,12 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
     // A registry on a server is dumped by the server's own program (qobak.dump); the file's copy is qobak.cvd.
-    const std::optional<ServerAccess> server = installationServer();
-    const std::optional<RegistryAccess> registry =
-        server ? std::optional<RegistryAccess>(RegistryAccess{server->address, server->password})
-               : installationRegistry(line, io);
+    const std::optional<RegistryLocation> registry = installationRegistry(line, io);
     if (!registry) {
         return 1;
     }
     if (folder.isEmpty()) {
-        folder = server ? found->systemFolder() : QFileInfo(registry->file).absolutePath();
+        folder = registry->registryFolder();
     } else if (!QFileInfo(folder).isDir()) {
         return line.fail(io, QStringLiteral("not a folder: ") + folder);
     } else if (const Status allowed = checkUserOutputPath(*found, folder); !allowed) {
@@ -118,13 +109,10 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
     }
 
     ReserveCopyRequest request;
-    request.source = registry->file;
-    request.password = registry->password;
-    request.destination =
-        QDir(folder).absoluteFilePath(QString::fromLatin1(server ? kServerReserveCopyFileName : kReserveCopyFileName));
-    if (server) {
-        request.pictures = attachedImageFolder(found->systemFolder());
-    }
+    request.source = registry->copySource();
+    request.password = registry->password();
+    request.destination = QDir(folder).absoluteFilePath(QFileInfo(registry->reserveCopyIn(folder)).fileName());
+    request.pictures = registry->pictureFolder();
     int shown = 0;
     request.progress = [&io, &shown](int percent) {
         if (percent >= shown + 10 && percent < 100) {
@@ -138,7 +126,7 @@ int runBackupCommand(const QStringList& args, ToolStreams& io) {
         return line.fail(io, made.error());
     }
     io.out << "reserve copy: " << printable(request.destination) << '\n';
-    if (!server) {
+    if (registry->programRestores()) {
         io.out << "companion:    " << printable(companionFile(request.destination)) << '\n';
     }
     printTableCounts(io.out, *made);
@@ -163,17 +151,19 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
     }
     const ScopedInstallation scoped{*found};
     const SettingsRestorer restorer;
-    if (const std::optional<ServerAccess> server = installationServer()) {
-        return line.fail(io, QStringLiteral("the registry of %1 is on a server: restoring it is the work of the "
-                                            "server's administrator, with the program closed on every workstation: %2")
-                                 .arg(installation().programFolder(),
-                                      serverRestoreCommand(server->address, QFileInfo(copyFile).absoluteFilePath())));
-    }
-    const std::optional<RegistryAccess> registry = installationRegistry(line, io);
-    if (!registry) {
+    const std::optional<RegistryLocation> location = installationRegistry(line, io);
+    if (!location) {
         return 1;
     }
-    if (!checkOnly && registryRestoreRunning(registry->file)) {
+    if (!location->programRestores()) {
+        return line.fail(
+            io, QStringLiteral("the registry of %1 is on a server: restoring it is the work of the "
+                               "server's administrator, with the program closed on every workstation: %2")
+                    .arg(installation().programFolder(),
+                         serverRestoreCommand(location->serverAddress(), QFileInfo(copyFile).absoluteFilePath())));
+    }
+    const RegistryAccess registry{location->registryFile(), location->password()};
+    if (!checkOnly && registryRestoreRunning(registry.file)) {
         return line.fail(
             io,
             QStringLiteral("another restore is running on %1; nothing changed").arg(installation().programFolder()));
@@ -190,7 +180,7 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
                                                   .arg(holder.text, installation().programFolder()));
     }
     if (checkOnly) {
-        const Result<CheckedCopy> checked = checkReserveCopy(copyFile, registry->password);
+        const Result<CheckedCopy> checked = checkReserveCopy(copyFile, registry.password);
         if (!checked) {
             return line.fail(io, checked.error());
         }
@@ -198,14 +188,17 @@ int runRestoreCommand(const QStringList& args, ToolStreams& io) {
         printTableCounts(io.out, checked->counts);
         return 0;
     }
-    const Result<RestoreReport> restored = restoreRegistryFile({copyFile, registry->file, registry->password, {}});
+    const Result<RestoreReport> restored = restoreRegistryFile({copyFile, registry.file, registry.password, {}});
     if (!restored) {
         return line.fail(io, restored.error());
     }
-    io.out << "registry restored: " << printable(registry->file) << '\n';
+    io.out << "registry restored: " << printable(registry.file) << '\n';
     if (!restored->previousRegistry.isEmpty()) {
         io.out << "previous registry kept as: " << printable(restored->previousRegistry) << '\n';
     }
     printTableCounts(io.out, restored->counts);
+    for (const QString& row : restored->picturesMissing) {
+        io.out << "warning: the restored registry names a picture that is not here: " << printable(row) << '\n';
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "registry/store/DatabasePasswords.h"
 #include "registry/store/InstallationRegistry.h"
 #include "registry/store/RegistryCheck.h"
+#include "registry/store/RegistryLocation.h"
 
 #include <QLockFile>
 #include <ostream>
@@ -16,12 +17,16 @@
 namespace {
 
 constexpr const char* kDbUsage =
-    "Usage: qotarn-tool db check --home DIR\n"
+    "Usage: qotarn-tool db check --home DIR [--repair]\n"
     "       qotarn-tool db passwd --home DIR [--staff] [--stdin]\n\n"
-    "check   opens the installation's registry database (SYSTEM/qo.cvd, or the file the configuration names)\n"
-    "        with the configured password, runs the database engine's integrity check and prints the number\n"
-    "        of rows of its four tables. A configuration that cannot be read, a wrong password, a damaged file\n"
-    "        or a missing table gives a one-line error naming the file and the cause, and exit status 1.\n"
+    "check   opens the installation's registry (SYSTEM/qo.cvd, the file the configuration names, or the server\n"
+    "        it was switched to) with the configured password, runs the database engine's integrity check,\n"
+    "        prints the number of rows of every table of the schema and checks the attached pictures against\n"
+    "        their rows: rows whose picture is missing and pictures in SYSTEM/immagini that no row names. A\n"
+    "        configuration that cannot be read, a wrong password, a damaged file, a missing table or pictures\n"
+    "        that do not match their rows give a one-line error naming the cause, and exit status 1.\n"
+    "        --repair moves the pictures without a row into SYSTEM/immagini-orfane/<date-time> (they are never\n"
+    "        deleted: each may be a patient's picture).\n"
     "passwd  changes the password of the registry database (of the staff database with --staff) to a new\n"
     "        random one, or to the one read from standard input with --stdin (one line; a password is never\n"
     "        taken from the command line). The database and the registry's template database are re-keyed and\n"
@@ -32,46 +37,74 @@ constexpr const char* kDbUsage =
     "Without --home, the folder named by the environment variable QOTARN_HOME is used.\n";
 
 const QString kStaff = QStringLiteral("staff");
+const QString kRepair = QStringLiteral("repair");
 const QString kStdin = QStringLiteral("stdin");
 
 int check(const CommandLine& line, ToolStreams& io) {
     const SettingsRestorer restorer;
-    const Result<InstallationRegistry> registry = locateInstallationRegistry();
-    if (!registry) {
-        return line.fail(io, registry.error());
+    const Result<RegistryLocation> location = installationRegistryLocation();
+    if (!location) {
+        return line.fail(io, location.error());
     }
-    const QString& file = registry->file;
+    const QString name = location->displayName();
+    const QString what = location->onServer() ? QStringLiteral("database") : QStringLiteral("database file");
     // A journal a killed command left dead would be taken for an unfinished write by a restore.
-    const bool journalRemoved = removeDeadJournal(file);
-    const RegistryCheckReport report = checkRegistry(registry->connection);
+    const bool journalRemoved = !location->onServer() && removeDeadJournal(location->registryFile());
+    const bool repair = line.isSet(kRepair);
+    const RegistryCheckReport report = checkRegistry(*location, repair);
     if (!report.opened) {
         return line.fail(io, report.error);
     }
     if (!report.integrityProblems.isEmpty()) {
         const qsizetype more = report.integrityProblems.size() - 1;
         QString message =
-            QStringLiteral("database file %1 is damaged: %2").arg(file, report.integrityProblems.first().simplified());
+            QStringLiteral("%1 %2 is damaged: %3").arg(what, name, report.integrityProblems.first().simplified());
         if (more > 0) {
             message += QStringLiteral(" (and %1 more problems)").arg(more);
         }
         return line.fail(io, message);
     }
-    QStringList missing;
-    for (const TableRowCount& count : report.rowCounts) {
-        if (!count.rows) {
-            missing << count.table;
-        }
+    if (const QStringList missing = report.missingTables(); !missing.isEmpty()) {
+        return line.fail(
+            io,
+            QStringLiteral("%1 %2 lacks the registry tables: %3").arg(what, name, missing.join(QStringLiteral(", "))));
     }
-    if (!missing.isEmpty()) {
-        return line.fail(io, QStringLiteral("database file %1 lacks the registry tables: %2")
-                                 .arg(file, missing.join(QStringLiteral(", "))));
-    }
-    io.out << "registry database: " << printable(file) << '\n' << "integrity check: ok\n";
+    io.out << "registry database: " << printable(name) << '\n' << "integrity check: ok\n";
     if (journalRemoved) {
-        io.out << "dead journal removed: " << printable(journalFile(file)) << '\n';
+        io.out << "dead journal removed: " << printable(journalFile(location->registryFile())) << '\n';
     }
     for (const TableRowCount& count : report.rowCounts) {
-        io.out << printable(count.table).leftJustified(18) << QString::number(*count.rows).rightJustified(8) << '\n';
+        io.out << printable(count.table).leftJustified(18)
+               << (count.rows ? QString::number(*count.rows).rightJustified(8)
+                              : QStringLiteral("       - (made at the next start)"))
+               << '\n';
+    }
+    if (!report.pictures) {
+        return line.fail(io, QStringLiteral("the attached pictures could not be checked: ") + report.pictureError);
+    }
+    const PictureCheck& pictures = *report.pictures;
+    io.out << "pictures: " << printable(location->pictureFolder()) << '\n';
+    for (const QString& finished : pictures.finished) {
+        io.out << "picture completed (its row was committed): " << printable(finished) << '\n';
+    }
+    for (const QString& row : pictures.rowsWithoutFiles) {
+        io.out << (report.rowsMayNameOtherWorkstations ? "row whose picture is not on this workstation: "
+                                                       : "row without its picture: ")
+               << printable(row) << '\n';
+    }
+    for (const QString& file : pictures.filesWithoutRows) {
+        io.out << "picture without a row: " << printable(file)
+               << (pictures.movedAside.contains(file) ? QStringLiteral(" (moved into %1)").arg(pictures.movedTo)
+                                                      : QString())
+               << '\n';
+    }
+    if (!report.sound()) {
+        const qsizetype unmoved = pictures.filesWithoutRows.size() - pictures.movedAside.size();
+        return line.fail(io, QStringLiteral("the pictures do not match the rows: %1 rows without their picture, %2 "
+                                            "pictures without a row%3")
+                                 .arg(report.rowsMayNameOtherWorkstations ? 0 : pictures.rowsWithoutFiles.size())
+                                 .arg(unmoved)
+                                 .arg(unmoved > 0 ? QStringLiteral(" (--repair moves them aside)") : QString()));
     }
     return 0;
 }
@@ -138,6 +171,7 @@ int runDbCommand(const QStringList& args, ToolStreams& io) {
     line.addHomeOption();
     line.addOption(kStaff);
     line.addOption(kStdin);
+    line.addOption(kRepair);
     if (const std::optional<int> exitCode = line.parse(args, io)) {
         return *exitCode;
     }
@@ -148,6 +182,9 @@ int runDbCommand(const QStringList& args, ToolStreams& io) {
     }
     if (isCheck && (line.isSet(kStaff) || line.isSet(kStdin))) {
         return line.usageError(io, QStringLiteral("--staff and --stdin belong to db passwd"));
+    }
+    if (!isCheck && line.isSet(kRepair)) {
+        return line.usageError(io, QStringLiteral("--repair belongs to db check"));
     }
     const std::optional<Installation> found = line.existingInstallation(io);
     if (!found) {

@@ -4,6 +4,7 @@
 #include "SettingsRestorer.h"
 #include "ToolCommand.h"
 #include "core/Installation.h"
+#include "core/platform/PlatformLayer.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "registry/store/InstallationRegistry.h"
@@ -67,21 +68,46 @@ int connect(const CommandLine& line, ToolStreams& io) {
         io.out << "registry tables checked on " << printable(db.path()) << '\n';
     }
     if (line.isSet(kProgramRole)) {
+        // The role's own connection is tried before anything is granted, then its reading after: the grants and
+        // the switch are made together, or neither.
         const QString role = line.value(kProgramRole);
+        RegistryServerConfig asRole = config;
+        asRole.url = serverUrlForRole(config.url, role);
+        {
+            Database asProgram;
+            if (Status opened = openRegistryServer(asRole, asProgram); !opened) {
+                return line.fail(
+                    io, QStringLiteral("cannot connect as %1: %2; nothing was granted").arg(role, opened.error()));
+            }
+        }
         const Result<QStringList> grants = grantProgramRole(db, role);
         if (!grants) {
             return line.fail(io, grants.error());
         }
+        const auto undo = [&](const QString& why) {
+            const Status revoked = revokeProgramRole(db, *grants);
+            return line.fail(
+                io, why + (revoked ? QStringLiteral("; the grants were taken back, nothing changed")
+                                   : QStringLiteral("; the grants could not be taken back: ") + revoked.error()));
+        };
+        // A connection made now: one made before the grants would not see the schema it was not allowed to use.
+        Database asProgram;
+        if (Status opened = openRegistryServer(asRole, asProgram); !opened) {
+            return undo(QStringLiteral("cannot connect as %1: %2").arg(role, opened.error()));
+        }
+        Statement read = asProgram.prepare(QStringLiteral("SELECT count(*) FROM Pazienti"));
+        if (read.step() != Statement::Step::Row) {
+            return undo(QStringLiteral("%1 cannot read the registry: %2").arg(role, statementError(read, asProgram)));
+        }
+        read = Statement();
+        config = asRole;
+        if (Status written = writeRegistryServerConfig(config); !written) {
+            return undo(written.error());
+        }
         for (const QString& grant : *grants) {
             io.out << printable(grant) << '\n';
         }
-        config.url = serverUrlForRole(config.url, role);
-        Database asProgram;
-        if (Status opened = openRegistryServer(config, asProgram); !opened) {
-            return line.fail(io, opened.error());
-        }
-    }
-    if (Status written = writeRegistryServerConfig(config); !written) {
+    } else if (Status written = writeRegistryServerConfig(config); !written) {
         return line.fail(io, written.error());
     }
     io.out << "the installation now uses the registry on the server\n";
@@ -131,9 +157,11 @@ int toFile(const CommandLine& line, ToolStreams& io) {
             return line.fail(io, copied.error());
         }
     }
+    // The earlier file is kept by a copy, and the new one renamed over it in one step: a kill at any moment leaves
+    // a registry file in place.
     const QString kept = located->file + QStringLiteral(".prima-del-server");
-    QFile::remove(kept);
-    if (!QFile::rename(located->file, kept) || !QFile::rename(staged, located->file)) {
+    if (!copyFileReplacing(located->file, kept) || !renameReplacing(staged, located->file)) {
+        QFile::remove(staged);
         return line.fail(io, QStringLiteral("cannot put the copied registry in place: %1").arg(located->file));
     }
     config.serverEngine = false;

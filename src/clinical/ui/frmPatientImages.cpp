@@ -177,7 +177,8 @@ int frmPatientImages::puntaLottoImmaginiAllegate(const QString& patientNumber, c
     const TracingKey key{patientNumber.trimmed().toLongLong(), ordinal.trimmed().toInt()};
     m_tracing = key;
     cmdAggiungi->setEnabled(true);
-    const Result<QList<AttachedImage>> rows = attachedImages(m_context.registry(), key);
+    const Result<QList<AttachedImage>> rows =
+        attachedImages(m_context.registry(), m_context.registryLocation().pictureFolder(), key);
     if (!rows) {
         MessageText() = QStringLiteral("ACCESSO DATI AL TRACCIATO [") + patientNumber +
                         QStringLiteral("] NON RIUSCITO") + kLineBreak + rows.error();
@@ -267,7 +268,8 @@ void frmPatientImages::reload() {
     if (!key) {
         return;
     }
-    const Result<QList<AttachedImage>> rows = attachedImages(m_context.registry(), *key);
+    const Result<QList<AttachedImage>> rows =
+        attachedImages(m_context.registry(), m_context.registryLocation().pictureFolder(), *key);
     if (!rows) {
         ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI AL TRACCIATO [") + QString::number(key->patientNumber) +
                                     QStringLiteral("] NON RIUSCITO") + kLineBreak + rows.error());
@@ -290,8 +292,8 @@ void frmPatientImages::attach() {
     if (files.isEmpty()) {
         return;
     }
-    const Result<QList<int>> taken =
-        attachImages(m_context.registry(), imageFolder(m_context.systemFolder()), *m_tracing, files);
+    const Result<QList<int>> taken = attachImages(m_context.registry(), m_context.registryLocation().pictureFolder(),
+                                                  *m_tracing, files, configuredPictureLimits());
     if (!taken) {
         ShowOkPanel(kColourRed, QStringLiteral("IMMAGINI NON ALLEGATE") + kLineBreak + taken.error());
     }
@@ -312,7 +314,8 @@ void frmPatientImages::remove() {
     if (AskYesNo(kColourRed, MessageText()) != 1) {
         return;
     }
-    if (Status removed = removeImage(m_context.registry(), imageFolder(m_context.systemFolder()), row->id); !removed) {
+    if (Status removed = removeImage(m_context.registry(), m_context.registryLocation().pictureFolder(), row->id);
+        !removed) {
         ShowOkPanel(kColourRed, QStringLiteral("IMMAGINE NON RIMOSSA") + kLineBreak + removed.error());
     }
     reload();

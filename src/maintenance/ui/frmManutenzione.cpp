@@ -190,22 +190,19 @@ void frmManutenzione::onLoad() {
 }
 
 QString frmManutenzione::registryFolder() const {
-    // A registry on a server has its copies in the workstation's system folder.
-    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
-    return access ? QFileInfo(access->file).absolutePath() : m_context.installation().systemFolder();
+    return m_context.registryLocation().registryFolder();
 }
 
 QString frmManutenzione::reserveCopyIn(const QString& folder) const {
-    const bool onServer = serverAccess(m_context.settings().registryConnection).has_value();
-    return QDir(folder).filePath(QString::fromLatin1(onServer ? kServerReserveCopyFileName : kReserveCopyFileName));
+    return m_context.registryLocation().reserveCopyIn(folder);
 }
 
 bool frmManutenzione::restoreLeftToServerAdministrator() {
-    const std::optional<ServerAccess> server = serverAccess(m_context.settings().registryConnection);
-    if (!server) {
+    const RegistryLocation location = m_context.registryLocation();
+    if (location.programRestores()) {
         return false;
     }
-    const QString& address = server->address;
+    const QString& address = location.serverAddress();
     const QString copy = QDir::toNativeSeparators(reserveCopyIn(registryFolder()));
     ShowOkPanel(kColourRed,
                 QStringLiteral("RICOPERTURA DEL REGISTRO SUL SERVER") + kLineBreak +
@@ -226,18 +223,14 @@ bool frmManutenzione::copyUnderWay(const QString& copyFile) const {
     if (TimerCopia.isActive()) {
         return true;
     }
-    const Result<RegistryAccess> access = registryAccess(m_context.settings().registryConnection);
-    return (access && registryCopyRunning(access->file)) || reserveCopyRunning(copyFile);
+    const RegistryLocation location = m_context.registryLocation();
+    return (location.programRestores() && registryCopyRunning(location.registryFile())) || reserveCopyRunning(copyFile);
 }
 
 void frmManutenzione::makeReserveCopy(const QString& folder) {
-    const QString& connection = m_context.settings().registryConnection;
-    const std::optional<ServerAccess> server = serverAccess(connection);
-    // What the compacting tool reads: the registry file, or the server's address.
-    const Result<RegistryAccess> access =
-        server ? Result<RegistryAccess>(RegistryAccess{server->address, server->password}) : registryAccess(connection);
+    const RegistryLocation location = m_context.registryLocation();
     // The tool would refuse too, under its lock; told here at once and in the user's words.
-    if (!server && access && registryRestoreRunning(access->file)) {
+    if (location.programRestores() && registryRestoreRunning(location.registryFile())) {
         ShowOkPanel(kColourRed, QStringLiteral("COPIA DI RISERVA NON POSSIBILE") + QStringLiteral("\r\n") +
                                     QStringLiteral("Una ricopertura del registro è in corso: ripetete la copia quando "
                                                    "sarà terminata."));
@@ -246,10 +239,12 @@ void frmManutenzione::makeReserveCopy(const QString& folder) {
     ShowTimedNotice(QStringLiteral("\r\nPreparazione copia speculare in corso..."), 1500);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString copy = reserveCopyIn(folder);
+    // What the compacting tool reads: the registry file, or the server's address, and the pictures it carries.
     const Result<QString> request =
-        access ? startCompactingTool(compactingToolPath(m_context.installation()), access->file, copy, access->password,
-                                     server ? attachedImageFolder(m_context.systemFolder()) : QString())
-               : Result<QString>::failure(access.error());
+        location.isNull() ? Result<QString>::failure(QStringLiteral(
+                                "the registry's connection is not known (configuration not read or password missing)"))
+                          : startCompactingTool(compactingToolPath(m_context.installation()), location.copySource(),
+                                                copy, location.password(), location.pictureFolder());
     restoreNormalPointer();
     if (!request) {
         announce({false, request.error()});
@@ -303,9 +298,18 @@ void frmManutenzione::restoreFrom(const QString& copyFile, const QString& questi
         return;
     }
     // The message first: once every window is unloaded the run is over and no panel could show any more.
+    QString missing;
+    if (!restored->picturesMissing.isEmpty()) {
+        missing = kBlankLine +
+                  QStringLiteral("ATTENZIONE: %1 immagini allegate nominate dal registro ripristinato non sono "
+                                 "presenti (la copia non le conteneva): ")
+                      .arg(restored->picturesMissing.size()) +
+                  restored->picturesMissing.mid(0, 5).join(QStringLiteral("; ")) +
+                  (restored->picturesMissing.size() > 5 ? QStringLiteral("; ...") : QString());
+    }
     ShowOkPanel(kColourGreen, QStringLiteral("RICOPERTURA EFFETTUATA, IL PROGRAMMA DEVE ESSERE RILANCIATA") +
                                   kBlankLine +
-                                  QStringLiteral("LA ISTANZA ATTUALMENTE IN USO VERRA' TERMINATA, GRAZIE"));
+                                  QStringLiteral("LA ISTANZA ATTUALMENTE IN USO VERRA' TERMINATA, GRAZIE") + missing);
     UnloadAllForms();
 }
 

@@ -8,7 +8,7 @@
 #include "crypto/CipherProcedures.h"
 #include "db/ConnectionString.h"
 #include "registry/store/DatabasePasswords.h"
-#include "registry/store/RegistryServer.h"
+#include "registry/store/RegistryLocation.h"
 
 #include <QFileInfo>
 
@@ -75,16 +75,17 @@ Result<InstallationRegistry> locateInstallationRegistry() {
 }
 
 Result<Database> openInstallationRegistry() {
-    const RegistryServerConfig server = readRegistryServerConfig();
-    if (!server.serverEngine) {
-        return openInstallationRegistryFile(); // which loads the configuration
+    const Result<RegistryLocation> location = installationRegistryLocation();
+    if (!location) {
+        return location.status();
     }
-    if (Status loaded = loadConfiguration(); !loaded) {
-        return loaded;
-    }
+    return openRegistry(*location);
+}
+
+Result<Database> openRegistry(const RegistryLocation& location) {
     Database registry;
-    if (Status opened = openRegistryServer(server, registry); !opened) {
-        return opened;
+    if (!registry.openConnectionString(location.connection())) {
+        return Result<Database>::failure(registry.lastError());
     }
     return registry;
 }

@@ -23,9 +23,13 @@ struct InstallationRegistry {
 // give the password or the registry file is missing.
 [[nodiscard]] Result<InstallationRegistry> locateInstallationRegistry();
 
-// The registry the installation uses, opened: the configured server's database when the configuration switches the
-// installation to a server (RegistryServer.h), else the file (openInstallationRegistryFile).
+class RegistryLocation;
+
+// The registry the installation uses (installationRegistryLocation), opened: the configured server's database when
+// the configuration switches the installation to a server (RegistryServer.h), else the file.
 [[nodiscard]] Result<Database> openInstallationRegistry();
+// The registry at a location, opened; the database's own error when it does not open.
+[[nodiscard]] Result<Database> openRegistry(const RegistryLocation& location);
 // locateInstallationRegistry, then the registry file opened, whichever engine is configured (what copies between the
 // file and the server needs); the database's own error when it does not open.
 [[nodiscard]] Result<Database> openInstallationRegistryFile();

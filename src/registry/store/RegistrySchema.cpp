@@ -1,9 +1,19 @@
 // The registry database's schema.
 #include "registry/store/RegistrySchema.h"
 
+#include "registry/store/RegistryUpgrade.h"
+
 QStringList registryTableNames() {
-    return {QStringLiteral("Pazienti"), QStringLiteral("Tracciati"), QStringLiteral("PesiIndicatori"),
-            QStringLiteral("ImmaginiAllegate")};
+    static const QStringList tables = scriptTableNames(registrySchemaScript());
+    return tables;
+}
+
+QStringList requiredRegistryTableNames() {
+    QStringList tables = registryTableNames();
+    for (const QString& added : tablesAddedByUpgrades()) {
+        tables.removeAll(added);
+    }
+    return tables;
 }
 
 Status createRegistryDatabase(const QString& path, const QString& password, ExistingFile existing) {

@@ -9,9 +9,12 @@
 
 // The text of the registry schema script.
 [[nodiscard]] QString registrySchemaScript();
-// Pazienti, Tracciati, PesiIndicatori, ImmaginiAllegate: the tables every registry holds. QuestionariDolore is left
-// out on purpose: a registry (or a reserve copy) made before it is still a registry, and gets it at start-up.
+// Every table of the registry as the schema script makes them, in the script's order: the one list of what a
+// registry holds, which its copies, checks, restores and reserve copies carry whole.
 [[nodiscard]] QStringList registryTableNames();
+// The tables every registry holds however old it is: those the start-up upgrades add (RegistryUpgrade.h) may be
+// missing from a registry or a reserve copy made before them, which is still a registry and gets them at start-up.
+[[nodiscard]] QStringList requiredRegistryTableNames();
 // Makes a new registry file at path, enciphered with the (deciphered) registry password.
 [[nodiscard]] Status createRegistryDatabase(const QString& path, const QString& password,
                                             ExistingFile existing = ExistingFile::Keep);

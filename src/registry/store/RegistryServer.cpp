@@ -8,8 +8,8 @@
 #include "registry/store/RegistrySchema.h"
 #include "registry/tables/AuditTrail.h"
 
+#include <QRegularExpression>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
@@ -30,18 +30,91 @@ QString sectionValue(const QByteArray& plain, const QString& section, const QStr
     return {};
 }
 
-// Counts of every registry table.
-Result<QList<qint64>> rowCounts(Database& db) {
+// The rows of each table of the registry, by name as the schema spells it; -1 for a table the database lacks (a file
+// made before a table that the start-up upgrades add).
+Result<QList<qint64>> rowCounts(Database& db, const QStringList& tables) {
     QList<qint64> counts;
-    for (const QString& table : registryTableNames()) {
+    for (const QString& table : tables) {
+        if (!db.tableName(table)) {
+            counts << -1;
+            continue;
+        }
         Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
         if (count.step() != Statement::Step::Row) {
             return Result<QList<qint64>>::failure(
-                QStringLiteral("cannot count the rows of %1: %2").arg(table, count.errorText()));
+                QStringLiteral("cannot count the rows of %1: %2").arg(table, statementError(count, db)));
         }
         counts << count.columnInt64(0).value_or(-1);
     }
     return counts;
+}
+
+// A libpq URL taken apart as written, never decoded and encoded again: a host given percent-encoded (a Unix socket's
+// folder, "%2Fvar%2Frun%2Fpostgresql") or in brackets, several hosts, and every parameter stay exactly as the user
+// wrote them, which QUrl would not keep (it drops a host it does not take for one).
+struct UrlParts {
+    QString scheme;   // "postgresql://"
+    QString user;     // percent-encoded as written
+    QString password; // percent-encoded as written
+    QString place;    // hosts, ports and database, as written
+    QStringList parameters;
+
+    static UrlParts parse(const QString& url) {
+        UrlParts parts;
+        const QString text = url.trimmed();
+        const qsizetype afterScheme = text.indexOf(QLatin1String("://"));
+        if (afterScheme < 0) {
+            parts.place = text;
+            return parts;
+        }
+        parts.scheme = text.left(afterScheme + 3);
+        QString rest = text.mid(afterScheme + 3);
+        const qsizetype question = rest.indexOf(u'?');
+        if (question >= 0) {
+            parts.parameters = rest.mid(question + 1).split(u'&', Qt::SkipEmptyParts);
+            rest.truncate(question);
+        }
+        const qsizetype slash = rest.indexOf(u'/');
+        const qsizetype at = rest.left(slash < 0 ? rest.size() : slash).lastIndexOf(u'@');
+        if (at >= 0) {
+            const QString userInfo = rest.left(at);
+            const qsizetype colon = userInfo.indexOf(u':');
+            parts.user = colon < 0 ? userInfo : userInfo.left(colon);
+            parts.password = colon < 0 ? QString() : userInfo.mid(colon + 1);
+            rest = rest.mid(at + 1);
+        }
+        parts.place = rest;
+        return parts;
+    }
+
+    [[nodiscard]] QString text() const {
+        QString url = scheme;
+        if (!user.isEmpty() || !password.isEmpty()) {
+            url += user + (password.isEmpty() ? QString() : u':' + password) + u'@';
+        }
+        url += place;
+        if (!parameters.isEmpty()) {
+            url += u'?' + parameters.join(u'&');
+        }
+        return url;
+    }
+
+    [[nodiscard]] bool hasParameter(const QString& key) const {
+        return std::any_of(parameters.cbegin(), parameters.cend(), [&key](const QString& parameter) {
+            return parameter.section(u'=', 0, 0).compare(key, Qt::CaseInsensitive) == 0;
+        });
+    }
+
+    void setParameter(const QString& key, const QString& value) {
+        parameters.removeIf([&key](const QString& parameter) {
+            return parameter.section(u'=', 0, 0).compare(key, Qt::CaseInsensitive) == 0;
+        });
+        parameters << key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+};
+
+QString percentEncoded(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 } // namespace
@@ -74,31 +147,33 @@ QString registryServerAddress(const RegistryServerConfig& config) {
     if (config.sslMode.isEmpty()) {
         return config.url;
     }
-    QUrl url(config.url);
-    QUrlQuery query(url);
-    query.removeAllQueryItems(QStringLiteral("sslmode"));
-    query.addQueryItem(QStringLiteral("sslmode"), config.sslMode);
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
+    UrlParts url = UrlParts::parse(config.url);
+    url.setParameter(QStringLiteral("sslmode"), config.sslMode);
+    return url.text();
 }
 
 QString registryServerConnection(const RegistryServerConfig& config) {
-    QUrl url(registryServerAddress(config));
+    UrlParts url = UrlParts::parse(registryServerAddress(config));
     if (!config.encipheredPassword.isEmpty()) {
-        url.setPassword(DecifraTesto(config.encipheredPassword));
+        url.password = percentEncoded(DecifraTesto(config.encipheredPassword));
     }
-    return url.toString(QUrl::FullyEncoded);
+    return url.text();
 }
 
 std::optional<ServerAccess> serverAccess(const QString& connection) {
     if (!Database::isServerUrl(connection)) {
         return std::nullopt;
     }
-    QUrl url(connection.trimmed());
-    ServerAccess access{QString(), url.password()};
-    url.setPassword(QString());
-    access.address = url.toString(QUrl::FullyEncoded);
+    UrlParts url = UrlParts::parse(connection);
+    ServerAccess access{QString(), QUrl::fromPercentEncoding(url.password.toUtf8())};
+    url.password.clear();
+    access.address = url.text();
     return access;
+}
+
+QString serverDisplayName(const QString& url) {
+    const UrlParts parts = UrlParts::parse(url);
+    return QStringLiteral("server ") + QUrl::fromPercentEncoding(parts.place.toUtf8());
 }
 
 Status openRegistryServer(const RegistryServerConfig& config, Database& db) {
@@ -167,21 +242,36 @@ Result<QStringList> grantProgramRole(Database& db, const QString& role) {
     return grants;
 }
 
-QString serverUrlForRole(const QString& url, const QString& role) {
-    QUrl parsed(url);
-    QUrlQuery query(parsed);
-    if (query.hasQueryItem(QStringLiteral("user"))) {
-        query.removeAllQueryItems(QStringLiteral("user"));
-        query.addQueryItem(QStringLiteral("user"), role);
-        parsed.setQuery(query);
-    } else {
-        parsed.setUserName(role);
+Status revokeProgramRole(Database& db, const QStringList& grants) {
+    static const QRegularExpression grant(QStringLiteral("^GRANT (.*) TO (\\S+)$"));
+    Transaction transaction(db);
+    if (!transaction.isActive()) {
+        return Status::failure(db.lastError());
     }
-    return parsed.toString(QUrl::FullyEncoded);
+    for (const QString& made : grants) {
+        const QRegularExpressionMatch match = grant.match(made);
+        if (match.hasMatch() &&
+            !db.exec(QStringLiteral("REVOKE %1 FROM %2").arg(match.captured(1), match.captured(2)))) {
+            return Status::failure(db.lastError());
+        }
+    }
+    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+}
+
+QString serverUrlForRole(const QString& url, const QString& role) {
+    UrlParts parts = UrlParts::parse(url);
+    if (parts.hasParameter(QStringLiteral("user"))) {
+        parts.setParameter(QStringLiteral("user"), role);
+    } else {
+        parts.user = percentEncoded(role);
+        parts.password.clear();
+    }
+    return parts.text();
 }
 
 Status copyRegistry(Database& from, Database& to) {
-    const Result<QList<qint64>> source = rowCounts(from);
+    const QStringList tables = registryTableNames();
+    const Result<QList<qint64>> source = rowCounts(from, tables);
     if (!source) {
         return source.status();
     }
@@ -189,21 +279,45 @@ Status copyRegistry(Database& from, Database& to) {
     if (!transaction.isActive()) {
         return Status::failure(to.lastError());
     }
-    const QStringList tables = registryTableNames();
-    for (const QString& table : tables) {
-        const QStringList columns = to.columnNames(table).value_or(QStringList());
-        if (columns.isEmpty()) {
+    if (to.engine() == Database::Engine::Server) {
+        // Two copies into one server registry would clash on every row's ID: the second is refused plainly.
+        Statement copying =
+            to.prepare(QStringLiteral("SELECT CASE WHEN pg_try_advisory_xact_lock(?1) THEN 1 ELSE 0 END"));
+        if (!copying.isValid() || !copying.bindInt(1, kRegistryCopyKey) || copying.step() != Statement::Step::Row) {
+            return Status::failure(statementError(copying, to));
+        }
+        if (copying.columnInt(0).value_or(0) != 1) {
+            return Status::failure(
+                QStringLiteral("another copy into this server registry is running; nothing was copied"));
+        }
+    }
+    const Result<QList<qint64>> held = rowCounts(to, tables);
+    if (!held) {
+        return held.status();
+    }
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString& table = tables.at(i);
+        if (held->at(i) < 0) {
             return Status::failure(QStringLiteral("the target lacks the table %1").arg(table));
         }
-        if (table == QLatin1String("Pazienti") || table == QLatin1String("Tracciati")) {
-            Statement held = to.prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
-            if (held.step() != Statement::Step::Row || held.columnInt64(0).value_or(1) != 0) {
-                return Status::failure(QStringLiteral("the target registry is not empty: %1 holds rows").arg(table));
+        // The factory weights of a new registry give way to the copied ones; anything else there would mix two
+        // registries (two trails among them).
+        if (table.compare(QLatin1String("PesiIndicatori"), Qt::CaseInsensitive) == 0) {
+            if (!to.exec(QStringLiteral("DELETE FROM %1").arg(table))) {
+                return Status::failure(to.lastError());
             }
-        } else if (!to.exec(QStringLiteral("DELETE FROM %1").arg(table))) {
-            return Status::failure(to.lastError());
+        } else if (held->at(i) != 0) {
+            return Status::failure(QStringLiteral("the target registry is not empty: %1 holds rows").arg(table));
         }
-        // Only the columns both sides have: an older file may lack a later column.
+    }
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const QString& table = tables.at(i);
+        if (source->at(i) < 0) {
+            continue; // the source was made before this table: the copy has it empty, as an upgrade would make it
+        }
+        const QStringList columns = to.columnNames(table).value_or(QStringList());
+        // Only the columns both sides have: an older file may lack a later column. IDs travel with their rows, so
+        // that the trail keeps its order and names the rows it names.
         const QStringList sourceColumns = from.columnNames(table).value_or(QStringList());
         QStringList shared;
         QStringList marks;
@@ -230,8 +344,8 @@ Status copyRegistry(Database& from, Database& to) {
             if (step == Statement::Step::Error) {
                 return Status::failure(QStringLiteral("cannot read %1: %2").arg(table, read.errorText()));
             }
-            for (int i = 0; i < shared.size(); ++i) {
-                if (!write.bind(i + 1, read.value(i))) {
+            for (int c = 0; c < shared.size(); ++c) {
+                if (!write.bind(c + 1, read.value(c))) {
                     return Status::failure(QStringLiteral("cannot copy %1: %2").arg(table, write.errorText()));
                 }
             }
@@ -246,16 +360,17 @@ Status copyRegistry(Database& from, Database& to) {
             return Status::failure(to.lastError());
         }
     }
-    const Result<QList<qint64>> copied = rowCounts(to);
+    const Result<QList<qint64>> copied = rowCounts(to, tables);
     if (!copied) {
         return copied.status();
     }
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        if (copied->at(i) != source->at(i)) {
+        const qint64 expected = std::max<qint64>(source->at(i), 0);
+        if (copied->at(i) != expected) {
             return Status::failure(QStringLiteral("the copy of %1 holds %2 rows instead of %3; nothing was copied")
                                        .arg(tables.at(i))
                                        .arg(copied->at(i))
-                                       .arg(source->at(i)));
+                                       .arg(expected));
         }
     }
     if (!transaction.commit()) {

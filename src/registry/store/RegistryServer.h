@@ -45,6 +45,8 @@ struct ServerAccess {
     QString password;
 };
 [[nodiscard]] std::optional<ServerAccess> serverAccess(const QString& connection);
+// How a server registry is named to a user: "server " and its host(s), port and database, without user or password.
+[[nodiscard]] QString serverDisplayName(const QString& url);
 // Opens the configured server registry (password deciphered from the configuration, else libpq's password file).
 [[nodiscard]] Status openRegistryServer(const RegistryServerConfig& config, Database& db);
 
@@ -55,11 +57,17 @@ struct ServerAccess {
 // grants: the owner of the tables (the administrator). All or nothing; the statements run are returned, for the
 // administrator to see.
 [[nodiscard]] Result<QStringList> grantProgramRole(Database& db, const QString& role);
+// Takes back the grants grantProgramRole made (the statements it returned), in one transaction.
+[[nodiscard]] Status revokeProgramRole(Database& db, const QStringList& grants);
 // The URL with `role` as its user (in place of the user of its authority or of its "user" parameter).
 [[nodiscard]] QString serverUrlForRole(const QString& url, const QString& role);
 
-// Copies every row of the registry's tables from `from` into `to` in one transaction of `to`: `to` must hold no case
-// and no tracing (its factory weights are replaced). The row counts of each table are compared before the commit;
-// any difference or failure leaves `to` as it was. Row IDs are kept, and the server's ID sequences moved past them;
-// a server's copied tables are then vacuumed and analysed (when the connected role owns them).
+// Copies every row of every table of the registry (RegistrySchema.h: the pain questionnaires and the audit trail
+// too, its IDs and moments kept) from `from` into `to` in one transaction of `to`: `to` must hold no row but its
+// factory weights, which are replaced. The row counts of each table are compared before the commit; any difference or
+// failure leaves `to` as it was. Row IDs are kept, and the server's ID sequences moved past them; a server's copied
+// tables are then vacuumed and analysed (when the connected role owns them). A second copy into the same server
+// registry while one runs is refused at once.
 [[nodiscard]] Status copyRegistry(Database& from, Database& to);
+// The server's advisory lock a copy into a server registry holds for its transaction.
+inline constexpr qint64 kRegistryCopyKey = 0x514F2D434F5059; // "QO-COPY"

@@ -53,6 +53,10 @@ Status beginUpgrade(const Transaction& transaction, Database& db) {
 
 } // namespace
 
+QStringList tablesAddedByUpgrades() {
+    return {QString::fromLatin1(kAuditTable), QString::fromLatin1(kPainQuestionnaireTable)};
+}
+
 Result<QList<qint64>> sharedPatientNumbers(Database& db, int limit) {
     Statement query = db.prepare(QStringLiteral("SELECT NumeroPaziente FROM Pazienti WHERE NumeroPaziente IS NOT NULL "
                                                 "GROUP BY NumeroPaziente HAVING count(*) > 1 "

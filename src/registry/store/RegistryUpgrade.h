@@ -6,8 +6,13 @@
 #include "base/Result.h"
 
 #include <QList>
+#include <QStringList>
 
 class Database;
+
+// The tables of the schema that registries made by earlier versions may lack, and that the upgrades below add:
+// the audit trail and the pain questionnaires.
+[[nodiscard]] QStringList tablesAddedByUpgrades();
 
 // The name of the unique index on Pazienti.NumeroPaziente.
 inline constexpr char kPatientNumberIndex[] = "UX_Pazienti_NumeroPaziente";

@@ -288,22 +288,19 @@ Result<std::optional<TracingToDelete>> readTracingToDeleteUnderLock(Database& db
 }
 
 // Deletes the tracing and its images, renumbers the case and commits with the chart files moved; the deleted
-// tracing's own files go once the rest is done.
-Status deleteTracingInTransaction(Transaction& transaction, Database& db, const QString& charts, qint64 tracingId,
-                                  const TracingToDelete& tracing) {
+// tracing's own files go once the rest is done, its pictures' files (set aside in `pictures`) too.
+Status deleteTracingInTransaction(Transaction& transaction, Database& db, const RegistryFiles& files, qint64 tracingId,
+                                  const TracingToDelete& tracing, PictureRemoval& pictures) {
     // The images of the tracing go with it: left behind, the renumbering would hand them to another tracing.
-    const QVariantList imagesOfTracing{tracing.patientNumber, tracing.ordinal};
-    const Result<QList<RowImage>> images =
-        auditRowsBefore(db, kImages, QStringLiteral("NumeroPaziente = ?1 AND OrdinaleTracciato = ?2"), imagesOfTracing);
-    const Result<QList<RowImage>> deleted = auditRowsBefore(db, kTracings, QStringLiteral("ID = ?1"), {tracingId});
-    if (!images || !deleted) {
-        return images ? deleted.status() : images.status();
+    const Result<QStringList> images =
+        deletePictureRows(db, files.pictures, QStringLiteral("NumeroPaziente = ?1 AND OrdinaleTracciato = ?2"),
+                          {tracing.patientNumber, tracing.ordinal});
+    if (!images) {
+        return images.status();
     }
-    if (Status done = EseguiComandoSQL(
-            db, QStringLiteral("DELETE FROM ImmaginiAllegate WHERE NumeroPaziente = ?1 AND OrdinaleTracciato = ?2"),
-            imagesOfTracing);
-        !done) {
-        return done;
+    const Result<QList<RowImage>> deleted = auditRowsBefore(db, kTracings, QStringLiteral("ID = ?1"), {tracingId});
+    if (!deleted) {
+        return deleted.status();
     }
     // The tracing's pain questionnaire goes with it (a registry not upgraded yet has none).
     if (db.tableName(QString::fromLatin1(kPainQuestionnaireTable))) {
@@ -316,28 +313,41 @@ Status deleteTracingInTransaction(Transaction& transaction, Database& db, const 
     if (Status done = EseguiComandoSQL(db, QStringLiteral("DELETE FROM Tracciati WHERE ID = ?1"), {tracingId}); !done) {
         return done;
     }
-    if (Status audited = auditRowsAfter(db, kImages, *images); !audited) {
-        return audited;
-    }
     if (Status audited = auditRowsAfter(db, kTracings, *deleted); !audited) {
         return audited;
     }
     QList<ChartFileRenumbering::Move> moves;
-    if (Status done = renumberInTransaction(db, tracing.patientNumber, charts, moves); !done) {
+    if (Status done = renumberInTransaction(db, tracing.patientNumber, files.charts, moves); !done) {
         return done;
     }
     // Its own files leave with it (set aside first, so that a tracing moving into its ordinal finds the place free).
     bool isNumber = false;
     const int ordinal = tracing.ordinal.toInt(&isNumber);
-    return commitWithChartMoves(transaction, db, charts, tracing.patientNumber, moves, isNumber ? ordinal : 0);
+    if (Status aside = pictures.setAside(*images); !aside) {
+        return aside;
+    }
+    if (Status committed =
+            commitWithChartMoves(transaction, db, files.charts, tracing.patientNumber, moves, isNumber ? ordinal : 0);
+        !committed) {
+        pictures.undo();
+        return committed;
+    }
+    pictures.finish();
+    return Status::success();
 }
 
 // Deletes the tracing in a transaction of its own (tried again on a server's conflicts) unless `kept`, given the
-// tracing as read under its case's lock (nothing when it is gone), says why it stays; `deleted` when it went.
+// tracing as read under its case's lock (nothing when it is gone), says why it stays; `deleted` when it went. Its
+// pictures' files go with it, under the picture folder's lock.
 template <typename Outcome, typename Kept>
-Result<Outcome> deleteTracingUnlessKept(Database& db, const QString& charts, qint64 tracingId, Kept kept,
+Result<Outcome> deleteTracingUnlessKept(Database& db, const RegistryFiles& files, qint64 tracingId, Kept kept,
                                         Outcome deleted) {
+    PictureFolderLock lock(files.pictures);
+    if (Status held = lock.lock(kPictureLockTimeoutMs); !held) {
+        return Result<Outcome>::failure(held.error());
+    }
     return retryingWrite(db, [&]() -> Result<Outcome> {
+        PictureRemoval pictures;
         Transaction transaction(db);
         if (!transaction.isActive()) {
             return Result<Outcome>::failure(db.lastError());
@@ -349,7 +359,7 @@ Result<Outcome> deleteTracingUnlessKept(Database& db, const QString& charts, qin
         if (const std::optional<Outcome> stays = kept(*tracing)) {
             return *stays;
         }
-        if (Status done = deleteTracingInTransaction(transaction, db, charts, tracingId, **tracing); !done) {
+        if (Status done = deleteTracingInTransaction(transaction, db, files, tracingId, **tracing, pictures); !done) {
             return Result<Outcome>::failure(done.error());
         }
         return deleted;
@@ -358,9 +368,9 @@ Result<Outcome> deleteTracingUnlessKept(Database& db, const QString& charts, qin
 
 } // namespace
 
-Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId) {
+Result<TracingDeletion> deleteTracing(Database& db, const RegistryFiles& files, qint64 tracingId) {
     return deleteTracingUnlessKept(
-        db, charts, tracingId,
+        db, files, tracingId,
         [](const std::optional<TracingToDelete>& tracing) -> std::optional<TracingDeletion> {
             if (!tracing) {
                 return TracingDeletion::NotFound;
@@ -373,9 +383,9 @@ Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint6
         TracingDeletion::Deleted);
 }
 
-Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qint64 tracingId) {
+Result<bool> discardUnregisteredFollowUp(Database& db, const RegistryFiles& files, qint64 tracingId) {
     return deleteTracingUnlessKept(
-        db, charts, tracingId,
+        db, files, tracingId,
         [](const std::optional<TracingToDelete>& tracing) -> std::optional<bool> {
             // Registered meanwhile (it has its date), or gone, or the only one of its case: it stays.
             if (!tracing || tracing->dated || tracing->tracingsOfCase <= 1) {
@@ -386,10 +396,10 @@ Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qi
         true);
 }
 
-Status deleteCaseTracings(Database& db, qint64 patientNumber) {
+Result<QStringList> deleteCaseTracings(Database& db, const QString& pictureFolder, qint64 patientNumber) {
     JoiningTransaction transaction(db);
     if (!transaction.isActive()) {
-        return Status::failure(db.lastError());
+        return Result<QStringList>::failure(db.lastError());
     }
     const Result<QList<RowImage>> deleted =
         auditRowsBefore(db, kTracings, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
@@ -413,7 +423,15 @@ Status deleteCaseTracings(Database& db, qint64 patientNumber) {
     if (Status audited = auditRowsAfter(db, kTracings, *deleted); !audited) {
         return audited;
     }
-    return transaction.commit() ? Status::success() : Status::failure(db.lastError());
+    const Result<QStringList> pictures =
+        deletePictureRows(db, pictureFolder, QStringLiteral("NumeroPaziente = ?1"), {patientNumber});
+    if (!pictures) {
+        return pictures.status();
+    }
+    if (!transaction.commit()) {
+        return Result<QStringList>::failure(db.lastError());
+    }
+    return *pictures;
 }
 
 // ---- columns given by callers

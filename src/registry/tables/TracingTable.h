@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "registry/tables/PictureTable.h"
 #include "registry/tables/TableRowWriter.h"
 
 #include <QString>
@@ -50,15 +51,17 @@ struct NewFollowUp {
 
 enum class TracingDeletion { Deleted, LastTracing, NotFound };
 // Deletes the tracing with this ID, the images attached to it and its chart files, then renumbers the case's
-// follow-ups, all in one transaction of its own. A case keeps at least one tracing: LastTracing deletes nothing.
-[[nodiscard]] Result<TracingDeletion> deleteTracing(Database& db, const QString& charts, qint64 tracingId);
+// follow-ups, all in one transaction of its own; the pictures' files go once it has committed. A case keeps at least
+// one tracing: LastTracing deletes nothing.
+[[nodiscard]] Result<TracingDeletion> deleteTracing(Database& db, const RegistryFiles& files, qint64 tracingId);
 // The follow-up created for a tracing panel that closed without registering it: deleted as deleteTracing does while
 // it is still undated (never registered) and not the case's only tracing; true when it was deleted.
-[[nodiscard]] Result<bool> discardUnregisteredFollowUp(Database& db, const QString& charts, qint64 tracingId);
+[[nodiscard]] Result<bool> discardUnregisteredFollowUp(Database& db, const RegistryFiles& files, qint64 tracingId);
 
-// Deletes every tracing of the case (a step of deleting the case, inside the caller's transaction); their chart
-// files are the caller's.
-[[nodiscard]] Status deleteCaseTracings(Database& db, qint64 patientNumber);
+// Deletes every tracing of the case and the pictures attached to them (a step of deleting the case, inside the
+// caller's transaction); the files of the pictures, which the caller removes with the deletion (PictureRemoval). The
+// chart files are the caller's.
+[[nodiscard]] Result<QStringList> deleteCaseTracings(Database& db, const QString& pictureFolder, qint64 patientNumber);
 
 // Stores the values into the columns of the tracing with this ID. Fails, writing nothing, for a name that is no
 // column of Tracciati and when no tracing has the ID ("the tracing row <ID> is no longer in the registry").

@@ -40,6 +40,17 @@
 
 namespace {
 
+// The sentence of a deletion question that says the attached pictures go too (nothing without pictures; a count that
+// could not be read says so in general).
+QString picturesGoingText(const Result<qint64>& pictures) {
+    if (pictures && *pictures == 0) {
+        return {};
+    }
+    return kBlankLine +
+           (pictures ? QStringLiteral("Sono rimosse anche le %1 immagini allegate e le loro copie.").arg(*pictures)
+                     : QStringLiteral("Sono rimosse anche le immagini allegate e le loro copie."));
+}
+
 const QString kNoChart = QStringLiteral("Per grafico aprite il tracciato");
 // The patient grid's place; the group area, when shown, takes its top.
 const QRect kPatientGridPlace = twipsRect(120, 1320, 11340, 3300);
@@ -654,8 +665,8 @@ void frmQODB::onNuovoFollowUp() {
     // A follow-up closed without registering would stay as an empty tracing taking the first ordinal and pushing the
     // real visits down: it goes (and the renumbering with it).
     if (!registered) {
-        if (const Result<bool> discarded =
-                discardUnregisteredFollowUp(m_context.registry(), m_context.chartFolder(), created->tracingId);
+        if (const Result<bool> discarded = discardUnregisteredFollowUp(
+                m_context.registry(), m_context.registryLocation().files(), created->tracingId);
             !discarded) {
             ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + kLineBreak + discarded.error());
         }
@@ -692,18 +703,20 @@ void frmQODB::onEliminaTracciato() {
     const QString code = m_tracings->value(row, QStringLiteral("CodicePaziente")).toString();
     const QString date = m_tracings->data(m_tracings->index(row, 2)).toString();
     const qint64 number = m_tracings->value(row, QStringLiteral("NumeroPaziente")).toLongLong();
+    const int ordinal = m_tracings->value(row, QStringLiteral("OrdinaleFollowup")).toInt();
     const QString question =
         QStringLiteral("ATTENZIONE") + kBlankLine +
         QStringLiteral("Questa richiesta implica la rimozione permanente del tracciato del paziente ") + code +
         QStringLiteral(" in data : ") + date + u'.' + kBlankLine +
         QStringLiteral("Con il punteggio QO sono eliminate anche dati accessori di [Chirurgia] e [Trattamenti].") +
-        kBlankLine + QStringLiteral("CONFERMATE ?");
+        picturesGoingText(countAttachedPictures(m_context.registry(), number, ordinal)) + kBlankLine +
+        QStringLiteral("CONFERMATE ?");
     if (AskYesNo(kColourRed, question, QStringLiteral("Richiesta validazione del medico")) != kAnswerOk) {
         return;
     }
     ShowTimedNotice(kLineBreak + QStringLiteral("Scansione profilo e dati accessori..."), 555);
     const Result<TracingDeletion> deleted =
-        deleteTracing(m_context.registry(), m_context.chartFolder(), m_tracings->rowId(row));
+        deleteTracing(m_context.registry(), m_context.registryLocation().files(), m_tracings->rowId(row));
     if (!deleted || *deleted != TracingDeletion::Deleted) {
         ShowOkPanel(kColourRed,
                     QStringLiteral("ATTENZIONE UN ERRORE SI E' VERIFICATO DURANTE LA ELIMINAZIONE DEL TRACCIATO "
@@ -735,11 +748,13 @@ void frmQODB::onEliminaCaso(bool fromToolbar) {
                              kBlankLine + u'[' + code + (fromToolbar ? QStringLiteral("]") : patient) + kBlankLine +
                              QStringLiteral("La scheda anagrafico/anamnestica e i relativi tracciati QO saranno "
                                             "cancellati!") +
-                             kBlankLine + QStringLiteral("CONFERMATE ?");
+                             picturesGoingText(countAttachedPictures(m_context.registry(), number)) + kBlankLine +
+                             QStringLiteral("CONFERMATE ?");
     if (AskYesNo(kColourRed, question, QStringLiteral("VERIFICA RIMOZIONE INFORMAZIONI")) != kAnswerOk) {
         return;
     }
-    if (const Status deleted = deleteCase(m_context.registry(), m_context.chartFolder(), number); !deleted) {
+    if (const Status deleted = deleteCase(m_context.registry(), m_context.registryLocation().files(), number);
+        !deleted) {
         ShowOkPanel(kColourRed, QStringLiteral("ACCESSO DATI NON RIUSCITO") + kLineBreak + deleted.error());
         return;
     }

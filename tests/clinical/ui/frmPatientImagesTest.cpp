@@ -154,7 +154,7 @@ TEST_F(ImagesPanelTest, PicturesAreAttachedAndTheChosenOneRemovedAfterTheQuestio
     EXPECT_TRUE(panel->lbSlide[0]->text().startsWith(QStringLiteral("Img :1")));
     EXPECT_TRUE(panel->lbSlide[1]->text().startsWith(QStringLiteral("Img :2")));
     const QString copy = panel->ImgShot[0]->toolTip();
-    EXPECT_TRUE(copy.startsWith(QDir::toNativeSeparators(imageFolder(context().systemFolder()))));
+    EXPECT_TRUE(copy.startsWith(QDir::toNativeSeparators(attachedImageFolder(context().systemFolder()))));
     EXPECT_TRUE(QFile::exists(copy));
 
     panel->chooseSlot(1);

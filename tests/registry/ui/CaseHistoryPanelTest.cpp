@@ -58,7 +58,7 @@ TEST_F(CaseHistoryPanelTest, ListsTheCasesChangesNewestFirstWithOldAndNewValues)
     EXPECT_FALSE(column(panel, frmStoriaModifiche::Utente).first().isEmpty());
 
     // The history outlives the case.
-    ASSERT_TRUE(deleteCase(db(), context().chartFolder(), rossi->numeroPaziente).ok());
+    ASSERT_TRUE(deleteCase(db(), context().registryLocation().files(), rossi->numeroPaziente).ok());
     ASSERT_TRUE(panel.CaricaStoria());
     EXPECT_EQ(panel.lbNumRec->text(), QStringLiteral("N. voci : 5"));
     EXPECT_EQ(column(panel, frmStoriaModifiche::Operazione).mid(0, 2), (QStringList{"delete", "delete"}));

@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -550,6 +552,31 @@ TEST_F(RegistryBrowserPanelTest, TracingDeletionAsksRefusesTheLastTracingAndRenu
     ASSERT_EQ(browser->tracings().rowCount(), 1);
     EXPECT_EQ(browser->tracings().value(0, QStringLiteral("DataTracciato")), QStringLiteral("2024-05-01"));
     EXPECT_EQ(browser->tracings().value(0, QStringLiteral("OrdinaleFollowup")).toInt(), 1);
+}
+
+// A case with attached pictures: the question says they go too, and after the deletion their copies are gone.
+TEST_F(RegistryBrowserPanelTest, CaseDeletionSaysThePicturesGoAndTakesThemAlong) {
+    const qint64 number = addCase(QStringLiteral("Rossi"));
+    const QString folder = context().registryLocation().pictureFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"1-1-1-aaaaaaaaaaaaaaaa.png", "1-1-2-bbbbbbbbbbbbbbbb.png"}) {
+        QFile picture(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("png");
+        exec(QStringLiteral("INSERT INTO ImmaginiAllegate (NumeroPaziente, OrdinaleTracciato, OrdinaleImmagine, "
+                            "PathImmagine) VALUES (?1, 1, ?2, ?3)"),
+             {number, name[6] - '0', QString::fromLatin1(name)});
+    }
+    const auto browser = openBrowser();
+    m_presenter->queueAnswer(kAnswerOk);
+    browser->imgEliminaRiga->click();
+    const ScriptedPresenter::Call* question = lastCall(ScriptedPresenter::Kind::YesNo);
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->text.contains(QStringLiteral(
+        "saranno cancellati!\r\n\r\nSono rimosse anche le 2 immagini allegate e le loro copie.\r\n\r\nCONFERMATE ?")))
+        << question->text.toStdString();
+    EXPECT_EQ(rowCount(db(), QStringLiteral("ImmaginiAllegate")), 0);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(RegistryBrowserPanelTest, CaseDeletionKeepsTheBrowserOpenUntilTheLastCaseGoes) {
